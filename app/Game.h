@@ -1,0 +1,36 @@
+#pragma once
+// One program run of the game: the engine, its scenes from the assets folder and the
+// preference store in the data folder, started as a player's launch starts it.
+#include <filesystem>
+#include <string>
+
+#include "platform/core/Engine.h"
+#include "platform/data/SceneLoader.h"
+
+namespace game {
+
+struct Options {
+  std::filesystem::path assets_dir;  // empty: the built-in assets folder
+  std::filesystem::path data_dir;    // empty: the user's data folder
+  bool memory_only = false;          // keep progress in memory (benchmarks)
+  float dt = 1.0f / 60.0f;
+};
+
+std::filesystem::path default_assets_dir();
+
+class Game {
+ public:
+  explicit Game(const Options& o);
+  // Statics to program-start values, preference store read, build index 0 requested and
+  // built in the first frame. False with `err` when the assets cannot be read.
+  bool start(std::string& err);
+  eng::Engine& engine() { return engine_; }
+  eng::SceneLoader& loader() { return loader_; }
+
+ private:
+  Options opts_;
+  eng::Engine engine_;
+  eng::SceneLoader loader_;
+};
+
+}  // namespace game

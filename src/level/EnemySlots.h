@@ -1,0 +1,91 @@
+#pragma once
+// The 20 enemy slots and the level rosters: the one table every part of the game keys on.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace slots {
+
+constexpr int kCount = 20;
+constexpr int kLevels = 20;
+
+struct EnemySlot {
+  std::string_view key;          // "1" ... "15", "1a" ... "1e"
+  std::string_view enemy_tag;    // on the enemy's scene object
+  std::string_view health_class; // the class whose statics hold this slot's health
+  std::string_view head_tag;     // hit colliders
+  std::string_view body_tag;
+  std::string_view fire_class;   // and the hook that switches it on
+  std::string_view hook;
+  int alert_wave;  // 1 to 4; 0: no wave sets the walker going
+};
+
+// Slot order: 1 to 15, then 1a to 1e. Index i in this table is "slot index" everywhere.
+inline constexpr std::array<EnemySlot, kCount> kSlots{{
+    {"1", "Enemy1", "Health_AI", "Head", "Body", "Shooting_AI", "Animatorbehaviour", 0},
+    {"2", "Enemy2", "Health_AI1", "Head1", "Body1", "Shooting_AI", "Animatorbehaviour", 0},
+    {"3", "Enemy3", "Health_AI2", "Head2", "Body2", "Shooting_AI", "Animatorbehaviour", 0},
+    {"4", "Enemy4", "Health_AI3", "Head3", "Body3", "Shooting_AI1", "Animatorbehaviour1", 1},
+    {"5", "Enemy5", "Health_AI4", "Head4", "Body4", "Shooting_AI1", "Animatorbehaviour1", 1},
+    {"6", "Enemy6", "Health_AI5", "Head5", "Body5", "Shooting_AI1", "Animatorbehaviour1", 1},
+    {"7", "Enemy7", "Health_AI6", "Head6", "Body6", "Shooting_AI2", "Animatorbehaviour2", 2},
+    {"8", "Enemy8", "Health_AI7", "Head7", "Body7", "Shooting_AI2", "Animatorbehaviour2", 2},
+    {"9", "Enemy9", "Health_AI8", "Head8", "Body8", "Shooting_AI2", "Animatorbehaviour2", 2},
+    {"10", "Enemy10", "Health_AI9", "Head9", "Body9", "Shooting_AI3", "Animatorbehaviour3", 3},
+    {"11", "Enemy11", "Health_AI10", "Head10", "Body10", "Shooting_AI3", "Animatorbehaviour3", 3},
+    {"12", "Enemy12", "Health_AI11", "Head11", "Body11", "Shooting_AI3", "Animatorbehaviour3", 3},
+    {"13", "Enemy13", "Health_AI12", "Head12", "Body12", "Shooting_AI4", "Animatorbehaviour4", 4},
+    {"14", "Enemy14", "Health_AI13", "Head13", "Body13", "Shooting_AI4", "Animatorbehaviour4", 4},
+    {"15", "Enemy15", "Health_AI14", "Head14", "Body14", "Shooting_AI4", "Animatorbehaviour4", 4},
+    {"1a", "Enemy1a", "Health_AI1a", "Head1a", "Body1a", "Shooting_AI1a", "Animatorbehaviour5", 1},
+    {"1b", "Enemy1b", "Health_AI1b", "Head1b", "Body1b", "Shooting_AI1a", "Animatorbehaviour5", 1},
+    {"1c", "Enemy1c", "Health_AI1c", "Head1c", "Body1c", "Shooting_AI1b", "Animatorbehaviour6", 2},
+    {"1d", "Enemy1d", "Health_AI1d", "Head1d", "Body1d", "Shooting_AI1b", "Animatorbehaviour6", 2},
+    {"1e", "Enemy1e", "Health_AI1e", "Head1e", "Body1e", "Shooting_AI2", "Animatorbehaviour7", 2},
+}};
+
+// A band of levels sharing one roster: the slots that count, and the enemy counter's start.
+struct Band {
+  int first_level, last_level;  // inclusive
+  uint32_t slot_mask;           // bit i: slot index i counts
+  int counter_start;            // the number of slots in the roster
+};
+
+namespace detail {
+constexpr uint32_t range(int from, int to) {  // slot indices from..to inclusive
+  uint32_t m = 0;
+  for (int i = from; i <= to; ++i) m |= 1u << i;
+  return m;
+}
+constexpr int k1a = 15, k1b = 16, k1c = 17, k1d = 18, k1e = 19;
+}  // namespace detail
+
+inline constexpr std::array<Band, 8> kBands{{
+    {1, 2, detail::range(0, 2), 3},
+    {3, 4, detail::range(0, 2) | 1u << detail::k1a | 1u << detail::k1b, 5},
+    {5, 5, detail::range(0, 5), 6},
+    {6, 7, detail::range(0, 5) | 1u << detail::k1c | 1u << detail::k1d, 8},
+    {8, 10, detail::range(0, 8), 9},
+    {11, 14, detail::range(0, 8) | 1u << detail::k1e, 10},
+    {15, 18, detail::range(0, 11), 12},
+    {19, 20, detail::range(0, 14), 15},
+}};
+
+// The band of a level number; levels outside 1..20 fall to the nearest band, so a bad
+// number cannot index past a table.
+constexpr const Band& band_of(int level) {
+  if (level < 1) return kBands.front();
+  for (const Band& b : kBands)
+    if (level <= b.last_level) return b;
+  return kBands.back();
+}
+constexpr bool counts_in(int level, int slot_index) {
+  return slot_index >= 0 && slot_index < kCount && (band_of(level).slot_mask >> slot_index & 1u);
+}
+
+// The slot whose head or body collider carries `tag`, or -1.
+int slot_of_hit_tag(std::string_view tag, bool* is_head = nullptr);
+// The slot whose enemy carries `tag`, or -1.
+int slot_of_enemy_tag(std::string_view tag);
+
+}  // namespace slots

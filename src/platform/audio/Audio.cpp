@@ -1,0 +1,35 @@
+#include "platform/audio/Audio.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/data/Describe.h"
+
+namespace eng {
+
+void Audio::play(std::string_view clip, float volume) {
+  if (clip.empty()) return;
+  std::string line = "sound: ";
+  line += clip;
+  trace(line);
+  if (backend_) backend_->play(clip, volume);
+}
+
+void Audio::set_paused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  trace(paused ? "audio: paused" : "audio: resumed");
+  if (backend_) backend_->set_paused(paused);
+}
+
+void AudioSource::play() { Engine::current()->audio().play(clip, volume); }
+void AudioSource::play_one_shot(std::string_view other_clip) {
+  Engine::current()->audio().play(other_clip, volume);
+}
+
+void AudioSource::describe(TypeBuilder<AudioSource>& t) {
+  t.field("clip", &AudioSource::clip);
+  t.field("volume", &AudioSource::volume);
+}
+ENG_COMPONENT(AudioSource);
+
+}  // namespace eng

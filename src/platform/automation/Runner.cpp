@@ -1,0 +1,267 @@
+#include "platform/automation/Runner.h"
+
+#include <cmath>
+
+#include "platform/core/Camera.h"
+#include "platform/core/Format.h"
+#include "platform/core/Log.h"
+#include "platform/prefs/Prefs.h"
+
+namespace eng::automation {
+namespace {
+
+// Frame times outside this range are either meaningless or would make `wait` spin for ever.
+constexpr double kMinDt = 1e-4, kMaxDt = 1.0;
+
+std::string join(const std::vector<std::string>& w) {
+  std::string s;
+  for (size_t i = 0; i < w.size(); ++i) s += (i ? " " : "") + w[i];
+  return s;
+}
+
+struct FieldTarget {
+  const FieldInfo* field = nullptr;
+  Component* owner = nullptr;  // null for statics
+  std::string error;
+  void* address() const { return field->address(owner); }
+};
+
+// TYPE.FIELD: a static of the type, else a field of its first component in scene order.
+FieldTarget find_field(Engine& e, const std::string& name) {
+  FieldTarget t;
+  size_t dot = name.find('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) {
+    t.error = "'" + name + "' is not a name (prefs KEY, TYPE.FIELD, time or timescale)";
+    return t;
+  }
+  std::string type = name.substr(0, dot), field = name.substr(dot + 1);
+  const TypeInfo* info = Registry::get().find(type);
+  if (!info) {
+    t.error = "unknown type '" + type + "'";
+    return t;
+  }
+  if ((t.field = info->static_field(field))) return t;
+  t.field = info->field(field);
+  if (!t.field) {
+    t.error = type + " has no field '" + field + "'";
+    return t;
+  }
+  t.owner = e.find_first(*info);
+  if (!t.owner) t.error = "no " + type + " in the current scene";
+  return t;
+}
+
+}  // namespace
+
+void look(Engine& e, float yaw, float pitch) {
+  if (Camera* c = Camera::main_camera()) c->object().set_rotation(Quat::euler({-pitch, yaw, 0}));
+  (void)e;
+}
+
+Runner::Runner(Engine& e, std::ostream& out) : e_(e), out_(out) {
+  set_trace_sink([this](std::string_view line) { out_ << line << '\n'; });
+  run_frame = [this] { e_.frame(); };
+}
+
+Runner::~Runner() {
+  out_.flush();
+  set_trace_sink(nullptr);
+}
+
+bool Runner::stopped() const { return e_.quit_requested() || !e_.fatal_error().empty(); }
+
+Runner::Status Runner::run_text(std::string_view text, std::ostream& err) {
+  ParseResult p = parse_script(text);
+  Status s = run(p.commands, err);
+  if (s == kDone && p.error && !stopped()) {
+    err << format_error(*p.error) << '\n';
+    return kBadLine;
+  }
+  return s;
+}
+
+Runner::Status Runner::run(const std::vector<Command>& commands, std::ostream& err) {
+  for (const Command& c : commands) {
+    if (stopped()) break;
+    std::string problem = execute(c);
+    if (!e_.fatal_error().empty()) {
+      out_.flush();
+      return kFailed;
+    }
+    if (!problem.empty()) {
+      out_.flush();
+      err << format_error({c.line, problem}) << '\n';
+      return kBadLine;
+    }
+  }
+  out_.flush();
+  return e_.fatal_error().empty() ? kDone : kFailed;
+}
+
+std::string Runner::frames(long long n) {
+  for (long long i = 0; i < n && !stopped(); ++i) run_frame();
+  return "";
+}
+
+std::string Runner::execute(const Command& c) {
+  switch (c.op) {
+    case Op::Frames:
+      return frames(c.count);
+    case Op::Wait: {
+      double n = std::round(c.a / e_.frame_time());
+      if (n > static_cast<double>(kMaxFrames)) return "wait is too long at this frame time";
+      return frames(static_cast<long long>(n));
+    }
+    case Op::Dt:
+      if (c.a < kMinDt || c.a > kMaxDt) return "dt must be between 0.0001 and 1 second";
+      e_.set_frame_time(static_cast<float>(c.a));
+      return "";
+    case Op::Load: {
+      const std::string& w = c.words[0];
+      if (auto index = parse_int(w)) {
+        if (*index < 0 || *index >= static_cast<long long>(e_.build_list().size()) ||
+            !e_.request_load(static_cast<int>(*index)))
+          return "no scene with build index " + w;
+      } else if (!e_.request_load(w)) {
+        return "no scene named '" + w + "'";
+      }
+      return "";
+    }
+    case Op::Button: {
+      Component* found = nullptr;
+      e_.for_each_object([&](Object& o) {
+        for (auto& comp : o.components())
+          if (!comp->type().dispatcher.empty()) {
+            found = comp.get();
+            return false;
+          }
+        return true;
+      });
+      if (!found) return "no button dispatcher in the current scene";
+      const OpInfo* op = found->type().op(found->type().dispatcher);
+      op->call(*found, Arg{c.words[0]});
+      return "";
+    }
+    case Op::Level: {
+      Command call_cmd = c;
+      call_cmd.words = {"MainMenu.levelSelect", c.words[0]};
+      return call(call_cmd);
+    }
+    case Op::Call:
+      return call(c);
+    case Op::Look:
+      if (!Camera::main_camera()) return "no main camera in the current scene";
+      look(e_, static_cast<float>(c.a), static_cast<float>(c.b));
+      return "";
+    case Op::Aim:
+      if (c.words[0] == "sky") {
+        if (!Camera::main_camera()) return "no main camera in the current scene";
+        look(e_, Camera::main_camera()->object().rotation().euler_degrees().y, 90);
+        return "";
+      }
+      return aim ? aim(c.words[0]) : "aim needs colliders, which this build does not have yet";
+    case Op::Fire:
+      return fire ? fire() : "fire needs a weapon, which this build does not have yet";
+    case Op::Destroy: {
+      ObjectRef o = e_.find_with_tag(c.words[0]);
+      if (!o) return "no active object tagged '" + c.words[0] + "'";
+      e_.destroy(o);
+      return "";
+    }
+    case Op::Set:
+      return set(c);
+    case Op::Print:
+      return print(c);
+    case Op::PrintActive:
+      return print_active(c);
+    case Op::Screenshot:
+      return screenshot ? screenshot(c.words[0]) : "screenshot needs a window (run without --headless)";
+  }
+  return "unknown command";
+}
+
+std::string Runner::call(const Command& c) {
+  const std::string& target = c.words[0];
+  size_t dot = target.find('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == target.size())
+    return "'" + target + "' is not TYPE.OPERATION";
+  std::string type = target.substr(0, dot), opname = target.substr(dot + 1);
+  const TypeInfo* info = Registry::get().find(type);
+  if (!info) return "unknown type '" + type + "'";
+  const OpInfo* op = info->op(opname);
+  if (!op) return type + " has no operation '" + opname + "'";
+  Component* comp = e_.find_first(*info);
+  if (!comp) return "no " + type + " in the current scene";
+  Arg written;
+  if (c.words.size() > 1) {
+    if (auto i = parse_int(c.words[1]); i && *i >= INT32_MIN && *i <= INT32_MAX)
+      written = static_cast<int32_t>(*i);
+    else
+      written = c.words[1];
+  }
+  Arg arg;
+  std::string why;
+  if (!convert_arg(written, op->arg, arg, why)) return type + "." + opname + " " + why;
+  op->call(*comp, arg);
+  return "";
+}
+
+std::string Runner::print(const Command& c) {
+  std::string name = join(c.words);
+  std::string value;
+  if (c.words[0] == "prefs") {
+    value = std::to_string(e_.prefs().get_int(c.words[1]));
+  } else if (name == "time") {
+    value = format_float(e_.time());
+  } else if (name == "timescale") {
+    value = format_float(e_.time_scale());
+  } else {
+    FieldTarget t = find_field(e_, name);
+    if (!t.error.empty()) return t.error;
+    value = t.field->codec->print(t.address());
+  }
+  out_ << name << " = " << value << '\n';
+  return "";
+}
+
+std::string Runner::set(const Command& c) {
+  const std::string& value = c.words.back();
+  if (c.words[0] == "prefs") {
+    auto v = parse_int(value);
+    if (!v || *v < INT32_MIN || *v > INT32_MAX) return "'" + value + "' is not a 32-bit whole number";
+    e_.prefs().set_int(c.words[1], static_cast<int32_t>(*v));
+    return "";
+  }
+  const std::string& name = c.words[0];
+  if (name == "timescale") {
+    auto v = parse_number(value);
+    if (!v || *v < 0) return "'" + value + "' is not a time scale (a number from 0)";
+    e_.set_time_scale(static_cast<float>(*v));
+    return "";
+  }
+  if (name == "time") return "the game clock cannot be set";
+  FieldTarget t = find_field(e_, name);
+  if (!t.error.empty()) return t.error;
+  if (!t.field->codec->from_text) return name + " is " + t.field->codec->kind + " and cannot be set from a script";
+  std::string err;
+  if (!t.field->codec->from_text(t.address(), value, err)) return name + ": " + err;
+  return "";
+}
+
+std::string Runner::print_active(const Command& c) {
+  const std::string& name = c.words[0];
+  Object* o = nullptr;
+  FieldTarget t = find_field(e_, name);
+  if (t.error.empty()) {
+    if (!t.field->codec->as_object) return name + " does not refer to an object";
+    o = t.field->codec->as_object(t.address());
+  } else if (ObjectRef r = e_.find_path(name)) {
+    o = r.get();  // an object path in the scene also names an object
+  } else {
+    return t.error;
+  }
+  out_ << "active " << name << " = " << format_bool(o && o->active_in_hierarchy()) << '\n';
+  return "";
+}
+
+}  // namespace eng::automation

@@ -1,0 +1,51 @@
+#pragma once
+// The headless runner: feeds a script to the game between frames and prints the trace.
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/automation/Script.h"
+#include "platform/core/Engine.h"
+
+namespace eng::automation {
+
+class Runner {
+ public:
+  // Attaches the trace to `out` for the runner's lifetime.
+  Runner(Engine& e, std::ostream& out);
+  ~Runner();
+
+  // Commands that need facilities outside the core (colliders, weapons, a window) are
+  // supplied by those layers. Each returns "" on success or what is wrong.
+  std::function<std::string(const std::string& tag)> aim;
+  std::function<std::string()> fire;
+  std::function<std::string(const std::string& file)> screenshot;
+  // Runs one frame; the desktop build draws in it too.
+  std::function<void()> run_frame;
+
+  enum Status { kDone = 0, kFailed = 1, kBadLine = 2 };
+  // Runs the commands in order. On a line that cannot be run, `err` gets
+  // "script:LINE: what is wrong" and the status is kBadLine; a scene that fails to build
+  // gives kFailed with its message.
+  Status run(const std::vector<Command>& commands, std::ostream& err);
+  // Parses and runs a whole script text.
+  Status run_text(std::string_view text, std::ostream& err);
+
+ private:
+  std::string execute(const Command& c);  // "" or the error
+  std::string frames(long long n);
+  std::string print(const Command& c);
+  std::string set(const Command& c);
+  std::string print_active(const Command& c);
+  std::string call(const Command& c);
+  bool stopped() const;
+
+  Engine& e_;
+  std::ostream& out_;
+};
+
+// The main camera turned to a heading and pitch in degrees (yaw 0 looks along +z, pitch up positive).
+void look(Engine& e, float yaw, float pitch);
+
+}  // namespace eng::automation

@@ -1,0 +1,23 @@
+#pragma once
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+namespace eng {
+
+class Camera : public Component {
+ public:
+  float field_of_view = 60;  // vertical, degrees
+  float near_plane = 0.1f;
+  bool main = false;  // the player's view; scripted `look` and `aim` turn this one
+  int depth = 0;      // higher draws later (a weapon camera over the world camera)
+
+  Vec3 forward() const;
+  // The world point at the centre of the viewport, on the near plane.
+  Vec3 viewport_center() const;
+  // The active main camera of the scene, or null.
+  static Camera* main_camera();
+
+  static void describe(TypeBuilder<Camera>& t);
+};
+
+}  // namespace eng

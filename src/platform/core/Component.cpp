@@ -1,0 +1,65 @@
+#include "platform/core/Component.h"
+
+#include <algorithm>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+
+namespace eng {
+
+Component::~Component() { stop_sequences(); }
+
+ObjectRef Component::object_ref() const { return object_ ? object_->ref() : ObjectRef{}; }
+
+bool Component::is_active_and_enabled() const {
+  return enabled && !dead_ && object_ && object_->active_in_hierarchy();
+}
+
+void Component::invoke(std::string_view op, double seconds, Arg arg) {
+  const OpInfo* info = type_->op(op);
+  if (!info) {
+    warn("delayed call of unknown operation '" + std::string(op) + "' on " + type_->name +
+         " (object " + object_->path() + "); nothing scheduled");
+    return;
+  }
+  Engine::current()->schedule_call(*this, *info, std::move(arg), seconds);
+}
+
+void Component::start_sequence(Task task) {
+  if (dead_) return;
+  Task::Handle h = task.release();
+  if (!h) return;
+  uint64_t id = next_sequence_id_++;
+  h.promise().owner = this;
+  h.promise().id = id;
+  sequences_.push_back({id, h});
+  resume_sequence(id);
+}
+
+void Component::resume_sequence(uint64_t id) {
+  auto it = std::find_if(sequences_.begin(), sequences_.end(),
+                         [id](const Sequence& s) { return s.id == id; });
+  if (it == sequences_.end()) return;  // stopped meanwhile
+  Task::Handle h = it->handle;
+  h.resume();
+  if (h.done()) {
+    // The vector may have grown while it ran; find it again.
+    auto again = std::find_if(sequences_.begin(), sequences_.end(),
+                              [id](const Sequence& s) { return s.id == id; });
+    if (again != sequences_.end()) sequences_.erase(again);
+    h.destroy();
+  }
+}
+
+void Component::stop_sequences() {
+  auto seqs = std::move(sequences_);
+  sequences_.clear();
+  for (auto& s : seqs) s.handle.destroy();
+}
+
+void WaitSeconds::await_suspend(Task::Handle h) const {
+  Component* owner = h.promise().owner;
+  if (owner) Engine::current()->schedule_resume(*owner, h.promise().id, seconds);
+}
+
+}  // namespace eng

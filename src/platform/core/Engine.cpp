@@ -1,0 +1,352 @@
+#include "platform/core/Engine.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/audio/Audio.h"
+#include "platform/core/Log.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/services/Ads.h"
+
+namespace eng {
+namespace {
+Engine* g_current = nullptr;
+// Due times are sums of frame times; allow for rounding so "0.5 s later" is 30 frames of 1/60 s.
+constexpr double kDueSlack = 1e-9;
+}  // namespace
+
+Engine::Engine()
+    : prefs_(std::make_unique<Prefs>()),
+      audio_(std::make_unique<Audio>()),
+      ads_(std::make_unique<LocalAds>(*prefs_)) {
+  previous_ = g_current;
+  g_current = this;
+  slots_.emplace_back();  // index 0 stays null
+}
+
+Engine::~Engine() {
+  end_scene();
+  if (g_current == this) g_current = previous_;
+}
+
+Engine* Engine::current() { return g_current; }
+
+Object* ObjectRef::get() const {
+  Engine* e = Engine::current();
+  return e ? e->resolve(*this) : nullptr;
+}
+
+// --- Objects --------------------------------------------------------------------------
+
+Object* Engine::resolve(ObjectRef r) const {
+  if (r.index == 0 || r.index >= slots_.size()) return nullptr;
+  const Slot& s = slots_[r.index];
+  return s.gen == r.gen ? s.obj.get() : nullptr;
+}
+
+ObjectRef Engine::create_object(std::string name, ObjectRef parent) {
+  uint32_t index;
+  if (!free_slots_.empty()) {
+    index = free_slots_.back();
+    free_slots_.pop_back();
+  } else {
+    index = static_cast<uint32_t>(slots_.size());
+    slots_.emplace_back();
+  }
+  Slot& s = slots_[index];
+  s.obj = std::make_unique<Object>();
+  s.obj->name_ = std::move(name);
+  s.obj->self_ = ObjectRef{index, s.gen};
+  ++live_objects_;
+  ObjectRef ref = s.obj->self_;
+  if (Object* p = resolve(parent)) {
+    s.obj->parent_ = parent;
+    p->children_.push_back(ref);
+  } else {
+    roots_.push_back(ref);
+  }
+  return ref;
+}
+
+void Engine::destroy(ObjectRef r) {
+  Object* o = resolve(r);
+  if (!o) return;
+  if (Object* p = resolve(o->parent_)) {
+    auto& ch = p->children_;
+    ch.erase(std::remove(ch.begin(), ch.end(), r), ch.end());
+  } else {
+    roots_.erase(std::remove(roots_.begin(), roots_.end(), r), roots_.end());
+  }
+  destroy_recursive(*o);
+}
+
+void Engine::destroy_recursive(Object& o) {
+  for (ObjectRef c : o.children_)
+    if (Object* child = resolve(c)) destroy_recursive(*child);
+  for (auto& c : o.components_) {
+    c->dead_ = true;
+    c->stop_sequences();
+  }
+  o.dead_ = true;
+  Slot& s = slots_[o.self_.index];
+  ++s.gen;  // every reference to it reads empty from now on
+  if (s.gen == 0) s.gen = 1;
+  dead_objects_.push_back(std::move(s.obj));
+  --live_objects_;
+  lists_dirty_ = true;
+}
+
+void Engine::free_dead() {
+  if (!lists_dirty_) return;
+  auto dead = [](Component* c) { return c->dead_; };
+  std::erase_if(new_components_, dead);
+  std::erase_if(unstarted_, dead);
+  std::erase_if(updating_, dead);
+  for (auto& o : dead_objects_) free_slots_.push_back(o->self_.index);
+  dead_objects_.clear();
+  lists_dirty_ = false;
+}
+
+ObjectRef Engine::spawn(const Prefab& p, Vec3 position, Quat rotation, ObjectRef parent) {
+  if (!p) return {};
+  ObjectRef r = p->instantiate(*this, parent);
+  if (Object* o = resolve(r)) {
+    o->set_position(position);
+    o->set_rotation(rotation);
+  }
+  return r;
+}
+
+void Engine::for_each_object(const std::function<bool(Object&)>& fn) const {
+  // Explicit stack: scene trees can be deep, and callbacks must not recurse on us.
+  std::vector<ObjectRef> stack(roots_.rbegin(), roots_.rend());
+  while (!stack.empty()) {
+    Object* o = resolve(stack.back());
+    stack.pop_back();
+    if (!o) continue;
+    if (!fn(*o)) return;
+    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+  }
+}
+
+ObjectRef Engine::find_with_tag(std::string_view tag) const {
+  ObjectRef found;
+  for_each_object([&](Object& o) {
+    if (o.tag_ == tag && o.active_in_hierarchy()) {
+      found = o.self_;
+      return false;
+    }
+    return true;
+  });
+  return found;
+}
+
+ObjectRef Engine::find_path(std::string_view path) const {
+  ObjectRef cur;
+  const std::vector<ObjectRef>* level = &roots_;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    ObjectRef next;
+    for (ObjectRef r : *level) {
+      Object* o = resolve(r);
+      if (o && o->name_ == part) {
+        next = r;
+        break;
+      }
+    }
+    if (!next) return {};
+    cur = next;
+    level = &resolve(cur)->children_;
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  }
+  return cur;
+}
+
+Component* Engine::find_first(const TypeInfo& t) const {
+  Component* found = nullptr;
+  for_each_object([&](Object& o) {
+    for (auto& c : o.components_)
+      if (t.is_instance(*c)) {
+        found = c.get();
+        return false;
+      }
+    return true;
+  });
+  return found;
+}
+
+void Engine::component_added(Component& c) {
+  c.seq_ = next_component_seq_++;
+  new_components_.push_back(&c);
+}
+
+// --- Time -----------------------------------------------------------------------------
+
+void Engine::push_timer(std::vector<Timer>& heap, Timer t) {
+  heap.push_back(std::move(t));
+  std::push_heap(heap.begin(), heap.end(), TimerLater{});
+}
+
+void Engine::schedule_call(Component& c, const OpInfo& op, Arg arg, double delay) {
+  if (c.dead_) return;
+  push_timer(calls_, Timer{clock_ + std::max(0.0, delay), next_timer_seq_++,
+                           ComponentRef<Component>{c.object_ref(), &c}, &op, std::move(arg), 0});
+}
+
+void Engine::schedule_resume(Component& c, uint64_t sequence_id, double delay) {
+  push_timer(resumes_, Timer{clock_ + std::max(0.0, delay), next_timer_seq_++,
+                             ComponentRef<Component>{c.object_ref(), &c}, nullptr, {}, sequence_id});
+}
+
+void Engine::run_timers(std::vector<Timer>& heap) {
+  // Timers set while this runs wait for the next frame, so a zero delay cannot spin.
+  const uint64_t limit = next_timer_seq_;
+  while (!heap.empty() && heap.front().due <= clock_ + kDueSlack && heap.front().seq < limit) {
+    std::pop_heap(heap.begin(), heap.end(), TimerLater{});
+    Timer t = std::move(heap.back());
+    heap.pop_back();
+    Component* c = t.target.get();
+    if (!c || c->dead_) continue;  // its object or scene is gone
+    if (t.op) t.op->call(*c, t.arg);
+    else c->resume_sequence(t.sequence);
+  }
+}
+
+// --- Scenes ---------------------------------------------------------------------------
+
+bool Engine::request_load(int index) {
+  if (index < 0 || index >= static_cast<int>(build_list_.size())) return false;
+  pending_load_ = index;
+  return true;
+}
+
+bool Engine::request_load(std::string_view name) {
+  for (size_t i = 0; i < build_list_.size(); ++i)
+    if (build_list_[i].name == name) return request_load(static_cast<int>(i));
+  return false;
+}
+
+const std::string& Engine::scene_name() const {
+  static const std::string none;
+  return scene_index_ >= 0 && scene_index_ < static_cast<int>(build_list_.size())
+             ? build_list_[scene_index_].name
+             : none;
+}
+
+void Engine::end_scene() {
+  for (FrameSystem* s : systems_)
+    if (s) s->scene_ended();
+  while (!roots_.empty()) destroy(roots_.back());
+  calls_.clear();
+  resumes_.clear();
+  free_dead();
+}
+
+void Engine::run_load() {
+  if (pending_load_ < 0) return;
+  int index = std::exchange(pending_load_, -1);
+  end_scene();
+  scene_index_ = index;
+  std::string err;
+  const SceneEntry& entry = build_list_[index];
+  if (!builder_) {
+    fatal_ = "no scene builder set up to load " + entry.file;
+  } else if (!builder_(*this, entry, err)) {
+    end_scene();  // nothing half-built runs
+    fatal_ = err;
+  }
+  if (!fatal_.empty()) {
+    warn(fatal_);
+    return;
+  }
+  for (FrameSystem* s : systems_)
+    if (s) s->scene_built();
+  trace("scene: " + std::to_string(index) + " " + entry.name);
+}
+
+// --- The frame ------------------------------------------------------------------------
+
+namespace {
+bool order_less(const Component* a, const Component* b);
+}
+
+void Engine::run_start() {
+  // A component enabled during this step (a level group switched on by a start-up, say)
+  // starts in this same frame: keep passing until a pass starts nothing.
+  for (int pass = 0; pass < 64; ++pass) {
+    if (!new_components_.empty()) {
+      unstarted_.insert(unstarted_.end(), new_components_.begin(), new_components_.end());
+      new_components_.clear();
+      std::stable_sort(unstarted_.begin(), unstarted_.end(), order_less);
+    }
+    bool any = false;
+    for (size_t i = 0; i < unstarted_.size(); ++i) {
+      Component* c = unstarted_[i];
+      if (c->dead_ || c->started_ || !c->is_active_and_enabled()) continue;
+      c->started_ = true;
+      any = true;
+      if (c->type().has_update)
+        updating_.insert(std::upper_bound(updating_.begin(), updating_.end(), c, order_less), c);
+      c->on_start();
+    }
+    std::erase_if(unstarted_, [](Component* c) { return c->started_ || c->dead_; });
+    if (!any && new_components_.empty()) break;
+  }
+}
+
+void Engine::run_update() {
+  // Index loop: nothing is added to this list during the step (only the start step adds).
+  for (size_t i = 0; i < updating_.size(); ++i) {
+    Component* c = updating_[i];
+    if (!c->dead_ && c->is_active_and_enabled()) c->on_update();
+  }
+}
+
+void Engine::frame() {
+  run_load();
+  if (!fatal_.empty()) return;
+  run_start();
+  run_update();
+  double game_dt = static_cast<double>(dt_) * time_scale_;
+  clock_ += game_dt;
+  run_timers(calls_);
+  run_timers(resumes_);
+  for (FrameSystem* s : systems_)
+    if (s) s->step(game_dt);
+  free_dead();
+  if (prefs_->dirty()) prefs_->flush();
+  ++frame_count_;
+}
+
+// --- Services -------------------------------------------------------------------------
+
+void Engine::set_ads(std::unique_ptr<AdService> a) { ads_ = std::move(a); }
+
+void Engine::quit() {
+  if (!quit_) trace("quit");
+  quit_ = true;
+}
+
+bool Engine::open_url(std::string_view address) {
+  std::string a(address);
+  bool web = a.rfind("http://", 0) == 0 || a.rfind("https://", 0) == 0;
+  bool clean = std::none_of(a.begin(), a.end(), [](unsigned char ch) { return ch <= ' ' || ch == 0x7f; });
+  if (!web || !clean || a.size() > 2048) {
+    warn("refusing to open '" + a + "': only plain http and https addresses are opened");
+    return false;
+  }
+  trace("url: " + a);
+  if (url_opener_) url_opener_(a);
+  return true;
+}
+
+namespace {
+bool order_less(const Component* a, const Component* b) {
+  int oa = a->type().order, ob = b->type().order;
+  if (oa != ob) return oa < ob;
+  return a->creation_seq() < b->creation_seq();
+}
+}  // namespace
+
+}  // namespace eng

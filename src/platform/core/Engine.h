@@ -1,0 +1,188 @@
+#pragma once
+// The engine: owns the scene's objects, runs the frame, keeps game time, delayed calls and
+// timed sequences, loads scenes from the build list and holds the program services.
+// One thread, deterministic: the same inputs give the same frames.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/core/Type.h"
+
+namespace eng {
+
+class Prefs;
+class Audio;
+class AdService;
+
+struct SceneEntry {
+  std::string name;
+  std::string file;
+};
+
+// An object template that can be spawned; the scene-data layer implements it.
+struct PrefabData {
+  virtual ~PrefabData() = default;
+  virtual ObjectRef instantiate(class Engine& e, ObjectRef parent) const = 0;
+  virtual const std::string& source() const = 0;
+};
+using Prefab = std::shared_ptr<const PrefabData>;
+
+// A subsystem stepped once per frame in its phase (physics, navigation, animation).
+struct FrameSystem {
+  virtual ~FrameSystem() = default;
+  // `game_dt` is frame time x time scale; 0 while the game is frozen.
+  virtual void step(double game_dt) = 0;
+  virtual void scene_built() {}
+  virtual void scene_ended() {}
+};
+enum class Phase { Physics, Navigation, Animation, Count };
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  // The engine that references resolve through; the newest live one.
+  static Engine* current();
+
+  // --- Objects -------------------------------------------------------------------------
+  ObjectRef create_object(std::string name, ObjectRef parent = {});
+  // The object and its descendants read as empty at once; they are freed at the end of the frame.
+  void destroy(ObjectRef o);
+  Object* resolve(ObjectRef r) const;
+  const std::vector<ObjectRef>& roots() const { return roots_; }
+  ObjectRef spawn(const Prefab& p, Vec3 position, Quat rotation, ObjectRef parent = {});
+  // The first object active in the hierarchy carrying `tag`, in scene order.
+  ObjectRef find_with_tag(std::string_view tag) const;
+  // "Root/Child/Leaf" from the scene's top level.
+  ObjectRef find_path(std::string_view path) const;
+  // Visits every object in scene order (depth-first); stop by returning false.
+  void for_each_object(const std::function<bool(Object&)>& fn) const;
+  // The first component of a type in scene order, whatever its active state.
+  Component* find_first(const TypeInfo& t) const;
+  template <class T>
+  T* find_first() const {
+    return static_cast<T*>(find_first(*type_info_of<T>));
+  }
+  size_t object_count() const { return live_objects_; }
+
+  // --- Time ----------------------------------------------------------------------------
+  double time() const { return clock_; }
+  float frame_time() const { return dt_; }  // unscaled
+  void set_frame_time(float dt) { dt_ = dt; }
+  float delta_time() const { return dt_ * time_scale_; }
+  float time_scale() const { return time_scale_; }
+  void set_time_scale(float s) { time_scale_ = s < 0 ? 0 : s; }
+  uint64_t frame_count() const { return frame_count_; }
+
+  void schedule_call(Component& c, const OpInfo& op, Arg arg, double delay);
+  void schedule_resume(Component& c, uint64_t sequence_id, double delay);
+  size_t pending_calls() const { return calls_.size(); }
+
+  // --- Scenes --------------------------------------------------------------------------
+  using SceneBuilder = std::function<bool(Engine&, const SceneEntry&, std::string& err)>;
+  void set_build_list(std::vector<SceneEntry> list) { build_list_ = std::move(list); }
+  const std::vector<SceneEntry>& build_list() const { return build_list_; }
+  void set_scene_builder(SceneBuilder b) { builder_ = std::move(b); }
+  // Takes effect at the start of the next frame. False for an unknown index or name.
+  bool request_load(int index);
+  bool request_load(std::string_view name);
+  int scene_index() const { return scene_index_; }
+  const std::string& scene_name() const;
+  // Set when a scene could not be built; the frame loop should stop and show it.
+  const std::string& fatal_error() const { return fatal_; }
+  // Ends every object of the scene now, with its delayed calls and sequences.
+  void end_scene();
+
+  // --- The frame -----------------------------------------------------------------------
+  void frame();
+  void set_system(Phase p, FrameSystem* s) { systems_[static_cast<int>(p)] = s; }
+
+  // --- Program services ----------------------------------------------------------------
+  Prefs& prefs() { return *prefs_; }
+  Audio& audio() { return *audio_; }
+  AdService& ads() { return *ads_; }
+  void set_ads(std::unique_ptr<AdService> a);
+  void quit();
+  bool quit_requested() const { return quit_; }
+  // Only http and https addresses; others are refused with a warning. Returns whether it opened.
+  using UrlOpener = std::function<void(const std::string&)>;
+  void set_url_opener(UrlOpener o) { url_opener_ = std::move(o); }
+  bool open_url(std::string_view address);
+
+  // Used by Object and Component; not for game code.
+  void component_added(Component& c);
+  double now_for_schedule() const { return clock_; }
+
+ private:
+  friend class Object;
+  struct Slot {
+    std::unique_ptr<Object> obj;
+    uint32_t gen = 1;
+  };
+  struct Timer {
+    double due;
+    uint64_t seq;
+    ComponentRef<Component> target;
+    const OpInfo* op;  // null: resume sequence `sequence`
+    Arg arg;
+    uint64_t sequence;
+  };
+  struct TimerLater {
+    bool operator()(const Timer& a, const Timer& b) const {
+      return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+    }
+  };
+
+  void destroy_recursive(Object& o);
+  void free_dead();
+  void run_load();
+  void run_start();
+  void run_update();
+  void run_timers(std::vector<Timer>& heap);
+  void push_timer(std::vector<Timer>& heap, Timer t);
+
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> free_slots_;
+  std::vector<std::unique_ptr<Object>> dead_objects_;
+  std::vector<ObjectRef> roots_;
+  size_t live_objects_ = 0;
+
+  uint64_t next_component_seq_ = 1;
+  std::vector<Component*> new_components_;
+  std::vector<Component*> unstarted_;
+  std::vector<Component*> updating_;
+  bool lists_dirty_ = false;
+
+  double clock_ = 0;
+  float dt_ = 1.0f / 60.0f;
+  float time_scale_ = 1;
+  uint64_t frame_count_ = 0;
+  uint64_t next_timer_seq_ = 1;
+  std::vector<Timer> calls_;
+  std::vector<Timer> resumes_;
+
+  std::vector<SceneEntry> build_list_;
+  SceneBuilder builder_;
+  int pending_load_ = -1;
+  int scene_index_ = -1;
+  std::string fatal_;
+
+  FrameSystem* systems_[static_cast<int>(Phase::Count)] = {};
+
+  std::unique_ptr<Prefs> prefs_;
+  std::unique_ptr<Audio> audio_;
+  std::unique_ptr<AdService> ads_;
+  UrlOpener url_opener_;
+  bool quit_ = false;
+  Engine* previous_ = nullptr;
+};
+
+inline Engine& engine() { return *Engine::current(); }
+
+}  // namespace eng

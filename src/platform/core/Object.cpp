@@ -1,0 +1,94 @@
+#include "platform/core/Object.h"
+
+#include "platform/core/Engine.h"
+
+namespace eng {
+
+bool Object::active_in_hierarchy() const {
+  for (const Object* o = this; o; o = o->parent_.get())
+    if (!o->active_ || o->dead_) return false;
+  return true;
+}
+
+Vec3 Object::position() const {
+  const Object* p = parent_.get();
+  return p ? p->position() + p->rotation() * local_pos_ : local_pos_;
+}
+
+Quat Object::rotation() const {
+  const Object* p = parent_.get();
+  return p ? p->rotation() * local_rot_ : local_rot_;
+}
+
+void Object::set_position(Vec3 w) {
+  const Object* p = parent_.get();
+  local_pos_ = p ? p->rotation().inverse() * (w - p->position()) : w;
+}
+
+void Object::set_rotation(Quat w) {
+  const Object* p = parent_.get();
+  local_rot_ = p ? p->rotation().inverse() * w : w;
+}
+
+void Object::look_at(Vec3 target, Vec3 world_up) {
+  Vec3 d = target - position();
+  if (dot(d, d) < 1e-12f) return;
+  set_rotation(Quat::look_rotation(d, world_up));
+}
+
+void Object::translate_local(Vec3 delta) { local_pos_ += local_rot_ * delta; }
+
+ObjectRef Object::find_child(std::string_view n) const {
+  for (ObjectRef c : children_)
+    if (Object* o = c.get(); o && o->name_ == n) return c;
+  return {};
+}
+
+void Object::set_parent(ObjectRef p, bool keep_world) {
+  Engine& e = *Engine::current();
+  Vec3 wp = position();
+  Quat wr = rotation();
+  for (Object* a = p.get(); a; a = a->parent_.get())
+    if (a == this) return;  // would make a cycle
+  if (Object* old = parent_.get()) std::erase(old->children_, self_);
+  else std::erase(e.roots_, self_);
+  Object* np = p.get();
+  parent_ = np ? p : ObjectRef{};
+  if (np) np->children_.push_back(self_);
+  else e.roots_.push_back(self_);
+  if (keep_world) {
+    set_position(wp);
+    set_rotation(wr);
+  }
+}
+
+void Object::active_nodes(std::vector<ObjectRef>& out) const {
+  if (!active_ || dead_) return;
+  out.push_back(self_);
+  for (ObjectRef c : children_)
+    if (Object* o = c.get()) o->active_nodes(out);
+}
+
+std::string Object::path() const {
+  std::string p = name_;
+  for (const Object* o = parent_.get(); o; o = o->parent_.get()) p = o->name_ + "/" + p;
+  return p;
+}
+
+Component* Object::get(const TypeInfo& t) const {
+  for (auto& c : components_)
+    if (t.is_instance(*c)) return c.get();
+  return nullptr;
+}
+
+Component& Object::add(const TypeInfo& t) {
+  std::unique_ptr<Component> c = t.create();
+  c->object_ = this;
+  c->type_ = &t;
+  Component& ref = *c;
+  components_.push_back(std::move(c));
+  Engine::current()->component_added(ref);
+  return ref;
+}
+
+}  // namespace eng

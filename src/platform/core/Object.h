@@ -1,0 +1,102 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+
+namespace eng {
+
+struct Collision {
+  ObjectRef other;
+  std::string other_tag;
+  Vec3 point;
+  Vec3 normal;
+};
+
+// A scene object: name, tag, active flag, one node (position, rotation, parent, ordered
+// children) and its components. Created and destroyed only through the Engine.
+class Object {
+ public:
+  const std::string& name() const { return name_; }
+  void set_name(std::string n) { name_ = std::move(n); }
+  const std::string& tag() const { return tag_; }
+  void set_tag(std::string t) { tag_ = std::move(t); }
+  ObjectRef ref() const { return self_; }
+
+  bool active_self() const { return active_; }
+  void set_active(bool a) { active_ = a; }
+  bool active_in_hierarchy() const;
+
+  // The node. Positions and rotations are in world space unless named local.
+  Vec3 local_position() const { return local_pos_; }
+  Quat local_rotation() const { return local_rot_; }
+  void set_local_position(Vec3 p) { local_pos_ = p; }
+  void set_local_rotation(Quat q) { local_rot_ = q; }
+  Vec3 position() const;
+  Quat rotation() const;
+  void set_position(Vec3 p);
+  void set_rotation(Quat q);
+  Vec3 forward() const { return rotation() * Vec3{0, 0, 1}; }
+  Vec3 right() const { return rotation() * Vec3{1, 0, 0}; }
+  Vec3 up() const { return rotation() * Vec3{0, 1, 0}; }
+  void look_at(Vec3 target, Vec3 world_up = {0, 1, 0});
+  void translate_local(Vec3 delta);  // moves along its own axes
+
+  ObjectRef parent() const { return parent_; }
+  const std::vector<ObjectRef>& children() const { return children_; }
+  size_t child_count() const { return children_.size(); }
+  ObjectRef child(size_t i) const { return i < children_.size() ? children_[i] : ObjectRef{}; }
+  ObjectRef find_child(std::string_view name) const;
+  // Reparents, keeping the world pose when `keep_world` is set.
+  void set_parent(ObjectRef p, bool keep_world = true);
+  // This object (if active) and its active descendants, depth-first; inactive subtrees skipped.
+  void active_nodes(std::vector<ObjectRef>& out) const;
+  std::string path() const;  // "Root/Child/Leaf", for messages
+
+  template <class T>
+  T* get() const {
+    for (auto& c : components_)
+      if (auto* p = dynamic_cast<T*>(c.get())) return p;
+    return nullptr;
+  }
+  template <class T>
+  ComponentRef<T> get_ref() const {
+    return ComponentRef<T>{self_, get<T>()};
+  }
+  Component* get(const TypeInfo& t) const;
+  template <class T>
+  T& add();
+  Component& add(const TypeInfo& t);
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+ private:
+  friend class Engine;
+  std::string name_;
+  std::string tag_;
+  bool active_ = true;
+  bool dead_ = false;
+  Vec3 local_pos_;
+  Quat local_rot_;
+  ObjectRef self_;
+  ObjectRef parent_;
+  std::vector<ObjectRef> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class T>
+T& Object::add() {
+  return static_cast<T&>(add(*type_info_of<T>));
+}
+
+// The camera on an object or its nearest ancestor.
+template <class T>
+T* get_in_parents(const Object& o) {
+  for (const Object* p = &o; p; p = p->parent().get())
+    if (auto* c = p->get<T>()) return c;
+  return nullptr;
+}
+
+}  // namespace eng

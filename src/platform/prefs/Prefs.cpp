@@ -1,0 +1,334 @@
+#include "Prefs.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace eng {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Values = std::map<std::string, int32_t, std::less<>>;
+
+constexpr const char* kFormat = "shooter-prefs";
+constexpr int kVersion = 1;
+// Real files are a few KiB; refusing huge ones keeps a bogus file from eating memory at startup.
+constexpr std::size_t kMaxFileBytes = 16u << 20;
+
+// Keys may hold any bytes; quote them JSON-style so a report stays on one line.
+std::string quoted(const std::string& s) {
+  return json(s).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// Stderr reports must be exactly one line whatever the file or OS put in them.
+std::string one_line(std::string s) {
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  return s;
+}
+
+// Returns "" and fills out if text is a valid prefs document, else the reason it is not.
+std::string parse_document(const std::string& text, Values& out) {
+  json doc;
+  try {
+    doc = json::parse(text);
+  } catch (const json::exception& e) {
+    // Keep "line L, column C: ..." and drop the library's "[json.exception...]" prefix.
+    const std::string what = e.what();
+    const std::string at = "parse error at ";
+    if (auto pos = what.find(at); pos != std::string::npos) return what.substr(pos + at.size());
+    if (auto pos = what.find("] "); pos != std::string::npos) return what.substr(pos + 2);
+    return what;
+  }
+  if (!doc.is_object()) return "top level is not an object";
+  auto format = doc.find("format");
+  if (format == doc.end() || !format->is_string() || format->get_ref<const std::string&>() != kFormat)
+    return "\"format\" is not \"shooter-prefs\"";
+  auto version = doc.find("version");
+  if (version == doc.end() || !version->is_number_integer() || version->get<int64_t>() != kVersion)
+    return "unsupported \"version\"";
+  auto values = doc.find("values");
+  if (values == doc.end() || !values->is_object()) return "\"values\" is missing or not an object";
+
+  Values parsed;
+  for (auto it = values->begin(); it != values->end(); ++it) {
+    const json& v = it.value();
+    if (!v.is_number_integer()) return "value of " + quoted(it.key()) + " is not an integer";
+    // The parser stores non-negative numbers as unsigned, negative ones as signed.
+    const bool fits = v.is_number_unsigned()
+                          ? v.get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX)
+                          : v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX;
+    if (!fits) return "value of " + quoted(it.key()) + " does not fit in 32 bits";
+    parsed[it.key()] = static_cast<int32_t>(v.get<int64_t>());
+  }
+  out = std::move(parsed);
+  return {};
+}
+
+std::string serialize(const Values& values) {
+  nlohmann::ordered_json doc; // ordered so the file reads format, version, values
+  doc["format"] = kFormat;
+  doc["version"] = kVersion;
+  doc["values"] = nlohmann::ordered_json::object();
+  for (const auto& [key, v] : values) doc["values"][key] = v;
+  // Invalid UTF-8 in a key would make dump() throw; store U+FFFD instead of losing the whole save.
+  return doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+enum class ReadResult { missing, ok, unreadable };
+
+ReadResult read_file(const fs::path& path, std::string& text, std::string& reason) {
+  // O_NONBLOCK: a FIFO in place of the file must not hang the game at startup.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    // ENOTDIR: a file sits where the folder should be; flush() reports that one.
+    if (errno == ENOENT || errno == ENOTDIR) return ReadResult::missing;
+    reason = std::strerror(errno);
+    return ReadResult::unreadable;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    reason = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    reason = "not a regular file";
+  } else if (static_cast<std::size_t>(st.st_size) > kMaxFileBytes) {
+    reason = "file too large";
+  } else {
+    char buf[8192];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        reason = std::strerror(errno);
+        break;
+      }
+      if (n == 0) break;
+      text.append(buf, static_cast<std::size_t>(n));
+      if (text.size() > kMaxFileBytes) {
+        reason = "file too large";
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  return reason.empty() ? ReadResult::ok : ReadResult::unreadable;
+}
+
+// Moves file to the first free FILE.corrupt-N. RENAME_NOREPLACE makes "is it free" and the
+// move one atomic step, so an earlier corrupt copy can never be clobbered. Returns 0 or errno.
+int move_aside(const fs::path& file, fs::path& moved_to) {
+  for (int n = 1; n <= 100000; ++n) {
+    fs::path target = file;
+    target += ".corrupt-" + std::to_string(n);
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+      moved_to = target;
+      return 0;
+    }
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // Filesystem without RENAME_NOREPLACE: check then rename; only a concurrent writer could race us.
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0) continue;
+    if (errno != ENOENT) return errno;
+    if (::rename(file.c_str(), target.c_str()) == 0) {
+      moved_to = target;
+      return 0;
+    }
+    return errno;
+  }
+  return EEXIST;
+}
+
+// Makes renames inside dir durable. Returns 0 or errno.
+int sync_dir(const fs::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int rc = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  // Some filesystems cannot sync a directory (EINVAL); the rename is still atomic there.
+  return rc != 0 && err != EINVAL ? err : 0;
+}
+
+// Writes data to tmp and forces it to disk before the caller renames it into place.
+// Returns 0 or errno; step names what failed.
+int write_durably(const fs::path& tmp, const std::string& data, const char*& step) {
+  step = "create temporary file";
+  // O_NOFOLLOW: a stray symlink at the temp name must not redirect the write elsewhere.
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return errno;
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (f == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return err;
+  }
+  int err = 0;
+  step = "write temporary file";
+  if (std::fwrite(data.data(), 1, data.size(), f) != data.size() || std::fflush(f) != 0) {
+    err = errno != 0 ? errno : EIO;
+  } else {
+    step = "sync temporary file";
+    if (::fsync(::fileno(f)) != 0) err = errno;
+  }
+  if (std::fclose(f) != 0 && err == 0) {
+    step = "close temporary file";
+    err = errno;
+  }
+  if (err != 0) ::unlink(tmp.c_str()); // our own partial file; prefs.json is untouched
+  return err;
+}
+
+} // namespace
+
+void Prefs::open(const std::filesystem::path& dir) {
+  values_.clear();
+  dirty_ = false;
+  write_error_reported_ = false;
+  corrupt_pending_ = false;
+  dir_ = dir;
+  file_ = dir.empty() ? fs::path{} : dir / "prefs.json";
+  if (file_.empty()) return;
+  try {
+    load();
+  } catch (...) {
+    // Only allocation failure can get here; a game without saved prefs beats a crash.
+    values_.clear();
+  }
+}
+
+void Prefs::load() {
+  std::string text;
+  std::string reason;
+  const char* problem = "could not be read";
+  switch (read_file(file_, text, reason)) {
+  case ReadResult::missing:
+    return;
+  case ReadResult::ok:
+    reason = parse_document(text, values_);
+    if (reason.empty()) return;
+    problem = "is not valid";
+    break;
+  case ReadResult::unreadable:
+    break;
+  }
+
+  fs::path moved_to;
+  const int err = move_aside(file_, moved_to);
+  if (err == 0) {
+    sync_dir(dir_); // best effort: the move is already atomic, this only makes it stick sooner
+    std::fprintf(stderr, "prefs: %s %s (%s); moved aside to %s, starting from defaults\n",
+                 file_.c_str(), problem, one_line(reason).c_str(), moved_to.c_str());
+  } else {
+    // Keep it in place untouched; flush() retries the move before it would write over it.
+    corrupt_pending_ = err != ENOENT;
+    std::fprintf(stderr, "prefs: %s %s (%s); could not move it aside (%s), starting from defaults\n",
+                 file_.c_str(), problem, one_line(reason).c_str(), std::strerror(err));
+  }
+}
+
+int32_t Prefs::get_int(std::string_view key) const {
+  auto it = values_.find(key);
+  return it == values_.end() ? 0 : it->second;
+}
+
+void Prefs::set_int(std::string_view key, int32_t v) {
+  auto it = values_.find(key);
+  if (it == values_.end()) {
+    values_.emplace(std::string(key), v);
+    dirty_ = true;
+  } else if (it->second != v) {
+    it->second = v;
+    dirty_ = true;
+  }
+}
+
+bool Prefs::has(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+bool Prefs::dirty() const { return dirty_; }
+
+bool Prefs::flush() {
+  if (!dirty_) return true;
+  if (file_.empty()) {
+    dirty_ = false; // in-memory mode: nothing to persist, so nothing is pending
+    return true;
+  }
+  try {
+    std::error_code ec;
+    fs::create_directories(dir_, ec);
+    if (ec) return write_failed("create folder", ec.message());
+
+    if (corrupt_pending_) {
+      fs::path moved_to;
+      const int err = move_aside(file_, moved_to);
+      if (err != 0 && err != ENOENT) return write_failed("move invalid prefs.json aside", std::strerror(err));
+      corrupt_pending_ = false;
+      if (err == 0) std::fprintf(stderr, "prefs: moved invalid %s aside to %s\n", file_.c_str(), moved_to.c_str());
+    }
+
+    fs::path tmp = file_;
+    tmp += ".tmp";
+    const char* step = "";
+    if (const int err = write_durably(tmp, serialize(values_), step); err != 0)
+      return write_failed(step, std::strerror(err));
+    if (::rename(tmp.c_str(), file_.c_str()) != 0) {
+      const int err = errno;
+      ::unlink(tmp.c_str());
+      return write_failed("replace prefs.json", std::strerror(err));
+    }
+    if (const int err = sync_dir(dir_); err != 0) return write_failed("sync folder", std::strerror(err));
+  } catch (const std::exception& e) {
+    return write_failed("prepare data", e.what());
+  }
+  dirty_ = false;
+  write_error_reported_ = false;
+  return true;
+}
+
+bool Prefs::write_failed(const char* step, const std::string& reason) {
+  if (!write_error_reported_) {
+    write_error_reported_ = true;
+    std::fprintf(stderr, "prefs: cannot save in folder %s (%s: %s); keeping values in memory and retrying\n",
+                 dir_.c_str(), step, one_line(reason).c_str());
+  }
+  return false;
+}
+
+void Prefs::clear_memory() {
+  values_.clear();
+  dirty_ = false;
+}
+
+const std::filesystem::path& Prefs::file() const { return file_; }
+
+std::filesystem::path default_data_dir(const std::filesystem::path& override_dir) {
+  if (!override_dir.empty()) return override_dir;
+  // XDG says relative values are invalid and must be ignored.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/')
+    return fs::path(xdg) / "shooter";
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
+    return fs::path(home) / ".local" / "share" / "shooter";
+  // No HOME (bare service environments): the account database still knows the home folder.
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(size > 0 ? static_cast<std::size_t>(size) : 16384u);
+  passwd pw{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr && found->pw_dir[0] != '\0')
+    return fs::path(found->pw_dir) / ".local" / "share" / "shooter";
+  return {}; // nowhere sensible: open() on an empty path keeps prefs in memory only
+}
+
+} // namespace eng

@@ -1,0 +1,61 @@
+#pragma once
+// UI widgets on scene objects, with the fields the game writes. Drawing and hit-testing
+// belong to the desktop front end; headless runs use the same objects.
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/Type.h"
+
+namespace eng {
+
+// Placement on a reference screen of 1920x1080 (landscape phone): anchor and size in pixels.
+class RectLayout : public Component {
+ public:
+  float x = 0, y = 0, width = 100, height = 100;  // centre offset from the anchor, size
+  float anchor_x = 0.5f, anchor_y = 0.5f;        // 0..1 of the parent's rect
+  std::string color = "";                         // fill colour "#rrggbb[aa]", "" for none
+  static void describe(TypeBuilder<RectLayout>& t);
+};
+
+class Text : public Component {
+ public:
+  std::string text;
+  float size = 40;
+  std::string color = "#ffffff";
+  static void describe(TypeBuilder<Text>& t);
+};
+
+class Image : public Component {
+ public:
+  std::string sprite;  // picture name
+  float fill = 1;      // 0..1, drawn from the left
+  std::string color = "#ffffff";
+  static void describe(TypeBuilder<Image>& t);
+};
+
+// What a control calls: an operation of a component, with an optional argument.
+struct Binding {
+  ComponentRef<Component> target;
+  const OpInfo* op = nullptr;
+  Arg arg;
+  bool bound() const { return op != nullptr; }
+  // Calls it if the target still exists. Returns whether it ran.
+  bool call() const;
+};
+
+class Button : public Component {
+ public:
+  bool interactable = true;
+  Binding on_click;
+  // Pressed by a person (or a script): runs the binding when interactable and shown.
+  bool press();
+  static void describe(TypeBuilder<Button>& t);
+};
+
+class ScrollView : public Component {
+ public:
+  float horizontal_position = 0;  // 0 = left end, 1 = right end
+  static void describe(TypeBuilder<ScrollView>& t);
+};
+
+}  // namespace eng

@@ -1,0 +1,579 @@
+#include "platform/prefs/Prefs.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using eng::Prefs;
+using nlohmann::json;
+using Contents = std::map<std::string, int32_t>;
+
+std::string read_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool contains(const std::string& haystack, const std::string& needle) {
+  return haystack.find(needle) != std::string::npos;
+}
+
+std::size_t line_count(const std::string& s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')); }
+
+std::vector<std::string> corrupt_copies(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind("prefs.json.corrupt-", 0) == 0) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Each test gets its own empty folder, removed afterwards.
+class PrefsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "prefs_test_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr) << std::strerror(errno);
+    root_ = tmpl;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  fs::path root_;
+};
+
+// ---------------------------------------------------------------------------
+// In-memory semantics
+
+using PrefsValues = PrefsTest;
+
+TEST_F(PrefsValues, MissingKeysReadZero) {
+  Prefs never_opened;
+  EXPECT_EQ(never_opened.get_int("Coins"), 0);
+  EXPECT_FALSE(never_opened.has("Coins"));
+
+  Prefs p;
+  p.open(root_);
+  p.set_int("Coins", 1150);
+  EXPECT_EQ(p.get_int("Levels"), 0);
+  EXPECT_FALSE(p.has("Levels"));
+  EXPECT_FALSE(p.has("Coin")) << "lookups must match whole keys";
+  EXPECT_TRUE(p.has("Coins"));
+}
+
+TEST_F(PrefsValues, DirtyOnlyForNewKeysAndRealChanges) {
+  write_bytes(root_ / "prefs.json", R"({"format":"shooter-prefs","version":1,"values":{"Coins":1150}})");
+  Prefs p;
+  p.open(root_);
+  EXPECT_FALSE(p.dirty()) << "loading is not a change";
+
+  struct Step {
+    const char* key;
+    int32_t value;
+    bool dirties;
+  };
+  const Step steps[] = {
+      {"Coins", 1150, false}, // same as loaded
+      {"Coins", 1151, true},
+      {"Coins", 1151, false},
+      {"Zero", 0, true}, // new key dirties even though a missing key also reads 0
+      {"Zero", 0, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.key) + "=" + std::to_string(s.value));
+    ASSERT_TRUE(p.flush());
+    ASSERT_FALSE(p.dirty());
+    p.set_int(s.key, s.value);
+    EXPECT_EQ(p.dirty(), s.dirties);
+    EXPECT_EQ(p.get_int(s.key), s.value);
+    EXPECT_TRUE(p.has(s.key));
+  }
+}
+
+TEST_F(PrefsValues, CleanFlushWritesNothing) {
+  Prefs p;
+  p.open(root_);
+  p.set_int("Coins", 1);
+  ASSERT_TRUE(p.flush());
+  fs::remove(p.file());
+  EXPECT_TRUE(p.flush());
+  EXPECT_FALSE(fs::exists(p.file())) << "a clean store must not touch the disk every frame";
+}
+
+TEST_F(PrefsValues, EmptyFolderMeansMemoryOnly) {
+  const fs::path old_cwd = fs::current_path();
+  fs::current_path(root_); // a relative "prefs.json" would land here
+  Prefs p;
+  p.open({});
+  p.set_int("Coins", 7);
+  const bool flushed = p.flush();
+  const bool wrote_anything = !fs::is_empty(root_);
+  fs::current_path(old_cwd);
+
+  EXPECT_TRUE(flushed);
+  EXPECT_FALSE(wrote_anything);
+  EXPECT_TRUE(p.file().empty());
+  EXPECT_EQ(p.get_int("Coins"), 7);
+}
+
+// ---------------------------------------------------------------------------
+// Persistence
+
+using PrefsPersistence = PrefsTest;
+
+TEST_F(PrefsPersistence, RoundTripAcrossObjects) {
+  const Contents cases = {
+      {"Coins", 1150},
+      {"Levels", 2},
+      {"Max", INT32_MAX},
+      {"Min", INT32_MIN},
+      {"MinusOne", -1},
+      {"Zero", 0},
+      {"", 5},
+      {"quote\"back\\slash/", 6},
+      {"new\nline\ttab\x01", 7},
+      {std::string("nul\0inside", 10), 8},
+      {"unicode \xc3\xbc \xf0\x9f\x99\x82", 9},
+      {std::string(300, 'k'), 10},
+  };
+  const fs::path dir = root_ / "not" / "yet" / "created";
+  {
+    Prefs writer;
+    writer.open(dir);
+    for (const auto& [k, v] : cases) writer.set_int(k, v);
+    ASSERT_TRUE(writer.flush());
+    EXPECT_FALSE(writer.dirty());
+    EXPECT_EQ(writer.file(), dir / "prefs.json");
+  }
+
+  Prefs reader;
+  reader.open(dir);
+  EXPECT_FALSE(reader.dirty());
+  EXPECT_TRUE(corrupt_copies(dir).empty());
+  for (const auto& [k, v] : cases) {
+    SCOPED_TRACE(json(k).dump());
+    EXPECT_TRUE(reader.has(k));
+    EXPECT_EQ(reader.get_int(k), v);
+  }
+
+  // Other tools read this file too, so its layout matters, not just our own round trip.
+  const json doc = json::parse(read_bytes(dir / "prefs.json"));
+  EXPECT_EQ(doc.at("format"), "shooter-prefs");
+  EXPECT_EQ(doc.at("version"), 1);
+  EXPECT_EQ(doc.at("values").get<Contents>(), cases);
+  EXPECT_FALSE(fs::exists(dir / "prefs.json.tmp"));
+}
+
+TEST_F(PrefsPersistence, ReadsHandWrittenFileIncludingRangeLimits) {
+  write_bytes(root_ / "prefs.json", R"({"format":"shooter-prefs","version":1,
+      "values":{"Coins":1150,"Levels":2,"Hi":2147483647,"Lo":-2147483648}})");
+  testing::internal::CaptureStderr();
+  Prefs p;
+  p.open(root_);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(p.get_int("Coins"), 1150);
+  EXPECT_EQ(p.get_int("Levels"), 2);
+  EXPECT_EQ(p.get_int("Hi"), INT32_MAX);
+  EXPECT_EQ(p.get_int("Lo"), INT32_MIN);
+  EXPECT_TRUE(corrupt_copies(root_).empty());
+}
+
+TEST_F(PrefsPersistence, OpenReplacesEarlierState) {
+  write_bytes(root_ / "prefs.json", R"({"format":"shooter-prefs","version":1,"values":{"Levels":3}})");
+  Prefs p;
+  p.open(root_ / "elsewhere");
+  p.set_int("Coins", 1);
+  p.open(root_);
+  EXPECT_FALSE(p.has("Coins"));
+  EXPECT_FALSE(p.dirty());
+  EXPECT_EQ(p.get_int("Levels"), 3);
+}
+
+TEST_F(PrefsPersistence, LeftoverTempFileFromKilledWriteIsHarmless) {
+  write_bytes(root_ / "prefs.json", R"({"format":"shooter-prefs","version":1,"values":{"Coins":10}})");
+  write_bytes(root_ / "prefs.json.tmp", R"({"format":"shooter-prefs","vers)");
+  testing::internal::CaptureStderr();
+  Prefs p;
+  p.open(root_);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(p.get_int("Coins"), 10);
+
+  p.set_int("Coins", 11);
+  ASSERT_TRUE(p.flush());
+  Prefs again;
+  again.open(root_);
+  EXPECT_EQ(again.get_int("Coins"), 11);
+  EXPECT_TRUE(corrupt_copies(root_).empty());
+}
+
+TEST_F(PrefsPersistence, InvalidUtf8KeyStillSavesValidFile) {
+  Prefs p;
+  p.open(root_);
+  p.set_int("Coins", 1150);
+  p.set_int("bad\xff\xfekey", 3);
+  bool ok = false;
+  EXPECT_NO_THROW(ok = p.flush());
+  EXPECT_TRUE(ok);
+  EXPECT_FALSE(json::parse(read_bytes(root_ / "prefs.json"), nullptr, false).is_discarded());
+
+  Prefs again;
+  again.open(root_);
+  EXPECT_EQ(again.get_int("Coins"), 1150) << "one odd key must not cost the rest of the save";
+  EXPECT_TRUE(corrupt_copies(root_).empty());
+}
+
+// ---------------------------------------------------------------------------
+// Corrupt or unreadable existing file
+
+struct CorruptCase {
+  const char* name;
+  std::string bytes;
+};
+
+void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
+
+class PrefsCorruptContents : public PrefsTest, public testing::WithParamInterface<CorruptCase> {};
+using PrefsCorruptFile = PrefsTest;
+
+TEST_P(PrefsCorruptContents, MovedAsideAndStartsFromDefaults) {
+  const std::string& bytes = GetParam().bytes;
+  const fs::path file = root_ / "prefs.json";
+  write_bytes(file, bytes);
+
+  testing::internal::CaptureStderr();
+  Prefs p;
+  p.open(root_);
+  const std::string report = testing::internal::GetCapturedStderr();
+
+  // Defaults, with nothing half-loaded from the bad file.
+  EXPECT_FALSE(p.has("Levels"));
+  EXPECT_FALSE(p.has("Score"));
+  EXPECT_EQ(p.get_int("Levels"), 0);
+  EXPECT_FALSE(p.dirty());
+
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(corrupt_copies(root_), std::vector<std::string>{"prefs.json.corrupt-1"});
+  EXPECT_EQ(read_bytes(root_ / "prefs.json.corrupt-1"), bytes);
+  EXPECT_EQ(line_count(report), 1u) << report;
+  EXPECT_TRUE(contains(report, file.string())) << report;
+  EXPECT_TRUE(contains(report, (root_ / "prefs.json.corrupt-1").string())) << report;
+
+  // The same thing happening again keeps both bad copies.
+  write_bytes(file, bytes);
+  testing::internal::CaptureStderr();
+  Prefs second;
+  second.open(root_);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(corrupt_copies(root_), (std::vector<std::string>{"prefs.json.corrupt-1", "prefs.json.corrupt-2"}));
+  EXPECT_EQ(read_bytes(root_ / "prefs.json.corrupt-1"), bytes);
+  EXPECT_EQ(read_bytes(root_ / "prefs.json.corrupt-2"), bytes);
+
+  // And the store is fully usable afterwards.
+  second.set_int("Coins", 5);
+  ASSERT_TRUE(second.flush());
+  Prefs reread;
+  reread.open(root_);
+  EXPECT_EQ(reread.get_int("Coins"), 5);
+}
+
+const std::string kHead = R"({"format":"shooter-prefs","version":1,"values":)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrefsCorruptContents,
+    testing::Values(
+        CorruptCase{"Empty", ""},
+        CorruptCase{"Truncated", kHead + R"({"Levels":2,"Coins":11)"},
+        CorruptCase{"TrailingGarbage", kHead + R"({"Levels":2}}})"},
+        CorruptCase{"NotAnObject", "[1150,2]"},
+        CorruptCase{"ValuesNotAnObject", kHead + "[1150,2]}"},
+        CorruptCase{"MissingValues", R"({"format":"shooter-prefs","version":1})"},
+        CorruptCase{"OtherFormat", R"({"format":"other-game","version":1,"values":{"Levels":2}})"},
+        CorruptCase{"ValueString", kHead + R"({"Levels":2,"Score":"1150"})" + "}"},
+        CorruptCase{"ValueBool", kHead + R"({"Levels":2,"Score":true})" + "}"},
+        CorruptCase{"ValueFraction", kHead + R"({"Levels":2,"Score":11.5})" + "}"},
+        CorruptCase{"Value2Pow40", kHead + R"({"Levels":2,"Score":1099511627776})" + "}"},
+        CorruptCase{"ValueJustAboveInt32", kHead + R"({"Levels":2,"Score":2147483648})" + "}"},
+        CorruptCase{"ValueJustBelowInt32", kHead + R"({"Levels":2,"Score":-2147483649})" + "}"},
+        CorruptCase{"ValueHugeExponent", kHead + R"({"Levels":2,"Score":1e999})" + "}"},
+        CorruptCase{"BinaryGarbage", std::string{'\0', '\xff', '\xfe', '\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\0', '{'}}),
+    [](const testing::TestParamInfo<CorruptCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PrefsCorruptFile, NeverOverwritesExistingCopies) {
+  write_bytes(root_ / "prefs.json.corrupt-1", "first");
+  write_bytes(root_ / "prefs.json.corrupt-2", "second");
+  write_bytes(root_ / "prefs.json.corrupt-4", "fourth");
+  write_bytes(root_ / "prefs.json", "not json");
+
+  testing::internal::CaptureStderr();
+  Prefs p;
+  p.open(root_);
+  testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(read_bytes(root_ / "prefs.json.corrupt-1"), "first");
+  EXPECT_EQ(read_bytes(root_ / "prefs.json.corrupt-2"), "second");
+  EXPECT_EQ(read_bytes(root_ / "prefs.json.corrupt-3"), "not json");
+  EXPECT_EQ(read_bytes(root_ / "prefs.json.corrupt-4"), "fourth");
+}
+
+TEST_F(PrefsCorruptFile, UnreadableFileIsMovedAsideWithItsContents) {
+  // A directory where the file should be cannot be read as a file (and, as root, chmod would not stop us).
+  fs::create_directories(root_ / "prefs.json");
+  write_bytes(root_ / "prefs.json" / "inner", "keep");
+
+  testing::internal::CaptureStderr();
+  Prefs p;
+  p.open(root_);
+  const std::string report = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(line_count(report), 1u) << report;
+  EXPECT_TRUE(contains(report, (root_ / "prefs.json").string())) << report;
+  EXPECT_EQ(read_bytes(root_ / "prefs.json.corrupt-1" / "inner"), "keep");
+  p.set_int("Coins", 3);
+  EXPECT_TRUE(p.flush());
+  EXPECT_TRUE(fs::is_regular_file(root_ / "prefs.json"));
+}
+
+// ---------------------------------------------------------------------------
+// Folder that cannot be written
+
+struct UnwritableCase {
+  const char* name;
+  const char* folder;                   // relative to the test root
+  void (*block)(const fs::path& root);  // makes the folder unwritable
+  void (*unblock)(const fs::path& root);
+  int expected_errno;
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.name; }
+
+class PrefsUnwritableFolder : public PrefsTest, public testing::WithParamInterface<UnwritableCase> {};
+
+TEST_P(PrefsUnwritableFolder, KeepsValuesInMemoryAndReportsOncePerFailureStreak) {
+  const UnwritableCase& c = GetParam();
+  const fs::path dir = root_ / c.folder;
+  c.block(root_);
+
+  testing::internal::CaptureStderr();
+  Prefs p;
+  p.open(dir);
+  p.set_int("Coins", 1150);
+  p.set_int("Levels", 2);
+  const bool first = p.flush();
+  const bool retry = p.flush();
+  p.set_int("Coins", 1200);
+  const bool after_change = p.flush();
+  const std::string report = testing::internal::GetCapturedStderr();
+
+  EXPECT_FALSE(first);
+  EXPECT_FALSE(retry);
+  EXPECT_FALSE(after_change);
+  EXPECT_TRUE(p.dirty());
+  EXPECT_EQ(p.get_int("Coins"), 1200);
+  EXPECT_EQ(p.get_int("Levels"), 2);
+  EXPECT_EQ(line_count(report), 1u) << report;
+  EXPECT_TRUE(contains(report, dir.string())) << report;
+  EXPECT_TRUE(contains(report, std::strerror(c.expected_errno))) << report;
+
+  // Once the folder is writable again the retry saves everything, quietly.
+  c.unblock(root_);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(p.flush());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(p.dirty());
+  Prefs reread;
+  reread.open(dir);
+  EXPECT_EQ(reread.get_int("Coins"), 1200);
+  EXPECT_EQ(reread.get_int("Levels"), 2);
+
+  // A success starts a new streak, so the next failure is reported again.
+  c.block(root_);
+  p.set_int("Coins", 1300);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(p.flush());
+  EXPECT_EQ(line_count(testing::internal::GetCapturedStderr()), 1u);
+  EXPECT_EQ(p.get_int("Coins"), 1300);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Setups, PrefsUnwritableFolder,
+    testing::Values(
+        UnwritableCase{"ParentIsRegularFile", "blocker/data",
+                       [](const fs::path& r) {
+                         fs::remove_all(r / "blocker");
+                         write_bytes(r / "blocker", "x");
+                       },
+                       [](const fs::path& r) { fs::remove(r / "blocker"); }, ENOTDIR},
+        UnwritableCase{"FolderIsRegularFile", "data",
+                       [](const fs::path& r) {
+                         fs::remove_all(r / "data");
+                         write_bytes(r / "data", "x");
+                       },
+                       [](const fs::path& r) { fs::remove(r / "data"); }, ENOTDIR},
+        UnwritableCase{"TempNameTakenByDirectory", "data",
+                       [](const fs::path& r) { fs::create_directories(r / "data" / "prefs.json.tmp" / "sub"); },
+                       [](const fs::path& r) { fs::remove_all(r / "data" / "prefs.json.tmp"); }, EISDIR}),
+    [](const testing::TestParamInfo<UnwritableCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Crash safety: a real SIGKILL at arbitrary points of real writes
+
+Contents make_contents(const std::string& prefix, int count, int32_t seed) {
+  Contents c;
+  for (int i = 0; i < count; ++i) c[prefix + std::to_string(i)] = seed - i * 7919;
+  return c;
+}
+
+// Child side: rewrite the file forever, alternating contents, telling the parent about each completed flush.
+[[noreturn]] void write_alternately(const fs::path& dir, const Contents& a, const Contents& b, int report_fd) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlive a crashed test run
+  Prefs p;
+  p.open(dir);
+  bool next_is_a = p.has("only_in_b");
+  const char ready = 'r';
+  if (::write(report_fd, &ready, 1) != 1) ::_exit(2);
+  for (long n = 0; n < 10'000'000; ++n) {
+    p.clear_memory();
+    for (const auto& [k, v] : next_is_a ? a : b) p.set_int(k, v);
+    if (!p.flush()) ::_exit(3);
+    const char done = 'w';
+    if (::write(report_fd, &done, 1) != 1) ::_exit(2);
+    next_is_a = !next_is_a;
+  }
+  ::_exit(4);
+}
+
+using PrefsCrashSafety = PrefsTest;
+
+TEST_F(PrefsCrashSafety, SigkillDuringWritesLeavesOldOrNewFile) {
+  Contents a = make_contents("a", 40, 1150);
+  a["Coins"] = INT32_MAX;
+  Contents b = make_contents("b", 90, -3);
+  b["Coins"] = INT32_MIN;
+  b["only_in_b"] = 1;
+  const fs::path dir = root_ / "data";
+  const fs::path file = dir / "prefs.json";
+
+  // Start from a written file, so from here on "absent" is always a failure.
+  {
+    Prefs seed;
+    seed.open(dir);
+    for (const auto& [k, v] : a) seed.set_int(k, v);
+    ASSERT_TRUE(seed.flush());
+  }
+
+  std::mt19937 rng(20240611);
+  std::uniform_int_distribution<int> delay_us(0, 1500);
+  long completed_writes = 0;
+  for (int iter = 0; iter < 200; ++iter) {
+    SCOPED_TRACE("iteration " + std::to_string(iter));
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+      ::close(fds[0]);
+      write_alternately(dir, a, b, fds[1]);
+    }
+    ::close(fds[1]);
+
+    char c = 0;
+    ASSERT_EQ(::read(fds[0], &c, 1), 1) << "child died before it started writing";
+    // Now and then let a write complete first, so kills also land between and after renames.
+    if (iter % 20 == 0) {
+      ASSERT_EQ(::read(fds[0], &c, 1), 1);
+      ++completed_writes;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(rng)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child failed on its own, status " << status;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) completed_writes += std::count(buf, buf + n, 'w');
+    ::close(fds[0]);
+
+    ASSERT_TRUE(fs::exists(file));
+    const json doc = json::parse(read_bytes(file), nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << "torn file:\n" << read_bytes(file);
+    ASSERT_TRUE(doc.contains("values"));
+    const Contents on_disk = doc["values"].get<Contents>();
+    ASSERT_TRUE(on_disk == a || on_disk == b) << doc.dump();
+  }
+  EXPECT_GT(completed_writes, 0);
+  EXPECT_TRUE(corrupt_copies(dir).empty());
+  RecordProperty("completed_writes", static_cast<int>(completed_writes));
+}
+
+// ---------------------------------------------------------------------------
+// Data folder resolution
+
+// Sets or unsets one environment variable for a scope.
+class EnvVar {
+public:
+  EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+  }
+  ~EnvVar() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+  EnvVar(const EnvVar&) = delete;
+  EnvVar& operator=(const EnvVar&) = delete;
+
+private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(PrefsDataDir, ResolvesOverrideThenXdgThenHome) {
+  struct Case {
+    const char* name;
+    fs::path override_dir;
+    std::optional<std::string> xdg;
+    std::optional<std::string> home;
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {"override wins", "/games/custom", "/xdg", "/home/p", "/games/custom"},
+      {"xdg", {}, "/xdg/data", "/home/p", "/xdg/data/shooter"},
+      {"xdg unset", {}, std::nullopt, "/home/p", "/home/p/.local/share/shooter"},
+      {"xdg empty", {}, "", "/home/p", "/home/p/.local/share/shooter"},
+      {"xdg relative is ignored", {}, "rel/data", "/home/p", "/home/p/.local/share/shooter"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnvVar xdg("XDG_DATA_HOME", c.xdg);
+    EnvVar home("HOME", c.home);
+    EXPECT_EQ(eng::default_data_dir(c.override_dir), c.expected);
+  }
+}
+
+} // namespace
