@@ -7,6 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/services/Ads.h"
+#include "platform/services/Url.h"
 
 namespace eng {
 namespace {
@@ -330,9 +331,7 @@ void Engine::quit() {
 
 bool Engine::open_url(std::string_view address) {
   std::string a(address);
-  bool web = a.rfind("http://", 0) == 0 || a.rfind("https://", 0) == 0;
-  bool clean = std::none_of(a.begin(), a.end(), [](unsigned char ch) { return ch <= ' ' || ch == 0x7f; });
-  if (!web || !clean || a.size() > 2048) {
+  if (!is_openable_url(a)) {
     warn("refusing to open '" + a + "': only plain http and https addresses are opened");
     return false;
   }
