@@ -322,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"ValueJustBelowInt32", kHead + R"({"Levels":2,"Score":-2147483649})" + "}"},
         CorruptCase{"ValueHugeExponent", kHead + R"({"Levels":2,"Score":1e999})" + "}"},
         CorruptCase{"BinaryGarbage", std::string{'\0', '\xff', '\xfe', '\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\0', '{'}}),
-    [](const testing::TestParamInfo<CorruptCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CorruptCase>& p) { return std::string(p.param.name); });
 
 TEST_F(PrefsCorruptFile, NeverOverwritesExistingCopies) {
   write_bytes(root_ / "prefs.json.corrupt-1", "first");
@@ -438,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnwritableCase{"TempNameTakenByDirectory", "data",
                        [](const fs::path& r) { fs::create_directories(r / "data" / "prefs.json.tmp" / "sub"); },
                        [](const fs::path& r) { fs::remove_all(r / "data" / "prefs.json.tmp"); }, EISDIR}),
-    [](const testing::TestParamInfo<UnwritableCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<UnwritableCase>& p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------------------
 // Crash safety: a real SIGKILL at arbitrary points of real writes

@@ -1,0 +1,1 @@
+#include "platform/nav/Navigation.h"
