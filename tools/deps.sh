@@ -1,0 +1,78 @@
+# Sourced by ./play and ./test: the one list of Debian packages the project needs, and the
+# check that installs the missing ones. Setup output goes to stderr so that a run's trace on
+# stdout stays clean (./play --headless --script ... > trace).
+
+# Everything the game itself needs to build and run; the engine libraries are listed even
+# before the code uses them, so that adding a subsystem needs no script change.
+SHOOTER_BUILD_PACKAGES=(
+  build-essential cmake pkg-config git
+  nlohmann-json3-dev libcli11-dev
+  libbullet-dev librecast-dev
+  libsdl2-dev libsdl2-mixer-dev libepoxy-dev libstb-dev fonts-dejavu-core
+)
+# Only ./test needs these.
+SHOOTER_TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev)
+
+# Prints the packages among "$@" that are not installed, one a line.
+shooter_missing_packages() {
+  local pkg
+  for pkg in "$@"; do
+    # One status line per installed architecture; any fully installed one will do.
+    dpkg-query -W -f='${Status}\n' "$pkg" 2>/dev/null | grep -qx 'install ok installed' \
+      || printf '%s\n' "$pkg"
+  done
+}
+
+# Makes sure every package in "$@" is installed: silent when they are, apt-get as root,
+# otherwise the command to run and exit 1.
+shooter_ensure_packages() {
+  if ! command -v dpkg-query >/dev/null 2>&1; then
+    echo "note: not a Debian system; make sure these (or their equivalents) are installed:" >&2
+    echo "  $*" >&2
+    return 0
+  fi
+  local missing
+  mapfile -t missing < <(shooter_missing_packages "$@")
+  ((${#missing[@]} == 0)) && return 0
+
+  if ((EUID != 0)); then
+    echo "These packages are missing: ${missing[*]}" >&2
+    echo "Install them with:" >&2
+    echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+
+  echo "Installing missing packages: ${missing[*]}" >&2
+  # No prompts (CI has no stdin) and no reading from ours: a script may arrive on it.
+  {
+    DEBIAN_FRONTEND=noninteractive apt-get update -q &&
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  } </dev/null >&2 || { echo "apt-get failed" >&2; exit 1; }
+
+  mapfile -t missing < <(shooter_missing_packages "$@")
+  if ((${#missing[@]} != 0)); then
+    echo "Still missing after apt-get: ${missing[*]}" >&2
+    exit 1
+  fi
+}
+
+# Configures BUILD_DIR from the repo at ROOT with the remaining arguments; the configure log is
+# shown only when it fails, to keep repeated runs quiet.
+shooter_configure() {
+  local root=$1 dir=$2
+  shift 2
+  mkdir -p "$dir"
+  if ! cmake -S "$root" -B "$dir" "$@" </dev/null >"$dir/configure.log" 2>&1; then
+    cat "$dir/configure.log" >&2
+    echo "cmake configure failed (log: $dir/configure.log)" >&2
+    exit 1
+  fi
+}
+
+# Builds DIR on all cores. "Built target" lines are dropped so that a build with nothing to do
+# prints nothing; compiler output and errors pass. Output goes to stderr (see above).
+shooter_build() {
+  local dir=$1
+  cmake --build "$dir" -j"$(nproc)" </dev/null 2>&1 |
+    { grep -v -E '^\[ *[0-9]+%\] Built target ' || true; } >&2
+}

@@ -1,0 +1,110 @@
+#pragma once
+// Shared pieces of the scene generator: numbers, objects, components and UI placement.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+#include "level/EnemySlots.h"
+
+namespace scenegen {
+
+using json = nlohmann::ordered_json;  // keeps keys in writing order: name first, children last
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Numbers are rounded to hundredths so that last-bit differences between maths libraries
+// never change a committed file; whole values are written as integers for readability.
+inline json num(double v) {
+  double r = std::round(v * 100.0) / 100.0 + 0.0;  // + 0.0 turns -0 into 0
+  if (r == std::floor(r) && std::fabs(r) < 1e9) return static_cast<int64_t>(r);
+  return r;
+}
+inline json vec3(double x, double y, double z) { return json::array({num(x), num(y), num(z)}); }
+
+// Angles in (-180, 180], as the engine reports them.
+inline double wrap_degrees(double a) {
+  a = std::fmod(a, 360.0);
+  if (a <= -180) a += 360;
+  if (a > 180) a -= 360;
+  return a;
+}
+
+// --- Objects and components --------------------------------------------------------------
+
+inline json object(std::string_view name) { return json{{"name", name}}; }
+
+inline void add_component(json& o, json c) { o["components"].push_back(std::move(c)); }
+inline void add_child(json& o, json c) { o["children"].push_back(std::move(c)); }
+
+// UI placement on the 1920x1080 reference screen. Offsets here read y upward (anchor_y 1 is
+// the parent's top edge), the way the reference canvas is laid out.
+struct Rect {
+  double x = 0, y = 0, width = 100, height = 100;
+  double anchor_x = 0.5, anchor_y = 0.5;
+  std::string color;  // "" for no fill
+};
+// Centred in the parent, or pinned to a point of it (anchor 0..1 on each axis).
+inline Rect centred(double x, double y, double w, double h, std::string color = "") {
+  return {x, y, w, h, 0.5, 0.5, std::move(color)};
+}
+inline Rect pinned(double ax, double ay, double x, double y, double w, double h, std::string color = "") {
+  return {x, y, w, h, ax, ay, std::move(color)};
+}
+
+inline json rect_layout(const Rect& r) {
+  json c{{"type", "RectLayout"},     {"x", num(r.x)},
+         {"y", num(r.y)},            {"width", num(r.width)},
+         {"height", num(r.height)},  {"anchor_x", num(r.anchor_x)},
+         {"anchor_y", num(r.anchor_y)}};
+  if (!r.color.empty()) c["color"] = r.color;
+  return c;
+}
+
+inline json text(std::string_view name, const Rect& r, std::string_view shown, double size,
+          std::string_view color = "#ffffffff") {
+  json o = object(name);
+  add_component(o, rect_layout(r));
+  add_component(o, {{"type", "Text"}, {"text", shown}, {"size", num(size)}, {"color", color}});
+  return o;
+}
+
+// The whole reference screen, optionally filled.
+inline Rect full_screen(std::string color = "") { return centred(0, 0, 1920, 1080, std::move(color)); }
+
+inline json panel(std::string_view name, bool active, Rect r) {
+  json o = object(name);
+  if (!active) o["active"] = false;
+  add_component(o, rect_layout(r));
+  return o;
+}
+
+// Every in-level button reports its own name to the level controller, which switches on it.
+inline json button(std::string_view name, Rect r, std::string_view caption, double caption_size = 48) {
+  json o = object(name);
+  add_component(o, rect_layout(r));
+  add_component(o, {{"type", "Button"},
+                    {"on_click",
+                     {{"target", "GameManager"}, {"type", "GameManager"}, {"op", "butonarg"}, {"arg", name}}}});
+  add_child(o, text("Label", centred(0, 0, r.width, r.height), caption, caption_size));
+  return o;
+}
+
+inline json sound(std::string_view name, std::string_view clip) {
+  json o = object(name);
+  add_component(o, {{"type", "AudioSource"}, {"clip", clip}});
+  return o;
+}
+
+// Button fills by role, so the same action looks the same on every panel.
+const std::string kGo = "#2f855aff", kAgain = "#b7791fff", kMenu = "#4a5568ff", kHud = "#1a202ccc";
+
+
+// The scenes, one file each.
+json gameplay_scene();
+json menu_scene();
+
+}  // namespace scenegen
