@@ -2,6 +2,15 @@
 // The animator: a controller from scene data with bool parameters, states, transitions on
 // parameter conditions (also from any state) and a default state. Entering a state runs
 // the hooks the data attaches to it.
+//
+// A controller file (named relative to the assets folder, e.g. "animators/enemy.json"):
+//   {"parameters": {"isRunning": false, "isDead": false},
+//    "default": "Idle",
+//    "states": [{"name": "Idle"}, {"name": "Shoot", "hooks": ["Animatorbehaviour"]}, ...],
+//    "transitions": [{"from": "Idle", "to": "Shoot", "when": {"isRunning": true}},
+//                    {"from": "any", "to": "Dead", "when": {"isDead": true}}]}
+// "any" stands for every state. A transition without "when" is taken unconditionally.
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +34,8 @@ struct AnimatorStateInfo {
 class StateHook {
  public:
   virtual ~StateHook() = default;
+  // May destroy objects (the animator's own included) or set parameters; a parameter set
+  // here is seen at the next evaluation.
   virtual void on_state_enter(Animator& animator, const AnimatorStateInfo& state, int layer) = 0;
 };
 
@@ -42,36 +53,66 @@ struct StateHookRegistrar {
 struct AnimatorController;
 using ControllerRef = std::shared_ptr<const AnimatorController>;
 
+// Reads a controller file once; later loads of the same file share it. Names with ".." or
+// absolute paths are refused. Null with `err` ("<name>: what is wrong") on any fault.
+ControllerRef load_controller(const std::filesystem::path& assets_dir, const std::string& name, std::string& err);
+ControllerRef load_controller(LoadContext& ctx, const std::string& name, std::string& err);
+// The same from text, not cached; `name` is used in messages.
+ControllerRef parse_controller(std::string_view text, const std::string& name, std::string& err);
+
 class Animator : public Component {
  public:
   ControllerRef controller;  // scene data: the controller's file, e.g. "animators/enemy.json"
 
-  // Unknown parameters are reported once on stderr and change nothing.
+  ~Animator() override;
+
+  // Unknown parameters are reported once per animator and name on stderr and change nothing;
+  // an unknown one reads false. A set is seen at the next evaluation.
   void set_bool(std::string_view name, bool value);
   bool get_bool(std::string_view name) const;
   bool has_parameter(std::string_view name) const;
+  // "" until the default state is entered at the first evaluation.
   const std::string& current_state_name() const;
   int current_state() const { return state_; }
+  double state_entered_at() const { return entered_at_; }
 
   void on_start() override;
   static void describe(TypeBuilder<Animator>& t);
 
-  // The animation phase: one transition at most per animator per frame.
+  // The animation phase: one state change at most per animator per frame. The first
+  // evaluation enters the default state; that is the frame's change.
   void evaluate();
 
  private:
+  // The animator keeps the controller it first used: its parameters and hooks are laid
+  // out for that one, so a later change of `controller` cannot mismatch them.
+  const AnimatorController* bind();
+  const AnimatorController* used() const { return bound_ ? bound_.get() : controller.get(); }
   void enter(int state);
+  // The parameter's index, or -1 after reporting it (once) as unknown.
+  int parameter_index(std::string_view name, const char* use) const;
+
+  ControllerRef bound_;
   std::vector<bool> params_;
   std::vector<std::vector<std::unique_ptr<StateHook>>> hooks_;  // per state
-  std::vector<std::string> warned_;
+  mutable std::vector<std::string> warned_;
   int state_ = -1;
   double entered_at_ = 0;
+  Engine* engine_ = nullptr;  // set while listed in the animation phase
+  // Cleared by the destructor, so that `enter` can tell between two hooks that the animator
+  // is gone, even when a hook tore the whole scene down.
+  std::shared_ptr<bool> alive_token_ = std::make_shared<bool>(true);
+
+  friend class AnimationWorld;
 };
 
-// The animation phase of the frame.
+// The animation phase of the frame: evaluates the started animators of the current engine
+// that are enabled and active, in creation order; nothing while the game is frozen.
 class AnimationWorld : public FrameSystem {
  public:
   void step(double game_dt) override;
+  // Animators of the current engine listed for the animation phase (started, not yet freed).
+  static size_t listed();
 };
 
 }  // namespace eng
