@@ -1,7 +1,9 @@
 #include "Game.h"
 
+#include "platform/core/Log.h"
 #include "platform/core/Statics.h"
 #include "platform/prefs/Prefs.h"
+#include "platform/services/Settings.h"
 
 namespace game {
 
@@ -13,6 +15,12 @@ std::filesystem::path default_assets_dir() {
 Game::Game(const Options& o)
     : opts_(o), loader_(o.assets_dir.empty() ? default_assets_dir() : o.assets_dir) {}
 
+Game::~Game() {
+  // The scene ends while the systems that hold its state still exist.
+  engine_.end_scene();
+  for (auto p : {eng::Phase::Physics, eng::Phase::Navigation, eng::Phase::Animation}) engine_.set_system(p, nullptr);
+}
+
 bool Game::start(std::string& err) {
   eng::reset_statics();
   std::vector<eng::SceneEntry> build;
@@ -22,7 +30,14 @@ bool Game::start(std::string& err) {
     return false;
   }
   engine_.set_build_list(std::move(build));
+  // A bad settings file must not stop the game: say what is wrong and play on the defaults.
+  eng::Settings settings;
+  if (std::string why; !eng::read_settings(loader_.assets_dir(), settings, why)) eng::warn(why + "; using the defaults");
+  eng::set_settings(std::move(settings));
   loader_.attach(engine_);
+  engine_.set_system(eng::Phase::Physics, &physics_);
+  engine_.set_system(eng::Phase::Navigation, &navigation_);
+  engine_.set_system(eng::Phase::Animation, &animation_);
   engine_.set_frame_time(opts_.dt);
   if (!opts_.memory_only) engine_.prefs().open(eng::default_data_dir(opts_.data_dir));
   engine_.request_load(0);

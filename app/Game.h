@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/anim/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/nav/Navigation.h"
+#include "platform/physics/Physics.h"
 
 namespace game {
 
@@ -21,6 +24,7 @@ std::filesystem::path default_assets_dir();
 class Game {
  public:
   explicit Game(const Options& o);
+  ~Game();
   // Statics to program-start values, preference store read, build index 0 requested and
   // built in the first frame. False with `err` when the assets cannot be read.
   bool start(std::string& err);
@@ -31,6 +35,9 @@ class Game {
   Options opts_;
   eng::Engine engine_;
   eng::SceneLoader loader_;
+  eng::PhysicsWorld physics_;
+  eng::NavigationWorld navigation_;
+  eng::AnimationWorld animation_;
 };
 
 }  // namespace game

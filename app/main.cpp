@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "Commands.h"
 #include "Game.h"
 #include "platform/automation/Runner.h"
 #include "platform/prefs/Prefs.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
   opts.dt = static_cast<float>(dt);
   game::Game g(opts);
   eng::automation::Runner runner(g.engine(), std::cout);
+  game::attach_commands(runner);
   if (!g.start(err)) {
     std::fprintf(stderr, "%s\n", err.c_str());
     return 1;

@@ -17,31 +17,39 @@ struct EnemySlot {
   std::string_view body_tag;
   std::string_view fire_class;   // and the hook that switches it on
   std::string_view hook;
-  int alert_wave;  // 1 to 4; 0: no wave sets the walker going
+  int alert_wave;    // 1 to 4; 0: no wave sets the walker going
+  int start_health;  // the slot's health at program start and at each new enemy's start
+  bool panel_raiser; // shows the enemy-wave panel when its wave comes
 };
+
+// Seconds of game time: "Play" runs this long after an enemy's start, then "Delay" (the wave)
+// after the wave's delay, then the panel hides again.
+constexpr float kWavePlayAfter = 2;
+constexpr std::array<float, 5> kWaveDelay{0, 20, 60, 70, 75};  // by wave number
+constexpr float kWavePanelFor = 2;
 
 // Slot order: 1 to 15, then 1a to 1e. Index i in this table is "slot index" everywhere.
 inline constexpr std::array<EnemySlot, kCount> kSlots{{
-    {"1", "Enemy1", "Health_AI", "Head", "Body", "Shooting_AI", "Animatorbehaviour", 0},
-    {"2", "Enemy2", "Health_AI1", "Head1", "Body1", "Shooting_AI", "Animatorbehaviour", 0},
-    {"3", "Enemy3", "Health_AI2", "Head2", "Body2", "Shooting_AI", "Animatorbehaviour", 0},
-    {"4", "Enemy4", "Health_AI3", "Head3", "Body3", "Shooting_AI1", "Animatorbehaviour1", 1},
-    {"5", "Enemy5", "Health_AI4", "Head4", "Body4", "Shooting_AI1", "Animatorbehaviour1", 1},
-    {"6", "Enemy6", "Health_AI5", "Head5", "Body5", "Shooting_AI1", "Animatorbehaviour1", 1},
-    {"7", "Enemy7", "Health_AI6", "Head6", "Body6", "Shooting_AI2", "Animatorbehaviour2", 2},
-    {"8", "Enemy8", "Health_AI7", "Head7", "Body7", "Shooting_AI2", "Animatorbehaviour2", 2},
-    {"9", "Enemy9", "Health_AI8", "Head8", "Body8", "Shooting_AI2", "Animatorbehaviour2", 2},
-    {"10", "Enemy10", "Health_AI9", "Head9", "Body9", "Shooting_AI3", "Animatorbehaviour3", 3},
-    {"11", "Enemy11", "Health_AI10", "Head10", "Body10", "Shooting_AI3", "Animatorbehaviour3", 3},
-    {"12", "Enemy12", "Health_AI11", "Head11", "Body11", "Shooting_AI3", "Animatorbehaviour3", 3},
-    {"13", "Enemy13", "Health_AI12", "Head12", "Body12", "Shooting_AI4", "Animatorbehaviour4", 4},
-    {"14", "Enemy14", "Health_AI13", "Head13", "Body13", "Shooting_AI4", "Animatorbehaviour4", 4},
-    {"15", "Enemy15", "Health_AI14", "Head14", "Body14", "Shooting_AI4", "Animatorbehaviour4", 4},
-    {"1a", "Enemy1a", "Health_AI1a", "Head1a", "Body1a", "Shooting_AI1a", "Animatorbehaviour5", 1},
-    {"1b", "Enemy1b", "Health_AI1b", "Head1b", "Body1b", "Shooting_AI1a", "Animatorbehaviour5", 1},
-    {"1c", "Enemy1c", "Health_AI1c", "Head1c", "Body1c", "Shooting_AI1b", "Animatorbehaviour6", 2},
-    {"1d", "Enemy1d", "Health_AI1d", "Head1d", "Body1d", "Shooting_AI1b", "Animatorbehaviour6", 2},
-    {"1e", "Enemy1e", "Health_AI1e", "Head1e", "Body1e", "Shooting_AI2", "Animatorbehaviour7", 2},
+    {"1", "Enemy1", "Health_AI", "Head", "Body", "Shooting_AI", "Animatorbehaviour", 0, 10, false},
+    {"2", "Enemy2", "Health_AI1", "Head1", "Body1", "Shooting_AI", "Animatorbehaviour", 0, 10, false},
+    {"3", "Enemy3", "Health_AI2", "Head2", "Body2", "Shooting_AI", "Animatorbehaviour", 0, 10, false},
+    {"4", "Enemy4", "Health_AI3", "Head3", "Body3", "Shooting_AI1", "Animatorbehaviour1", 1, 12, true},
+    {"5", "Enemy5", "Health_AI4", "Head4", "Body4", "Shooting_AI1", "Animatorbehaviour1", 1, 12, false},
+    {"6", "Enemy6", "Health_AI5", "Head5", "Body5", "Shooting_AI1", "Animatorbehaviour1", 1, 12, false},
+    {"7", "Enemy7", "Health_AI6", "Head6", "Body6", "Shooting_AI2", "Animatorbehaviour2", 2, 16, true},
+    {"8", "Enemy8", "Health_AI7", "Head7", "Body7", "Shooting_AI2", "Animatorbehaviour2", 2, 16, false},
+    {"9", "Enemy9", "Health_AI8", "Head8", "Body8", "Shooting_AI2", "Animatorbehaviour2", 2, 16, false},
+    {"10", "Enemy10", "Health_AI9", "Head9", "Body9", "Shooting_AI3", "Animatorbehaviour3", 3, 18, true},
+    {"11", "Enemy11", "Health_AI10", "Head10", "Body10", "Shooting_AI3", "Animatorbehaviour3", 3, 18, false},
+    {"12", "Enemy12", "Health_AI11", "Head11", "Body11", "Shooting_AI3", "Animatorbehaviour3", 3, 18, false},
+    {"13", "Enemy13", "Health_AI12", "Head12", "Body12", "Shooting_AI4", "Animatorbehaviour4", 4, 20, true},
+    {"14", "Enemy14", "Health_AI13", "Head13", "Body13", "Shooting_AI4", "Animatorbehaviour4", 4, 20, false},
+    {"15", "Enemy15", "Health_AI14", "Head14", "Body14", "Shooting_AI4", "Animatorbehaviour4", 4, 20, false},
+    {"1a", "Enemy1a", "Health_AI1a", "Head1a", "Body1a", "Shooting_AI1a", "Animatorbehaviour5", 1, 12, true},
+    {"1b", "Enemy1b", "Health_AI1b", "Head1b", "Body1b", "Shooting_AI1a", "Animatorbehaviour5", 1, 12, false},
+    {"1c", "Enemy1c", "Health_AI1c", "Head1c", "Body1c", "Shooting_AI1b", "Animatorbehaviour6", 2, 16, true},
+    {"1d", "Enemy1d", "Health_AI1d", "Head1d", "Body1d", "Shooting_AI1b", "Animatorbehaviour6", 2, 16, false},
+    {"1e", "Enemy1e", "Health_AI1e", "Head1e", "Body1e", "Shooting_AI2", "Animatorbehaviour7", 2, 16, false},
 }};
 
 // A band of levels sharing one roster: the slots that count, and the enemy counter's start.

@@ -105,6 +105,8 @@ const std::string kGo = "#2f855aff", kAgain = "#b7791fff", kMenu = "#4a5568ff", 
 
 // The scenes, one file each.
 json gameplay_scene();
+// The object templates and animator controllers the gameplay scene uses, by file name.
+std::vector<std::pair<std::string, json>> gameplay_assets();
 json menu_scene();
 
 }  // namespace scenegen

@@ -1,5 +1,8 @@
 // The gameplay scene: the level controller, the player, the spawn points, the 20 level
 // groups, the sounds and the in-level panels.
+#include <algorithm>
+#include <utility>
+
 #include "common.h"
 
 namespace scenegen {
@@ -26,18 +29,61 @@ json ground_point(const Spawn& s, double distance, double offset) {
   return vec3(s.x + distance * std::sin(a), 0, s.z + distance * std::cos(a));
 }
 
+// A box of level geometry: static, so navigation walks on it and shots stop at it.
+json static_box(std::string_view name, json position, json size) {
+  json o = object(name);
+  o["position"] = std::move(position);
+  add_component(o, {{"type", "BoxCollider"}, {"size", std::move(size)}, {"is_static", true}});
+  return o;
+}
+
+// An enemy's path: eight nodes from beside its start to its firing position, weaving a
+// little, the eighth (index 7) a step nearer the spawn.
+json enemy_path(const std::string& name, const Spawn& s, double distance, double offset, int k) {
+  json path = object(name);
+  add_component(path, {{"type", "Waypoints_AI"}});
+  const double firing = std::max(10.0, distance * 0.6);
+  for (int i = 0; i < 8; ++i) {
+    const double t = i / 7.0;
+    const double d = distance + (firing - distance) * t;
+    const double weave = (i % 2 ? 4.0 : -4.0) * (1 - t) * (k % 2 ? 1 : -1);
+    json node = object("n" + std::to_string(i));
+    node["position"] = ground_point(s, d, offset + weave);
+    add_child(path, std::move(node));
+  }
+  return path;
+}
+
+// A civilian's round: four nodes across the field of fire.
+json civilian_path(const std::string& name, const Spawn& s, int c) {
+  json path = object(name);
+  add_component(path, {{"type", "Waypoints_Civilians"}});
+  const double d = 22 + 8 * c;
+  const double offsets[] = {-30, -10, 10, 30};
+  for (int i = 0; i < 4; ++i) {
+    json node = object("n" + std::to_string(i));
+    node["position"] = ground_point(s, d + (i % 2) * 3, c % 2 ? -offsets[i] : offsets[i]);
+    add_child(path, std::move(node));
+  }
+  return path;
+}
+
 json level_group(int level) {
   const Spawn s = spawn_of(level);
+  const std::string group = "Levels/Level" + std::to_string(level);
   json o = object("Level" + std::to_string(level));
   o["active"] = false;  // the level controller switches on the chosen one
-  json ground = object("Ground");
-  ground["position"] = ground_point(s, 30, 0);
+  json ground = static_box("Ground", ground_point(s, 30, 0), vec3(140, 1, 140));
+  ground["position"][1] = num(-0.5);
   add_child(o, std::move(ground));
+  add_child(o, static_box("Platform", vec3(s.x, s.y / 2, s.z), vec3(4, s.y, 4)));
 
+  json paths = object("Paths");
   std::vector<int> roster;
   for (int i = 0; i < slots::kCount; ++i)
     if (slots::band_of(level).slot_mask >> i & 1u) roster.push_back(i);
   const int n = static_cast<int>(roster.size());
+  std::vector<json> enemies;
   for (int k = 0; k < n; ++k) {
     const auto& slot = slots::kSlots[roster[k]];
     // Nearest first, out to 45 units; the golden-ratio step scatters them across +-35 degrees
@@ -45,12 +91,37 @@ json level_group(int level) {
     const double distance = 15 + 30 * (n > 1 ? double(k) / (n - 1) : 0.5);
     const double u = std::fmod(0.5 + 0.6180339887 * k + 0.37 * level, 1.0);
     const double offset = -35 + 70 * u;
+    const std::string path_name = std::string(slot.enemy_tag) + "Path";
+    add_child(paths, enemy_path(path_name, s, distance, offset, k));
+
     json e = object(slot.enemy_tag);
+    e["template"] = "templates/enemy_" + std::string(slot.hook) + ".json";
     e["tag"] = slot.enemy_tag;
     e["position"] = ground_point(s, distance, offset);
     e["rotation"] = vec3(0, wrap_degrees(s.yaw + offset + 180), 0);  // facing the spawn
-    add_child(o, std::move(e));
+    add_component(e, {{"type", slot.health_class}});
+    // Walkers of wave slots wait for their wave; the first three walk from the start.
+    e["overrides"] = {{"", {{"Patrol_AI", {{"enabled", slot.alert_wave == 0}, {"path", "/" + group + "/Paths/" + path_name}}}}},
+                      {"Head", {{"tag", slot.head_tag}}},
+                      {"Body", {{"tag", slot.body_tag}}}};
+    enemies.push_back(std::move(e));
   }
+  // Civilians walk the field from level 3 on, more of them in later levels.
+  const int civilians = level < 3 ? 0 : 1 + (level - 3) / 6;
+  std::vector<json> people;
+  for (int c = 0; c < civilians; ++c) {
+    const std::string path_name = "Civilian" + std::to_string(c + 1) + "Path";
+    json path = civilian_path(path_name, s, c);
+    json person = object("Civilian" + std::to_string(c + 1));
+    person["template"] = "templates/civilian.json";
+    person["position"] = path["children"][0]["position"];
+    person["overrides"] = {{"", {{"Civilian_AI", {{"path", "/" + group + "/Paths/" + path_name}}}}}};
+    add_child(paths, std::move(path));
+    people.push_back(std::move(person));
+  }
+  add_child(o, std::move(paths));
+  for (auto& e : enemies) add_child(o, std::move(e));
+  for (auto& p : people) add_child(o, std::move(p));
   return o;
 }
 
@@ -89,6 +160,12 @@ json gameplay_scene() {
   json player = object("Player");
   player["tag"] = "Player1";
   player["position"] = vec3(0, 0, 0);
+  // The body enemy bullets hit: from just below the feet (where they aim) to head height.
+  add_component(player, {{"type", "CapsuleCollider"}, {"center", vec3(0, 0.5, 0)}, {"radius", 0.4}, {"height", 2.2}});
+  add_component(player, {{"type", "FPS_Health"},
+                         {"healthBar", "Canvas/Gameplay/HealthBar/Fill"},
+                         {"levelFailedPanel", "Canvas/LevelFailed"},
+                         {"gameplaypanel", "Canvas/Gameplay"}});
   json cam = object("MainCamera");
   cam["position"] = vec3(0, 1.6, 0);
   add_component(cam, {{"type", "Camera"}, {"main", true}, {"field_of_view", 60}});
@@ -123,6 +200,13 @@ json gameplay_scene() {
   add_child(hud, text("Kills", pinned(0, 1, 190, -60, 320, 80), "0", 52));
   add_child(hud, text("HeadShots", pinned(0, 1, 190, -150, 320, 80), "0", 52, "#ffd54aff"));
   add_child(hud, button("Pause", pinned(1, 1, -100, -100, 140, 140, kHud), "II", 64));
+  json bar = object("HealthBar");
+  add_component(bar, rect_layout(pinned(0.5, 0, 0, 70, 600, 40, "#1a202ccc")));
+  json fill = object("Fill");
+  add_component(fill, rect_layout(centred(0, 0, 592, 32)));
+  add_component(fill, {{"type", "Image"}, {"sprite", "bar"}, {"fill", 1}, {"color", "#e53e3eff"}});
+  add_child(bar, std::move(fill));
+  add_child(hud, std::move(bar));
 
   json pause = panel("Pause", false, full_screen("#000000b3"));
   add_child(pause, text("Title", centred(0, 300, 1000, 140), "Paused", 96));
@@ -154,6 +238,98 @@ json gameplay_scene() {
   for (json* p : {&hud, &pause, &complete, &failed, &loading, &wave}) add_child(canvas, std::move(*p));
 
   return json{{"objects", json::array({gm, player, spawn_root, sounds, level_root, canvas})}};
+}
+
+namespace {
+
+json enemy_controller(std::string_view hook) {
+  return {{"parameters", {{"isRunning", false}, {"isShooting", false}, {"isDead", false}}},
+          {"default", "Idle"},
+          {"states", json::array({{{"name", "Idle"}},
+                                  {{"name", "Run"}},
+                                  {{"name", "Shoot"}, {"hooks", json::array({hook})}},
+                                  {{"name", "Dead"}}})},
+          {"transitions", json::array({{{"from", "any"}, {"to", "Dead"}, {"when", {{"isDead", true}}}},
+                                       {{"from", "Idle"}, {"to", "Run"}, {"when", {{"isRunning", true}}}},
+                                       {{"from", "Idle"}, {"to", "Shoot"}, {"when", {{"isShooting", true}}}},
+                                       {{"from", "Run"}, {"to", "Shoot"}, {"when", {{"isShooting", true}}}},
+                                       {{"from", "Shoot"}, {"to", "Run"}, {"when", {{"isRunning", true}, {"isShooting", false}}}}})}};
+}
+
+json civilian_controller() {
+  return {{"parameters", {{"isWalking", true}, {"isRunning", false}}},
+          {"default", "Walk"},
+          {"states", json::array({{{"name", "Walk"}}, {{"name", "Run"}}})},
+          {"transitions", json::array({{{"from", "Walk"}, {"to", "Run"}, {"when", {{"isRunning", true}}}},
+                                       {{"from", "Run"}, {"to", "Walk"}, {"when", {{"isRunning", false}, {"isWalking", true}}}}})}};
+}
+
+// An enemy of one fire group. Child order matters: the fire hooks find the gun at index 3.
+json enemy_template(std::string_view hook, std::string_view fire_class) {
+  json root = object("Enemy");
+  add_component(root, {{"type", "Patrol_AI"}, {"player", "/Player"}});
+  add_component(root, {{"type", "NavMeshAgent"}, {"speed", 3.5}});
+  add_component(root, {{"type", "Animator"}, {"controller", "animators/enemy_" + std::string(hook) + ".json"}});
+  json head = object("Head");
+  head["position"] = vec3(0, 1.65, 0);
+  add_component(head, {{"type", "SphereCollider"}, {"radius", 0.22}});
+  json body = object("Body");
+  body["position"] = vec3(0, 0.85, 0);
+  add_component(body, {{"type", "CapsuleCollider"}, {"radius", 0.35}, {"height", 1.3}});
+  json gun = object("Gun");
+  gun["position"] = vec3(0.3, 1.3, 0.3);
+  add_component(gun, {{"type", fire_class},
+                      {"enabled", false},  // its fire hook switches it on at the firing position
+                      {"shot", "templates/bullet.json"},
+                      {"shotspawn", "Gun/Spawn"},
+                      {"firerate", 1}});
+  json spawn = object("Spawn");
+  spawn["position"] = vec3(0, 0, 0.5);
+  add_child(gun, std::move(spawn));
+  for (json* c : {&head, &body}) add_child(root, std::move(*c));
+  add_child(root, object("Model"));
+  add_child(root, std::move(gun));
+  return {{"template", root}};
+}
+
+json civilian_template() {
+  json root = object("Civilian");
+  root["tag"] = "Civilian";
+  add_component(root, {{"type", "Civilian_AI"}});
+  add_component(root, {{"type", "NavMeshAgent"}, {"speed", 1.5}});
+  add_component(root, {{"type", "Animator"}, {"controller", "animators/civilian.json"}});
+  add_component(root, {{"type", "Health_Civilian"}, {"levelFailedPanel", "/Canvas/LevelFailed"}, {"gameplaypanel", "/Canvas/Gameplay"}});
+  add_component(root, {{"type", "CapsuleCollider"}, {"center", vec3(0, 0.9, 0)}, {"radius", 0.35}, {"height", 1.8}});
+  add_child(root, object("Model"));
+  return {{"template", root}};
+}
+
+// Bullets are swept so they cannot skip through the player between frames, and expire so
+// that a long level does not pile them up.
+json bullet_template() {
+  json root = object("Bullet");
+  root["tag"] = "Bullet";
+  add_component(root, {{"type", "Bullet"}});
+  add_component(root, {{"type", "SphereCollider"}, {"radius", 0.08}, {"swept", true}, {"is_trigger", true}});
+  add_component(root, {{"type", "Lifetime"}, {"seconds", 2}});
+  return {{"template", root}};
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, json>> gameplay_assets() {
+  std::vector<std::pair<std::string, json>> files;
+  std::vector<std::string_view> hooks;
+  for (const auto& slot : slots::kSlots) {
+    if (std::find(hooks.begin(), hooks.end(), slot.hook) != hooks.end()) continue;
+    hooks.push_back(slot.hook);
+    files.emplace_back("animators/enemy_" + std::string(slot.hook) + ".json", enemy_controller(slot.hook));
+    files.emplace_back("templates/enemy_" + std::string(slot.hook) + ".json", enemy_template(slot.hook, slot.fire_class));
+  }
+  files.emplace_back("animators/civilian.json", civilian_controller());
+  files.emplace_back("templates/civilian.json", civilian_template());
+  files.emplace_back("templates/bullet.json", bullet_template());
+  return files;
 }
 
 }  // namespace scenegen

@@ -109,5 +109,6 @@ int main(int argc, char** argv) {
   bool ok = write_file(out / "build.json", build_list());
   ok = write_file(out / "scenes" / "menu.json", menu_scene()) && ok;
   ok = write_file(out / "scenes" / "gameplay.json", gameplay_scene()) && ok;
+  for (const auto& [name, content] : gameplay_assets()) ok = write_file(out / name, content) && ok;
   return ok ? 0 : 1;
 }

@@ -34,10 +34,14 @@ class AudioSource : public Component {
  public:
   std::string clip;  // the clip's name
   float volume = 1;
-  void play();                         // from its start
+  // From its start. Played again within the same moment (frame) it is still one start.
+  void play();
   void play_one_shot(std::string_view other_clip);  // a clip once, on this source
 
   static void describe(TypeBuilder<AudioSource>& t);
+
+ private:
+  uint64_t started_moment_ = UINT64_MAX;
 };
 
 }  // namespace eng

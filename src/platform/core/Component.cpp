@@ -22,7 +22,15 @@ void Component::invoke(std::string_view op, double seconds, Arg arg) {
          " (object " + object_->path() + "); nothing scheduled");
     return;
   }
-  Engine::current()->schedule_call(*this, *info, std::move(arg), seconds);
+  // Checked now: the call would otherwise read the wrong kind of argument when it comes due.
+  Arg converted;
+  std::string why;
+  if (!convert_arg(arg, info->arg, converted, why)) {
+    warn("delayed call of operation '" + info->name + "' on " + type_->name + " (object " + object_->path() +
+         ") " + why + "; nothing scheduled");
+    return;
+  }
+  Engine::current()->schedule_call(*this, *info, std::move(converted), seconds);
 }
 
 void Component::start_sequence(Task task) {
@@ -41,7 +49,13 @@ void Component::resume_sequence(uint64_t id) {
                          [id](const Sequence& s) { return s.id == id; });
   if (it == sequences_.end()) return;  // stopped meanwhile
   Task::Handle h = it->handle;
+  h.promise().running = true;
   h.resume();
+  h.promise().running = false;
+  if (h.promise().stopped) {  // stopped during this step; already off the list
+    h.destroy();
+    return;
+  }
   if (h.done()) {
     // The vector may have grown while it ran; find it again.
     auto again = std::find_if(sequences_.begin(), sequences_.end(),
@@ -54,12 +68,15 @@ void Component::resume_sequence(uint64_t id) {
 void Component::stop_sequences() {
   auto seqs = std::move(sequences_);
   sequences_.clear();
-  for (auto& s : seqs) s.handle.destroy();
+  for (auto& s : seqs) {
+    if (s.handle.promise().running) s.handle.promise().stopped = true;
+    else s.handle.destroy();
+  }
 }
 
 void WaitSeconds::await_suspend(Task::Handle h) const {
   Component* owner = h.promise().owner;
-  if (owner) Engine::current()->schedule_resume(*owner, h.promise().id, seconds);
+  if (owner && !h.promise().stopped) Engine::current()->schedule_resume(*owner, h.promise().id, seconds);
 }
 
 }  // namespace eng

@@ -13,7 +13,10 @@ namespace eng {
 namespace {
 Engine* g_current = nullptr;
 // Due times are sums of frame times; allow for rounding so "0.5 s later" is 30 frames of 1/60 s.
+// A float frame time (1/50 s is 0.0199999996) falls short by parts in 1e8 of the delay, so the
+// slack is a thousandth of this frame's step: enough for that, too little to run a later frame early.
 constexpr double kDueSlack = 1e-9;
+constexpr double kDueSlackOfStep = 1e-3;
 }  // namespace
 
 Engine::Engine()
@@ -88,6 +91,8 @@ void Engine::destroy_recursive(Object& o) {
     c->dead_ = true;
     c->stop_sequences();
   }
+  if (!o.tag_.empty())
+    if (auto it = tagged_.find(std::string_view(o.tag_)); it != tagged_.end()) std::erase(it->second, o.self_);
   o.dead_ = true;
   Slot& s = slots_[o.self_.index];
   ++s.gen;  // every reference to it reads empty from now on
@@ -131,15 +136,21 @@ void Engine::for_each_object(const std::function<bool(Object&)>& fn) const {
 }
 
 ObjectRef Engine::find_with_tag(std::string_view tag) const {
-  ObjectRef found;
-  for_each_object([&](Object& o) {
-    if (o.tag_ == tag && o.active_in_hierarchy()) {
-      found = o.self_;
-      return false;
-    }
-    return true;
-  });
-  return found;
+  auto it = tagged_.find(tag);
+  if (it == tagged_.end()) return {};
+  for (ObjectRef r : it->second)
+    if (Object* o = resolve(r); o && o->active_in_hierarchy()) return r;
+  return {};
+}
+
+void Engine::retag(Object& o, const std::string& old_tag) {
+  if (!old_tag.empty())
+    if (auto it = tagged_.find(old_tag); it != tagged_.end()) std::erase(it->second, o.self_);
+  if (!o.tag_.empty()) {
+    auto it = tagged_.find(std::string_view(o.tag_));
+    if (it == tagged_.end()) it = tagged_.emplace(o.tag_, std::vector<ObjectRef>{}).first;
+    it->second.push_back(o.self_);
+  }
 }
 
 ObjectRef Engine::find_path(std::string_view path) const {
@@ -201,12 +212,16 @@ void Engine::schedule_resume(Component& c, uint64_t sequence_id, double delay) {
 }
 
 void Engine::run_timers(std::vector<Timer>& heap) {
-  // Timers set while this runs wait for the next frame, so a zero delay cannot spin.
-  const uint64_t limit = next_timer_seq_;
-  while (!heap.empty() && heap.front().due <= clock_ + kDueSlack && heap.front().seq < limit) {
+  // Everything due is taken out first: timers set while these run wait for the next frame (so
+  // a zero delay cannot spin), and one due a hair earlier cannot hold back the others due now.
+  const double slack = std::max(kDueSlack, static_cast<double>(dt_) * time_scale_ * kDueSlackOfStep);
+  std::vector<Timer> due;
+  while (!heap.empty() && heap.front().due <= clock_ + slack) {
     std::pop_heap(heap.begin(), heap.end(), TimerLater{});
-    Timer t = std::move(heap.back());
+    due.push_back(std::move(heap.back()));
     heap.pop_back();
+  }
+  for (Timer& t : due) {
     Component* c = t.target.get();
     if (!c || c->dead_) continue;  // its object or scene is gone
     if (t.op) t.op->call(*c, t.arg);
@@ -305,6 +320,7 @@ void Engine::run_update() {
 }
 
 void Engine::frame() {
+  ++moment_;
   run_load();
   if (!fatal_.empty()) return;
   run_start();

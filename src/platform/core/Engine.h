@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Object.h"
@@ -79,6 +80,10 @@ class Engine {
   float time_scale() const { return time_scale_; }
   void set_time_scale(float s) { time_scale_ = s < 0 ? 0 : s; }
   uint64_t frame_count() const { return frame_count_; }
+  // A new moment: each frame is one, and so is each input from outside between frames (a
+  // scripted press). What happens twice within one moment (a sound started twice) is one event.
+  uint64_t moment() const { return moment_; }
+  void new_moment() { ++moment_; }
 
   void schedule_call(Component& c, const OpInfo& op, Arg arg, double delay);
   void schedule_resume(Component& c, uint64_t sequence_id, double delay);
@@ -140,6 +145,7 @@ class Engine {
   };
 
   void destroy_recursive(Object& o);
+  void retag(Object& o, const std::string& old_tag);
   void free_dead();
   void run_load();
   void run_start();
@@ -152,6 +158,13 @@ class Engine {
   std::vector<std::unique_ptr<Object>> dead_objects_;
   std::vector<ObjectRef> roots_;
   size_t live_objects_ = 0;
+  // Objects by tag, in tagging order (scene order for loaded scenes): tag searches are
+  // frequent (every enemy gun looks for the player every frame) and must not walk the scene.
+  struct TagHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::vector<ObjectRef>, TagHash, std::equal_to<>> tagged_;
 
   uint64_t next_component_seq_ = 1;
   std::vector<Component*> new_components_;
@@ -163,6 +176,7 @@ class Engine {
   float dt_ = 1.0f / 60.0f;
   float time_scale_ = 1;
   uint64_t frame_count_ = 0;
+  uint64_t moment_ = 0;
   uint64_t next_timer_seq_ = 1;
   std::vector<Timer> calls_;
   std::vector<Timer> resumes_;

@@ -31,6 +31,7 @@ void warn(std::string_view text) {
 
 void set_debug_draw(DebugDraw* view) { g_debug = view; }
 namespace debug {
+bool enabled() { return g_debug != nullptr; }
 void ray(Vec3 from, Vec3 dir, DebugColor c) {
   if (g_debug) g_debug->ray(from, dir, c);
 }

@@ -32,6 +32,7 @@ struct DebugDraw {
 };
 void set_debug_draw(DebugDraw* view);
 namespace debug {
+bool enabled();  // whether anything listens, so callers can skip gathering what to draw
 void ray(Vec3 from, Vec3 dir, DebugColor c = {});
 void line(Vec3 a, Vec3 b, DebugColor c = {});
 void sphere(Vec3 centre, float radius, DebugColor c = {});

@@ -1,8 +1,16 @@
 #include "platform/core/Object.h"
 
+#include <utility>
+
 #include "platform/core/Engine.h"
 
 namespace eng {
+
+void Object::set_tag(std::string t) {
+  if (t == tag_) return;
+  std::string old = std::exchange(tag_, std::move(t));
+  Engine::current()->retag(*this, old);
+}
 
 bool Object::active_in_hierarchy() const {
   for (const Object* o = this; o; o = o->parent_.get())

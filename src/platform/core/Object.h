@@ -23,7 +23,7 @@ class Object {
   const std::string& name() const { return name_; }
   void set_name(std::string n) { name_ = std::move(n); }
   const std::string& tag() const { return tag_; }
-  void set_tag(std::string t) { tag_ = std::move(t); }
+  void set_tag(std::string t);
   ObjectRef ref() const { return self_; }
 
   bool active_self() const { return active_; }

@@ -19,6 +19,10 @@ class Task {
   struct promise_type {
     Component* owner = nullptr;
     uint64_t id = 0;
+    // A sequence may stop itself (or end its object) from inside a step; it is torn down
+    // when that step returns, not while it still runs.
+    bool running = false;
+    bool stopped = false;
     Task get_return_object() { return Task{std::coroutine_handle<promise_type>::from_promise(*this)}; }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }

@@ -31,6 +31,11 @@ bool object_from_json(const nlohmann::json& j, LoadContext& ctx, std::string& er
 
 namespace {
 
+// JSON numbers are doubles; one beyond the float range would silently become infinity.
+bool is_float(const nlohmann::json& j) {
+  return j.is_number() && std::fabs(j.get<double>()) <= std::numeric_limits<float>::max();
+}
+
 template <class F>
 const F& as(const void* v) {
   return *static_cast<const F*>(v);
@@ -80,7 +85,7 @@ const FieldCodec& Codec<float>::get() {
         return true;
       },
       [](void* v, const nlohmann::json& j, LoadContext&, std::string& err) {
-        if (!j.is_number()) {
+        if (!is_float(j)) {
           err = "expects a number";
           return false;
         }
@@ -143,7 +148,7 @@ const FieldCodec& Codec<Vec3>::get() {
       },
       nullptr,
       [](void* v, const nlohmann::json& j, LoadContext&, std::string& err) {
-        if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number()) {
+        if (!j.is_array() || j.size() != 3 || !is_float(j[0]) || !is_float(j[1]) || !is_float(j[2])) {
           err = "expects a vector [x, y, z]";
           return false;
         }
@@ -178,7 +183,10 @@ const FieldCodec& Codec<Prefab>::get() {
       },
       nullptr,
       [](void* v, const nlohmann::json& j, LoadContext& ctx, std::string& err) {
-        if (j.is_null()) return true;
+        if (j.is_null()) {  // none; an override may empty a template's value
+          as<Prefab>(v) = nullptr;
+          return true;
+        }
         if (!j.is_string()) {
           err = "expects an object template file name";
           return false;

@@ -1,6 +1,8 @@
 #include "platform/data/SceneLoader.h"
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -55,7 +57,7 @@ class Builder final : public LoadContext {
   Builder(Engine& e, fs::path assets, int depth = 0) : e_(e), assets_(std::move(assets)), depth_(depth) {}
 
   void defer(std::string path, std::function<std::string(ObjectRef)> bind) override {
-    pending_.push_back({base_, std::move(path), std::move(bind), where_});
+    pending_.push_back({base_, std::move(path), std::move(bind), where_, field_});
   }
   std::string asset_path(const std::string& name) const override { return (assets_ / name).string(); }
   const fs::path& assets() const { return assets_; }
@@ -86,6 +88,12 @@ class Builder final : public LoadContext {
   [[noreturn]] static void fail(std::string msg) { throw LoadError{std::move(msg)}; }
 
   void set_where(std::string w) { where_ = std::move(w); }
+  // A field written again (an override) replaces the earlier value, and so the references of
+  // the earlier value still waiting here: they would write into storage that is gone.
+  void begin_field(const void* field) {
+    std::erase_if(pending_, [field](const Pending& p) { return p.field == field; });
+    field_ = field;
+  }
   ObjectRef base() const { return base_; }
   void set_base(ObjectRef b) { base_ = b; }
 
@@ -95,6 +103,7 @@ class Builder final : public LoadContext {
     std::string path;
     std::function<std::string(ObjectRef)> bind;
     std::string where;
+    const void* field;
   };
 
   ObjectRef resolve_path(ObjectRef base, std::string_view path) {
@@ -125,6 +134,7 @@ class Builder final : public LoadContext {
   int depth_;
   ObjectRef base_;
   std::string where_;
+  const void* field_ = nullptr;
   std::vector<Pending> pending_;
 };
 
@@ -148,6 +158,7 @@ class TemplateData final : public PrefabData {
     return made;
   }
   bool validated = false;
+  bool checking = false;  // its check is under way further up: a template may spawn itself
 
  private:
   std::string name_;
@@ -221,7 +232,10 @@ ObjectRef Builder::build_object(const json& j, ObjectRef parent, const std::stri
   auto vec = [&](const char* key) -> std::optional<Vec3> {
     if (!j.contains(key)) return std::nullopt;
     const json& v = j[key];
-    if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
+    auto num = [](const json& n) {  // beyond the float range it would become infinity
+      return n.is_number() && std::fabs(n.get<double>()) <= std::numeric_limits<float>::max();
+    };
+    if (!v.is_array() || v.size() != 3 || !num(v[0]) || !num(v[1]) || !num(v[2]))
       fail(file + ": " + path + ": \"" + key + "\" must be [x, y, z]");
     return Vec3{v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
   };
@@ -266,6 +280,7 @@ void Builder::apply_fields(Component& c, const json& j, const std::string& file,
     const FieldInfo* f = t.field(key);
     if (!f) fail(where + ": unknown field '" + key + "'");
     set_where(where + ": field " + key);
+    begin_field(f->address(&c));
     std::string err;
     if (!f->codec->from_json(f->address(&c), value, *this, err)) fail(where + ": field " + key + ": " + err);
   }
@@ -280,6 +295,16 @@ void Builder::apply_overrides(ObjectRef root, const json& overrides, const std::
     Object& o = *target.get();
     if (!comps.is_object()) fail(file + ": " + o.path() + ": overrides must map types to fields");
     for (auto& [type, fields] : comps.items()) {
+      // An object's own tag and active flag may be overridden too (hit colliders of an
+      // enemy carry their slot's tags); every other key names a component type.
+      if (type == "tag" || type == "active") {
+        if (type == "tag" && !fields.is_string()) fail(file + ": " + o.path() + ": \"tag\" must be text");
+        if (type == "active" && !fields.is_boolean())
+          fail(file + ": " + o.path() + ": \"active\" must be true or false");
+        if (type == "tag") o.set_tag(fields.get<std::string>());
+        else o.set_active(fields.get<bool>());
+        continue;
+      }
       const TypeInfo* t = Registry::get().find(type);
       if (!t) fail(file + ": " + o.path() + ": unknown component type '" + type + "'");
       Component* c = o.get(*t);
@@ -295,20 +320,23 @@ Prefab load_prefab(LoadContext& ctx, const std::string& name, std::string& err) 
   auto& b = static_cast<Builder&>(ctx);
   auto t = load_template(b.assets(), name, err);
   if (!t) return nullptr;
-  if (!t->validated) {
+  if (!t->validated && !t->checking) {
     // Spawned templates are checked once now, so a bad one fails the load rather than a shot.
     Engine& e = b.engine();
     ObjectRef probe = e.create_object("template check");
     e.resolve(probe)->set_active(false);
     Builder check(e, b.assets());
+    t->checking = true;
     try {
       check.build_object(t->root(), probe, t->source(), b.depth() + 1, true);
       check.resolve_all();
     } catch (const LoadError& le) {
+      t->checking = false;
       e.destroy(probe);
       err = le.message;
       return nullptr;
     }
+    t->checking = false;
     e.destroy(probe);
     t->validated = true;
   }

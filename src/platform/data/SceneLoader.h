@@ -10,7 +10,8 @@
 // An instance of a template: OBJECT with "template": "templates/enemy.json"; its name, tag,
 // active, position and rotation replace the template root's, its components and children are
 // added to the root's, and "overrides": {"Child/Path": {"TYPE": {FIELD: VALUE}}} sets fields
-// of components inside the instance ("" is the root).
+// of components inside the instance ("" is the root); "tag" and "active" there set the
+// object's own tag and active flag.
 //
 // References are object paths: in a scene file from the scene's top ("Canvas/Panel"); in a
 // template from the template's root ("." is the root, "Gun/Spawn" a descendant); a path

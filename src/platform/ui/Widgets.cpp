@@ -67,9 +67,9 @@ struct Codec<Binding> {
           }
           b->op = op;
           return codec_detail::object_from_json(j["target"], ctx, err, [b, t](ObjectRef o) -> std::string {
-            Component* c = o->get(*t);
-            if (!c) return "binding target '" + o->path() + "' has no " + t->name;
-            b->target = ComponentRef<Component>{o, c};
+            Component* target = o->get(*t);
+            if (!target) return "binding target '" + o->path() + "' has no " + t->name;
+            b->target = ComponentRef<Component>{o, target};
             return "";
           });
         },

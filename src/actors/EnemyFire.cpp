@@ -1,0 +1,35 @@
+#include "actors/EnemyFire.h"
+
+#include "platform/core/Object.h"
+
+namespace actors {
+void aim_at_player(eng::ObjectRef spawn) {
+  eng::Object* s = spawn.get();
+  if (!s) return;
+  if (eng::Object* player = eng::engine().find_with_tag("Player1").get()) s->look_at(player->position());
+}
+}  // namespace actors
+
+void Bullet::on_update() { object().translate_local(userdirection * speed * eng::engine().delta_time()); }
+
+void Bullet::describe(eng::TypeBuilder<Bullet>& t) {
+  t.field("speed", &Bullet::speed);
+  t.field("userdirection", &Bullet::userdirection);
+}
+
+ENG_COMPONENT(Shooting_AI);
+ENG_COMPONENT(Shooting_AI1);
+ENG_COMPONENT(Shooting_AI1a);
+ENG_COMPONENT(Shooting_AI1b);
+ENG_COMPONENT(Shooting_AI2);
+ENG_COMPONENT(Shooting_AI3);
+ENG_COMPONENT(Shooting_AI4);
+ENG_COMPONENT(Bullet);
+ENG_STATE_HOOK(Animatorbehaviour);
+ENG_STATE_HOOK(Animatorbehaviour1);
+ENG_STATE_HOOK(Animatorbehaviour2);
+ENG_STATE_HOOK(Animatorbehaviour3);
+ENG_STATE_HOOK(Animatorbehaviour4);
+ENG_STATE_HOOK(Animatorbehaviour5);
+ENG_STATE_HOOK(Animatorbehaviour6);
+ENG_STATE_HOOK(Animatorbehaviour7);

@@ -1,0 +1,65 @@
+#include "actors/Waypoints.h"
+
+#include <cstdio>
+
+#include "platform/core/Object.h"
+#include "platform/data/Describe.h"
+
+namespace actors {
+
+void WaypointPath::on_update() {
+  if (!disableInGame) rebuild();
+}
+
+void WaypointPath::rebuild() {
+  gathered_.clear();
+  object().active_nodes(gathered_);
+  waypoints.clear();
+  index = 0;
+  char name[24];
+  for (size_t i = 1; i < gathered_.size(); ++i) {  // [0] is the path's own node
+    eng::Object* node = gathered_[i].get();
+    std::snprintf(name, sizeof name, "way%d", index);
+    if (node->name() != name) node->set_name(name);  // renames only when it changed
+    waypoints.push_back(gathered_[i]);
+    ++index;
+  }
+}
+
+void WaypointPath::draw(eng::DebugColor spheres, eng::DebugColor lines) const {
+  if (!eng::debug::enabled() || waypoints.empty()) return;
+  for (eng::ObjectRef w : waypoints)
+    if (eng::Object* o = w.get()) eng::debug::sphere(o->position(), 1, spheres);
+  for (size_t i = 0; i + 1 < waypoints.size(); ++i) {
+    eng::Object* a = waypoints[i].get();
+    eng::Object* b = waypoints[i + 1].get();
+    if (a && b) eng::debug::line(a->position(), b->position(), lines);
+  }
+}
+
+}  // namespace actors
+
+namespace {
+constexpr eng::DebugColor kGreen{0, 1, 0}, kRed{1, 0, 0}, kYellow{1, 1, 0}, kBlue{0, 0, 1};
+
+template <class T>
+void describe_path(eng::TypeBuilder<T>& t) {
+  t.field("waypoints", static_cast<std::vector<eng::ObjectRef> T::*>(&T::waypoints));
+  t.field("disableInGame", static_cast<bool T::*>(&T::disableInGame));
+}
+}  // namespace
+
+void Waypoints_AI::on_update() {
+  WaypointPath::on_update();
+  draw(kGreen, kRed);
+}
+void Waypoints_Civilians::on_update() {
+  WaypointPath::on_update();
+  draw(kYellow, kBlue);
+}
+
+void Waypoints_AI::describe(eng::TypeBuilder<Waypoints_AI>& t) { describe_path(t); }
+void Waypoints_Civilians::describe(eng::TypeBuilder<Waypoints_Civilians>& t) { describe_path(t); }
+
+ENG_COMPONENT(Waypoints_AI);
+ENG_COMPONENT(Waypoints_Civilians);

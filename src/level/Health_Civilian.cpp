@@ -1,0 +1,35 @@
+#include "level/Health_Civilian.h"
+
+#include "platform/core/Object.h"
+#include "platform/data/Describe.h"
+
+void Health_Civilian::on_start() {
+  animator = object().get_ref<eng::Animator>();
+  agent = object().get_ref<eng::NavMeshAgent>();
+}
+
+void Health_Civilian::Damage(int damageAmount) {
+  currentHealth -= damageAmount;
+  eng::Animator* anim = animator.get();
+  auto set = [anim](const char* p, bool v) {
+    if (anim) anim->set_bool(p, v);
+  };
+  set("isWalking", true);
+  if (currentHealth >= 1 && currentHealth <= 5) {
+    if (eng::NavMeshAgent* a = agent.get()) a->speed = kRunSpeed;
+    set("isWalking", false);
+    set("isRunning", true);
+  } else if (currentHealth <= 0) {
+    if (eng::Object* p = levelFailedPanel.get()) p->set_active(true);
+    set("isRunning", true);
+  }
+}
+
+void Health_Civilian::describe(eng::TypeBuilder<Health_Civilian>& t) {
+  t.field("currentHealth", &Health_Civilian::currentHealth);
+  t.field("levelFailedPanel", &Health_Civilian::levelFailedPanel);
+  t.field("gameplaypanel", &Health_Civilian::gameplaypanel);
+  t.op("Damage", &Health_Civilian::Damage);
+}
+
+ENG_COMPONENT(Health_Civilian);
