@@ -1,6 +1,7 @@
 #include "actors/Waypoints.h"
 
-#include <cstdio>
+#include <charconv>
+#include <string_view>
 
 #include "platform/core/Object.h"
 #include "platform/data/Describe.h"
@@ -16,11 +17,12 @@ void WaypointPath::rebuild() {
   object().active_nodes(gathered_);
   waypoints.clear();
   index = 0;
-  char name[24];
+  char name[16] = "way";
   for (size_t i = 1; i < gathered_.size(); ++i) {  // [0] is the path's own node
     eng::Object* node = gathered_[i].get();
-    std::snprintf(name, sizeof name, "way%d", index);
-    if (node->name() != name) node->set_name(name);  // renames only when it changed
+    char* end = std::to_chars(name + 3, name + sizeof name, index).ptr;
+    std::string_view wanted(name, static_cast<size_t>(end - name));
+    if (node->name() != wanted) node->set_name(std::string(wanted));  // renames only on change
     waypoints.push_back(gathered_[i]);
     ++index;
   }

@@ -12,6 +12,27 @@ namespace eng {
 class Object;
 struct Collision;
 
+// Tells the engine that something may have become active or enabled, so components not yet
+// started are looked at again; nothing else makes the start step scan them.
+void note_activation_change();
+
+// The enabled flag: a plain bool to the game; a change lets the engine know.
+class EnabledFlag {
+ public:
+  EnabledFlag(bool v = true) : v_(v) {}
+  EnabledFlag& operator=(bool v) {
+    if (v != v_) {
+      v_ = v;
+      note_activation_change();
+    }
+    return *this;
+  }
+  operator bool() const { return v_; }
+
+ private:
+  bool v_;
+};
+
 class Component {
  public:
   virtual ~Component();
@@ -19,7 +40,7 @@ class Component {
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
 
-  bool enabled = true;
+  EnabledFlag enabled = true;
 
   Object& object() const { return *object_; }
   ObjectRef object_ref() const;

@@ -35,6 +35,10 @@ Engine::~Engine() {
 
 Engine* Engine::current() { return g_current; }
 
+void note_activation_change() {
+  if (g_current) g_current->activation_changed();
+}
+
 Object* ObjectRef::get() const {
   Engine* e = Engine::current();
   return e ? e->resolve(*this) : nullptr;
@@ -191,6 +195,7 @@ Component* Engine::find_first(const TypeInfo& t) const {
 void Engine::component_added(Component& c) {
   c.seq_ = next_component_seq_++;
   new_components_.push_back(&c);
+  start_dirty_ = true;
 }
 
 // --- Time -----------------------------------------------------------------------------
@@ -290,7 +295,10 @@ bool order_less(const Component* a, const Component* b);
 void Engine::run_start() {
   // A component enabled during this step (a level group switched on by a start-up, say)
   // starts in this same frame: keep passing until a pass starts nothing.
-  for (int pass = 0; pass < 64; ++pass) {
+  // Only a new component, an activation or an enable can make one startable: in the steady
+  // state of a level the thousands of components of inactive level groups are not looked at.
+  for (int pass = 0; pass < 64 && start_dirty_; ++pass) {
+    start_dirty_ = false;
     if (!new_components_.empty()) {
       unstarted_.insert(unstarted_.end(), new_components_.begin(), new_components_.end());
       new_components_.clear();
@@ -308,6 +316,7 @@ void Engine::run_start() {
     }
     std::erase_if(unstarted_, [](Component* c) { return c->started_ || c->dead_; });
     if (!any && new_components_.empty()) break;
+    start_dirty_ = true;  // a start step may have enabled more; look once again
   }
 }
 

@@ -122,6 +122,7 @@ class Engine {
 
   // Used by Object and Component; not for game code.
   void component_added(Component& c);
+  void activation_changed() { start_dirty_ = true; }
   double now_for_schedule() const { return clock_; }
 
  private:
@@ -171,6 +172,7 @@ class Engine {
   std::vector<Component*> unstarted_;
   std::vector<Component*> updating_;
   bool lists_dirty_ = false;
+  bool start_dirty_ = true;  // something may have become startable since the last start step
 
   double clock_ = 0;
   float dt_ = 1.0f / 60.0f;

@@ -27,7 +27,12 @@ class Object {
   ObjectRef ref() const { return self_; }
 
   bool active_self() const { return active_; }
-  void set_active(bool a) { active_ = a; }
+  void set_active(bool a) {
+    if (a != active_) {
+      active_ = a;
+      note_activation_change();
+    }
+  }
   bool active_in_hierarchy() const;
 
   // The node. Positions and rotations are in world space unless named local.
