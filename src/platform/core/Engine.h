@@ -58,7 +58,8 @@ class Engine {
   Object* resolve(ObjectRef r) const;
   const std::vector<ObjectRef>& roots() const { return roots_; }
   ObjectRef spawn(const Prefab& p, Vec3 position, Quat rotation, ObjectRef parent = {});
-  // The first object active in the hierarchy carrying `tag`, in scene order.
+  // The first object active in the hierarchy carrying `tag`, in tagging order (scene order
+  // for a loaded scene; objects tagged or spawned later come after).
   ObjectRef find_with_tag(std::string_view tag) const;
   // "Root/Child/Leaf" from the scene's top level.
   ObjectRef find_path(std::string_view path) const;
