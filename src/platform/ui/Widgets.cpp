@@ -28,7 +28,10 @@ struct Codec<Binding> {
         nullptr,
         [](void* v, const nlohmann::json& j, LoadContext& ctx, std::string& err) {
           auto* b = static_cast<Binding*>(v);
-          if (j.is_null()) return true;
+          if (j.is_null()) {  // none; an override may empty a template's binding
+            *b = Binding{};
+            return true;
+          }
           if (!j.is_object() || !j.contains("target") || !j["target"].is_string() || !j.contains("type") ||
               !j["type"].is_string() || !j.contains("op") || !j["op"].is_string()) {
             err = "expects a binding {\"target\": PATH, \"type\": TYPE, \"op\": OPERATION, \"arg\": ...}";
