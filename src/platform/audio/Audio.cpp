@@ -21,12 +21,7 @@ void Audio::set_paused(bool paused) {
   if (backend_) backend_->set_paused(paused);
 }
 
-void AudioSource::play() {
-  Engine& e = *Engine::current();
-  if (started_moment_ == e.moment()) return;
-  started_moment_ = e.moment();
-  e.audio().play(clip, volume);
-}
+void AudioSource::play() { Engine::current()->audio().play(clip, volume); }
 void AudioSource::play_one_shot(std::string_view other_clip) {
   Engine::current()->audio().play(other_clip, volume);
 }

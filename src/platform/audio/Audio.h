@@ -34,14 +34,12 @@ class AudioSource : public Component {
  public:
   std::string clip;  // the clip's name
   float volume = 1;
-  // From its start. Played again within the same moment (frame) it is still one start.
+  // From its start: every call is a start in the trace. Two in one frame restart the same
+  // source, so a listener hears one.
   void play();
   void play_one_shot(std::string_view other_clip);  // a clip once, on this source
 
   static void describe(TypeBuilder<AudioSource>& t);
-
- private:
-  uint64_t started_moment_ = UINT64_MAX;
 };
 
 }  // namespace eng

@@ -104,7 +104,6 @@ std::string Runner::frames(long long n) {
 }
 
 std::string Runner::execute(const Command& c) {
-  e_.new_moment();
   switch (c.op) {
     case Op::Frames:
       return frames(c.count);

@@ -329,7 +329,6 @@ void Engine::run_update() {
 }
 
 void Engine::frame() {
-  ++moment_;
   run_load();
   if (!fatal_.empty()) return;
   run_start();

@@ -81,10 +81,6 @@ class Engine {
   float time_scale() const { return time_scale_; }
   void set_time_scale(float s) { time_scale_ = s < 0 ? 0 : s; }
   uint64_t frame_count() const { return frame_count_; }
-  // A new moment: each frame is one, and so is each input from outside between frames (a
-  // scripted press). What happens twice within one moment (a sound started twice) is one event.
-  uint64_t moment() const { return moment_; }
-  void new_moment() { ++moment_; }
 
   void schedule_call(Component& c, const OpInfo& op, Arg arg, double delay);
   void schedule_resume(Component& c, uint64_t sequence_id, double delay);
@@ -179,7 +175,6 @@ class Engine {
   float dt_ = 1.0f / 60.0f;
   float time_scale_ = 1;
   uint64_t frame_count_ = 0;
-  uint64_t moment_ = 0;
   uint64_t next_timer_seq_ = 1;
   std::vector<Timer> calls_;
   std::vector<Timer> resumes_;
