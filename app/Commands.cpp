@@ -3,6 +3,8 @@
 #include "platform/core/Camera.h"
 #include "platform/core/Object.h"
 #include "platform/physics/Physics.h"
+#include "weapons/Raycast_Shooting.h"
+#include "weapons/SniperShooting.h"
 
 namespace game {
 
@@ -15,6 +17,23 @@ void attach_commands(eng::automation::Runner& runner) {
     if (!target) return "no active collider tagged '" + tag + "'";
     view.look_at(target->world_center());
     return "";
+  };
+  // The weapon in hand is the firing component whose object is shown.
+  runner.fire = []() -> std::string {
+    eng::Engine& e = eng::engine();
+    auto* rifle = e.find_first<Raycast_Shooting>();
+    if (rifle && rifle->is_active_and_enabled()) {
+      rifle->PointerDown();
+      rifle->FiringMethod();
+      rifle->PointerUp();
+      return "";
+    }
+    auto* sniper = e.find_first<SniperShooting>();
+    if (sniper && sniper->is_active_and_enabled()) {
+      sniper->FiringMethod();
+      return "";
+    }
+    return "no weapon in hand in the current scene";
   };
 }
 

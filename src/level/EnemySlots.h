@@ -91,6 +91,10 @@ constexpr bool counts_in(int level, int slot_index) {
   return slot_index >= 0 && slot_index < kCount && (band_of(level).slot_mask >> slot_index & 1u);
 }
 
+// The slots whose head hits a weapon records in a level: the level's roster; levels below 1
+// record as the first band, levels past the last record none.
+constexpr uint32_t recorded_mask(int level) { return level > kLevels ? 0u : band_of(level).slot_mask; }
+
 // The slot whose head or body collider carries `tag`, or -1.
 int slot_of_hit_tag(std::string_view tag, bool* is_head = nullptr);
 // The slot whose enemy carries `tag`, or -1.

@@ -68,6 +68,123 @@ json civilian_path(const std::string& name, const Spawn& s, int c) {
   return path;
 }
 
+json binding(std::string_view target, std::string_view type, std::string_view op) {
+  return {{"target", target}, {"type", type}, {"op", op}};
+}
+
+// A control bound to a weapon operation (fire, reload, scope, switch).
+json control(std::string_view name, Rect r, std::string_view caption, json on_click, json on_press = nullptr,
+             json on_release = nullptr) {
+  json o = object(name);
+  add_component(o, rect_layout(r));
+  json b = {{"type", "Button"}, {"on_click", std::move(on_click)}};
+  if (!on_press.is_null()) b["on_press"] = std::move(on_press);
+  if (!on_release.is_null()) b["on_release"] = std::move(on_release);
+  add_component(o, std::move(b));
+  add_child(o, text("Label", centred(0, 0, r.width, r.height), caption, 44));
+  return o;
+}
+
+// The weapons in the player's hands, under the view camera: the assault rifle with its four
+// models and muzzle flashes, and the sniper rifle with its scope.
+json weapons_under_camera() {
+  const std::string cam = "Player/MainCamera";
+  json list = json::array();
+  json weapon_cam = object("WeaponCamera");
+  add_component(weapon_cam, {{"type", "Camera"}, {"field_of_view", 60}, {"depth", 1}});
+  list.push_back(std::move(weapon_cam));
+
+  json rifle = object("Rifle");
+  rifle["position"] = vec3(0.25, -0.25, 0.5);
+  json rc = {{"type", "Raycast_Shooting"},
+             {"bulletCount", "Canvas/Gameplay/RifleAmmo/Magazine"},
+             {"totalBulletCount", "Canvas/Gameplay/RifleAmmo/Reserve"},
+             {"reload", "reload"}};
+  for (int m = 1; m <= 4; ++m) {
+    const std::string k = m == 1 ? "" : std::to_string(m - 1);
+    const std::string model = cam + "/Rifle/Rifle" + std::to_string(m);
+    rc["muzzleFlash" + k] = model + "/Flash";
+    rc["gunSound" + k] = "rifle" + std::to_string(m) + "_fire";
+    rc["rifle" + std::to_string(m)] = model;
+  }
+  add_component(rifle, std::move(rc));
+  add_component(rifle, {{"type", "AudioSource"}});
+  add_component(rifle, {{"type", "Animator"}, {"controller", "animators/rifle.json"}});
+  add_component(rifle, {{"type", "Ray_Viewer"}});
+  for (int m = 1; m <= 4; ++m) {
+    json model = object("Rifle" + std::to_string(m));
+    if (m > 1) model["active"] = false;  // the loadout shows the chosen one
+    json flash = object("Flash");
+    flash["position"] = vec3(0, 0.05, 0.6);
+    add_component(flash, {{"type", "ParticleEffect"}});
+    add_child(model, std::move(flash));
+    add_child(rifle, std::move(model));
+  }
+  list.push_back(std::move(rifle));
+
+  json sniper = object("Sniper");
+  sniper["position"] = vec3(0.25, -0.28, 0.45);
+  add_component(sniper, {{"type", "SniperShooting"},
+                         {"bulletCount", "Canvas/Gameplay/SniperAmmo/Magazine"},
+                         {"totalBulletCount", "Canvas/Gameplay/SniperAmmo/Reserve"},
+                         {"sniperfire", "Sounds/SniperFire"}});
+  add_component(sniper, {{"type", "Sniper_Scope"},
+                         {"ScopeOverlay", "Canvas/ScopeOverlay"},
+                         {"WeaponCamera", cam + "/WeaponCamera"},
+                         {"mainCamera", cam},
+                         {"weaponSwitch", "Canvas/Gameplay/Switch"},
+                         {"sniper", cam + "/Sniper/SniperModel"},
+                         {"sniperfire", "Sounds/SniperFire"}});
+  add_child(sniper, object("SniperModel"));
+  list.push_back(std::move(sniper));
+  return list;
+}
+
+json loadout() {
+  const std::string cam = "Player/MainCamera";
+  json o = object("Loadout");
+  json rs = {{"type", "Rifle_Switch"}, {"weapon5", cam + "/Sniper/SniperModel"}};
+  for (int m = 1; m <= 4; ++m) rs["weapon" + std::to_string(m)] = cam + "/Rifle/Rifle" + std::to_string(m);
+  add_component(o, std::move(rs));
+  add_component(o, {{"type", "Switch_Weapon"},
+                    {"weapon1", cam + "/Rifle"},
+                    {"weapon2", cam + "/Sniper"},
+                    {"scopeButton", "Canvas/Gameplay/Scope"},
+                    {"shootButton1", "Canvas/Gameplay/Fire"},
+                    {"shootButton2", "Canvas/Gameplay/Fire2"},
+                    {"interface1", "Canvas/Gameplay/RifleAmmo"},
+                    {"interface2", "Canvas/Gameplay/SniperAmmo"},
+                    {"reload1", "Canvas/Gameplay/Reload"},
+                    {"reload2", "Canvas/Gameplay/Reload2"}});
+  return o;
+}
+
+// The weapon controls and ammunition displays of the HUD, right hand side.
+void add_weapon_hud(json& hud) {
+  const std::string rifle = "Player/MainCamera/Rifle", sniper = "Player/MainCamera/Sniper";
+  add_child(hud, control("Fire", pinned(1, 0, -200, 220, 240, 240, "#c53030cc"), "FIRE",
+                         binding(rifle, "Raycast_Shooting", "FiringMethod"),
+                         binding(rifle, "Raycast_Shooting", "PointerDown"),
+                         binding(rifle, "Raycast_Shooting", "PointerUp")));
+  add_child(hud, control("Fire2", pinned(1, 0, -200, 220, 240, 240, "#c53030cc"), "FIRE",
+                         binding(sniper, "SniperShooting", "FiringMethod")));
+  add_child(hud, control("Reload", pinned(1, 0, -420, 120, 160, 120, kHud), "RELOAD",
+                         binding(rifle, "Raycast_Shooting", "Reload")));
+  add_child(hud, control("Reload2", pinned(1, 0, -420, 120, 160, 120, kHud), "RELOAD",
+                         binding(sniper, "SniperShooting", "Reload")));
+  add_child(hud, control("Scope", pinned(1, 0, -420, 300, 160, 120, kHud), "SCOPE",
+                         binding(sniper, "Sniper_Scope", "scopeButton")));
+  add_child(hud, control("Switch", pinned(1, 0, -200, 420, 240, 100, kHud), "SWITCH",
+                         binding("Loadout", "Switch_Weapon", "SwitchWeapon")));
+  for (const char* name : {"RifleAmmo", "SniperAmmo"}) {
+    json group = object(name);
+    add_component(group, rect_layout(pinned(1, 0, -560, 60, 300, 80)));
+    add_child(group, text("Magazine", centred(-70, 0, 140, 80), "0", 56));
+    add_child(group, text("Reserve", centred(70, 0, 140, 80), "0", 40, "#cbd5e0ff"));
+    add_child(hud, std::move(group));
+  }
+}
+
 json level_group(int level) {
   const Spawn s = spawn_of(level);
   const std::string group = "Levels/Level" + std::to_string(level);
@@ -169,6 +286,7 @@ json gameplay_scene() {
   json cam = object("MainCamera");
   cam["position"] = vec3(0, 1.6, 0);
   add_component(cam, {{"type", "Camera"}, {"main", true}, {"field_of_view", 60}});
+  for (json& w : weapons_under_camera()) add_child(cam, std::move(w));
   add_child(player, std::move(cam));
 
   json spawn_root = object("SpawnPoints");
@@ -186,6 +304,7 @@ json gameplay_scene() {
   add_child(sounds, sound("HeadShot", "headshot"));
   add_child(sounds, sound("Button", "click"));
   add_child(sounds, sound("Warning", "warning"));
+  add_child(sounds, sound("SniperFire", "sniper_fire"));
 
   json level_root = object("Levels");
   for (int L = 1; L <= slots::kLevels; ++L) add_child(level_root, level_group(L));
@@ -207,6 +326,7 @@ json gameplay_scene() {
   add_component(fill, {{"type", "Image"}, {"sprite", "bar"}, {"fill", 1}, {"color", "#e53e3eff"}});
   add_child(bar, std::move(fill));
   add_child(hud, std::move(bar));
+  add_weapon_hud(hud);
 
   json pause = panel("Pause", false, full_screen("#000000b3"));
   add_child(pause, text("Title", centred(0, 300, 1000, 140), "Paused", 96));
@@ -235,9 +355,12 @@ json gameplay_scene() {
   json wave = panel("EnemyWave", false, pinned(0.5, 1, 0, -260, 1200, 160, "#8b0000cc"));
   add_child(wave, text("Title", centred(0, 0, 1200, 160), "Enemy wave incoming!", 64));
 
-  for (json* p : {&hud, &pause, &complete, &failed, &loading, &wave}) add_child(canvas, std::move(*p));
+  json scope = panel("ScopeOverlay", false, full_screen());
+  add_component(scope, {{"type", "Image"}, {"sprite", "scope"}});
 
-  return json{{"objects", json::array({gm, player, spawn_root, sounds, level_root, canvas})}};
+  for (json* p : {&hud, &scope, &pause, &complete, &failed, &loading, &wave}) add_child(canvas, std::move(*p));
+
+  return json{{"objects", json::array({gm, player, loadout(), spawn_root, sounds, level_root, canvas})}};
 }
 
 namespace {
@@ -254,6 +377,14 @@ json enemy_controller(std::string_view hook) {
                                        {{"from", "Idle"}, {"to", "Shoot"}, {"when", {{"isShooting", true}}}},
                                        {{"from", "Run"}, {"to", "Shoot"}, {"when", {{"isShooting", true}}}},
                                        {{"from", "Shoot"}, {"to", "Run"}, {"when", {{"isRunning", true}, {"isShooting", false}}}}})}};
+}
+
+json rifle_controller() {
+  return {{"parameters", {{"rifleFiring", false}, {"gunAnimation", false}}},
+          {"default", "Idle"},
+          {"states", json::array({{{"name", "Idle"}}, {{"name", "Firing"}}})},
+          {"transitions", json::array({{{"from", "Idle"}, {"to", "Firing"}, {"when", {{"rifleFiring", true}}}},
+                                       {{"from", "Firing"}, {"to", "Idle"}, {"when", {{"rifleFiring", false}}}}})}};
 }
 
 json civilian_controller() {
@@ -327,6 +458,7 @@ std::vector<std::pair<std::string, json>> gameplay_assets() {
     files.emplace_back("templates/enemy_" + std::string(slot.hook) + ".json", enemy_template(slot.hook, slot.fire_class));
   }
   files.emplace_back("animators/civilian.json", civilian_controller());
+  files.emplace_back("animators/rifle.json", rifle_controller());
   files.emplace_back("templates/civilian.json", civilian_template());
   files.emplace_back("templates/bullet.json", bullet_template());
   return files;

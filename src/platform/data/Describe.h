@@ -7,6 +7,7 @@
 //     t.op("butonarg", &GameManager::butonarg);
 //   }
 //   ENG_COMPONENT(GameManager);
+#include <array>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -142,6 +143,15 @@ class TypeBuilder {
     f.name = std::move(name);
     f.codec = &Codec<F>::get();
     f.member = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); };
+    t_.fields.push_back(std::move(f));
+  }
+  // One element of an array member, under a name of its own ("headShotCount4").
+  template <class F, size_t N>
+  void element(std::string name, std::array<F, N> T::*array, size_t i) {
+    FieldInfo f;
+    f.name = std::move(name);
+    f.codec = &Codec<F>::get();
+    f.member = [array, i](Component& c) -> void* { return &(static_cast<T&>(c).*array)[i]; };
     t_.fields.push_back(std::move(f));
   }
   template <class F>

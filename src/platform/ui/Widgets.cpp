@@ -15,6 +15,14 @@ bool Button::press() {
   if (!interactable || !is_active_and_enabled()) return false;
   return on_click.call();
 }
+bool Button::pointer_down() {
+  if (!interactable || !is_active_and_enabled()) return false;
+  return on_press.call();
+}
+bool Button::pointer_up() {
+  if (!interactable || !is_active_and_enabled()) return false;
+  return on_release.call();
+}
 
 template <>
 struct Codec<Binding> {
@@ -103,6 +111,8 @@ void Image::describe(TypeBuilder<Image>& t) {
 void Button::describe(TypeBuilder<Button>& t) {
   t.field("interactable", &Button::interactable);
   t.field("on_click", &Button::on_click);
+  t.field("on_press", &Button::on_press);
+  t.field("on_release", &Button::on_release);
 }
 void ScrollView::describe(TypeBuilder<ScrollView>& t) {
   t.field("horizontal_position", &ScrollView::horizontal_position);

@@ -46,9 +46,13 @@ struct Binding {
 class Button : public Component {
  public:
   bool interactable = true;
-  Binding on_click;
+  Binding on_click;    // a tap (press and release on the button)
+  Binding on_press;    // optional: the moment it goes down (a fire control's trigger)
+  Binding on_release;  // optional: the moment it comes up
   // Pressed by a person (or a script): runs the binding when interactable and shown.
   bool press();
+  bool pointer_down();
+  bool pointer_up();
   static void describe(TypeBuilder<Button>& t);
 };
 
