@@ -1,0 +1,317 @@
+// The synthesised sounds: every clip the scenes name has one, the files are plain PCM WAV and
+// small, and each sound has the character it is made for, measured from the samples.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "soundgen/synth.h"
+
+namespace {
+namespace fs = std::filesystem;
+using soundgen::kRate;
+using soundgen::Pcm;
+
+const Pcm& sound(std::string_view name) {
+  static const std::map<std::string, Pcm, std::less<>> made = [] {
+    std::map<std::string, Pcm, std::less<>> m;
+    for (const auto& s : soundgen::kSounds) m.emplace(std::string(s.name), s.make());
+    return m;
+  }();
+  auto it = made.find(name);
+  if (it == made.end()) throw std::runtime_error("no sound " + std::string(name));
+  return it->second;
+}
+
+double seconds(const Pcm& p) { return static_cast<double>(p.size()) / kRate; }
+double at(const Pcm& p, size_t i) { return p[i] / 32768.0; }
+
+// --- Measures -----------------------------------------------------------------------------
+
+// RMS level in consecutive windows of `win` seconds.
+std::vector<double> envelope(const Pcm& p, double win) {
+  const auto n = static_cast<size_t>(win * kRate);
+  std::vector<double> out;
+  for (size_t i = 0; i + n <= p.size(); i += n) {
+    double e = 0;
+    for (size_t j = i; j < i + n; ++j) e += at(p, j) * at(p, j);
+    out.push_back(std::sqrt(e / n));
+  }
+  return out;
+}
+
+// Seconds until the level stays 40 dB under its loudest.
+double ring_time(const Pcm& p) {
+  const auto env = envelope(p, 0.01);
+  const double top = *std::max_element(env.begin(), env.end());
+  double last = 0;
+  for (size_t k = 0; k < env.size(); ++k)
+    if (env[k] > top / 100) last = (k + 1) * 0.01;
+  return last;
+}
+
+// Magnitude of the Hann-windowed stretch [from, to) seconds at `hz`.
+double magnitude(const Pcm& p, double from, double to, double hz) {
+  const auto a = static_cast<size_t>(from * kRate);
+  const auto b = std::min(p.size(), static_cast<size_t>(to * kRate));
+  const std::complex<double> step = std::polar(1.0, -2 * M_PI * hz / kRate);
+  const std::complex<double> wstep = std::polar(1.0, 2 * M_PI / (b - a));
+  std::complex<double> turn = 1, wturn = 1, sum = 0;
+  for (size_t i = a; i < b; ++i, turn *= step, wturn *= wstep)
+    sum += (0.5 - 0.5 * wturn.real()) * at(p, i) * turn;
+  return std::abs(sum);
+}
+
+// Spectral centroid of [from, to) up to 10 kHz: where the brightness sits.
+double centroid(const Pcm& p, double from, double to) {
+  double num = 0, den = 0;
+  for (double hz = 50; hz <= 10000; hz += 25) {
+    const double m = magnitude(p, from, to, hz);
+    num += m * hz;
+    den += m;
+  }
+  return num / den;
+}
+
+// Share of the spectrum's magnitude in [from, to) seconds that lies under `cut` Hz.
+double low_share(const Pcm& p, double from, double to, double cut) {
+  double low = 0, all = 0;
+  for (double hz = 25; hz <= 10000; hz += 25) {
+    const double m = magnitude(p, from, to, hz);
+    all += m;
+    if (hz < cut) low += m;
+  }
+  return low / all;
+}
+
+// The strongest frequency in [from, to) between 150 Hz and 4 kHz, to within about 1 Hz.
+double dominant_hz(const Pcm& p, double from, double to) {
+  double best = 0, best_hz = 0;
+  for (double hz = 150; hz <= 4000; hz += 10) {
+    const double m = magnitude(p, from, to, hz);
+    if (m > best) best = m, best_hz = hz;
+  }
+  for (double hz = best_hz - 10; hz <= best_hz + 10; hz += 0.5) {
+    const double m = magnitude(p, from, to, hz);
+    if (m > best) best = m, best_hz = hz;
+  }
+  return best_hz;
+}
+
+// The pitches a tune moves through: dominant frequency every 40 ms in sounding windows, runs
+// within 3% of each other merged into one.
+std::vector<double> pitch_steps(const Pcm& p) {
+  const auto env = envelope(p, 0.04);
+  const double top = *std::max_element(env.begin(), env.end());
+  std::vector<double> steps;
+  for (size_t k = 0; k < env.size(); ++k) {
+    if (env[k] < top / 10) continue;
+    const double hz = dominant_hz(p, k * 0.04, (k + 1) * 0.04);
+    if (steps.empty() || std::abs(hz - steps.back()) > 0.03 * steps.back()) steps.push_back(hz);
+  }
+  return steps;
+}
+
+bool near(double a, double b, double rel) { return std::abs(a - b) <= rel * std::max(a, b); }
+
+// --- The clips the game names -------------------------------------------------------------
+
+// Every string under a key that names a clip, in every scene and template file.
+void collect_clips(const nlohmann::json& j, std::set<std::string>& out) {
+  static const std::regex clip_key("clip|gunSound[0-9]*|reload");
+  if (j.is_object()) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (it->is_string() && std::regex_match(it.key(), clip_key) && !it->get<std::string>().empty())
+        out.insert(it->get<std::string>());
+      collect_clips(*it, out);
+    }
+  } else if (j.is_array()) {
+    for (const auto& v : j) collect_clips(v, out);
+  }
+}
+
+TEST(Sounds, EveryClipTheScenesNameIsGeneratedAndCommitted) {
+  std::set<std::string> clips;
+  for (const auto& e : fs::recursive_directory_iterator(SHOOTER_ASSETS_DIR)) {
+    if (e.path().extension() != ".json") continue;
+    std::ifstream in(e.path());
+    collect_clips(nlohmann::json::parse(in), clips);
+  }
+  ASSERT_GE(clips.size(), 5u) << "the scan found too few clips: have the field names changed?";
+  for (const std::string& c : clips) {
+    const bool made = std::any_of(std::begin(soundgen::kSounds), std::end(soundgen::kSounds),
+                                  [&](const soundgen::Sound& s) { return s.name == c; });
+    EXPECT_TRUE(made) << "no sound is generated for the clip \"" << c << "\"";
+    EXPECT_TRUE(fs::exists(fs::path(SHOOTER_ASSETS_DIR) / "sounds" / (c + ".wav")))
+        << "sounds/" << c << ".wav is not in assets (run tools/regen)";
+  }
+}
+
+// --- Files --------------------------------------------------------------------------------
+
+uint32_t u32(const std::vector<uint8_t>& b, size_t pos) {
+  return b[pos] | b[pos + 1] << 8 | b[pos + 2] << 16 | static_cast<uint32_t>(b[pos + 3]) << 24;
+}
+uint16_t u16(const std::vector<uint8_t>& b, size_t pos) {
+  return static_cast<uint16_t>(b[pos] | b[pos + 1] << 8);
+}
+std::string tag(const std::vector<uint8_t>& b, size_t pos) {
+  return std::string(b.begin() + pos, b.begin() + pos + 4);
+}
+
+TEST(Sounds, FilesAreMono16BitPcmAt44100) {
+  for (const auto& s : soundgen::kSounds) {
+    SCOPED_TRACE(std::string(s.name));
+    const Pcm& p = sound(s.name);
+    const std::vector<uint8_t> b = soundgen::wav_bytes(p);
+    ASSERT_EQ(b.size(), 44 + 2 * p.size());
+    EXPECT_EQ(tag(b, 0), "RIFF");
+    EXPECT_EQ(u32(b, 4), b.size() - 8);
+    EXPECT_EQ(tag(b, 8), "WAVE");
+    EXPECT_EQ(tag(b, 12), "fmt ");
+    EXPECT_EQ(u32(b, 16), 16u);
+    EXPECT_EQ(u16(b, 20), 1);  // PCM
+    EXPECT_EQ(u16(b, 22), 1);  // mono
+    EXPECT_EQ(u32(b, 24), 44100u);
+    EXPECT_EQ(u32(b, 28), 88200u);
+    EXPECT_EQ(u16(b, 32), 2);
+    EXPECT_EQ(u16(b, 34), 16);
+    EXPECT_EQ(tag(b, 36), "data");
+    EXPECT_EQ(u32(b, 40), 2 * p.size());
+    // Little-endian two's complement: the loudest negative sample reads back as itself.
+    const size_t i = std::min_element(p.begin(), p.end()) - p.begin();
+    ASSERT_LT(p[i], 0);
+    EXPECT_EQ(static_cast<int16_t>(u16(b, 44 + 2 * i)), p[i]);
+  }
+}
+
+TEST(Sounds, FilesAreSmall) {
+  size_t total = 0;
+  for (const auto& s : soundgen::kSounds) {
+    const size_t bytes = soundgen::wav_bytes(sound(s.name)).size();
+    EXPECT_LT(bytes, 150u * 1024) << s.name;
+    total += bytes;
+  }
+  EXPECT_LT(total, 1024u * 1024);
+}
+
+// Every sound starts and ends at silence (no click when it starts or stops), is loud but not
+// clipped, and has no offset that would thump when a channel starts.
+TEST(Sounds, CleanEdgesNoClippingNoOffset) {
+  for (const auto& s : soundgen::kSounds) {
+    SCOPED_TRACE(std::string(s.name));
+    const Pcm& p = sound(s.name);
+    ASSERT_GT(p.size(), 100u);
+    EXPECT_LT(std::abs(at(p, 0)), 0.01);
+    EXPECT_LT(std::abs(at(p, p.size() - 1)), 0.01);
+    double peak = 0, sum = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+      peak = std::max(peak, std::abs(at(p, i)));
+      sum += at(p, i);
+    }
+    EXPECT_GT(peak, 0.5);
+    EXPECT_LT(peak, 0.95);
+    EXPECT_LT(std::abs(sum / p.size()), 0.005);
+  }
+}
+
+// Noise is seeded per sound: making them in another order, or twice, changes nothing.
+TEST(Sounds, DoNotDependOnTheOrderTheyAreMade) {
+  std::vector<Pcm> backwards;
+  for (auto it = std::rbegin(soundgen::kSounds); it != std::rend(soundgen::kSounds); ++it)
+    backwards.push_back(it->make());
+  std::reverse(backwards.begin(), backwards.end());
+  for (size_t k = 0; k < std::size(soundgen::kSounds); ++k)
+    EXPECT_TRUE(backwards[k] == sound(soundgen::kSounds[k].name)) << soundgen::kSounds[k].name;
+}
+
+// --- Character ----------------------------------------------------------------------------
+
+const char* const kRifles[] = {"rifle1_fire", "rifle2_fire", "rifle3_fire", "rifle4_fire"};
+
+// Each rifle model is told apart by ear: brighter or darker by a clear step, or ringing longer.
+TEST(Sounds, EachRifleSoundsItsOwn) {
+  for (int a = 0; a < 4; ++a)
+    for (int b = a + 1; b < 4; ++b) {
+      const Pcm &x = sound(kRifles[a]), &y = sound(kRifles[b]);
+      const double cx = centroid(x, 0, 0.05), cy = centroid(y, 0, 0.05);
+      const double rx = ring_time(x), ry = ring_time(y);
+      EXPECT_TRUE(!near(cx, cy, 0.1) || std::abs(rx - ry) >= 0.05)
+          << kRifles[a] << " and " << kRifles[b] << " are alike: brightness " << cx << " / " << cy
+          << " Hz, ring " << rx << " / " << ry << " s";
+    }
+}
+
+TEST(Sounds, SniperShotIsTheHeaviestWithTheLongestTail) {
+  const Pcm& sniper = sound("sniper_fire");
+  const double ring = ring_time(sniper), low = low_share(sniper, 0, 0.15, 250);
+  EXPECT_GT(ring, 1.0);
+  for (const char* r : kRifles) {
+    EXPECT_GT(ring, ring_time(sound(r)) + 0.3) << r;
+    EXPECT_GT(low, low_share(sound(r), 0, 0.15, 250)) << r;
+  }
+}
+
+// Two sharp clicks with the slide's friction between them, not silence.
+TEST(Sounds, ReloadIsTwoClicksAndASlide) {
+  const Pcm& p = sound("reload");
+  const auto env = envelope(p, 0.005);
+  const double top = *std::max_element(env.begin(), env.end());
+  std::vector<size_t> clicks;  // the first window of each burst above half the loudest
+  for (size_t k = 0; k < env.size(); ++k)
+    if (env[k] > top / 2 && (k == 0 || env[k - 1] <= top / 2) &&
+        (clicks.empty() || k - clicks.back() > 10))
+      clicks.push_back(k);
+  ASSERT_EQ(clicks.size(), 2u);
+  EXPECT_GT((clicks[1] - clicks[0]) * 0.005, 0.3);
+  // Between the clicks: a stretch of at least 0.15 s that sounds (above -30 dB), quieter than them.
+  int sounding = 0;
+  for (size_t k = clicks[0] + 10; k < clicks[1] - 2; ++k)
+    if (env[k] > top * 0.03 && env[k] < top / 2) ++sounding;
+  EXPECT_GE(sounding * 0.005, 0.15);
+}
+
+TEST(Sounds, HeadshotIsAHighDingThatDiesAway) {
+  const Pcm& p = sound("headshot");
+  EXPECT_GT(dominant_hz(p, 0.01, 0.2), 1000);
+  const auto env = envelope(p, 0.1);
+  EXPECT_LT(env.back(), env.front() / 10);  // 20 dB down by the end
+}
+
+TEST(Sounds, UiClickIsShort) {
+  EXPECT_LT(seconds(sound("click")), 0.1);
+  EXPECT_LT(ring_time(sound("click")), 0.05);
+}
+
+// A siren swinging between two tones, several times, for about a second and a half.
+TEST(Sounds, WarningAlternatesTwoTones) {
+  const Pcm& p = sound("warning");
+  EXPECT_NEAR(seconds(p), 1.5, 0.1);
+  const std::vector<double> steps = pitch_steps(p);
+  ASSERT_GE(steps.size(), 4u);
+  EXPECT_FALSE(near(steps[0], steps[1], 0.1)) << steps[0] << " / " << steps[1];
+  // 5%: a window that straddles a change reads a little off its tone.
+  for (size_t k = 2; k < steps.size(); ++k) EXPECT_TRUE(near(steps[k], steps[k - 2], 0.05)) << k;
+}
+
+TEST(Sounds, LevelCompleteRisesAndLevelFailedFalls) {
+  const std::vector<double> up = pitch_steps(sound("level_complete"));
+  const std::vector<double> down = pitch_steps(sound("level_failed"));
+  ASSERT_GE(up.size(), 3u);
+  ASSERT_GE(down.size(), 3u);
+  for (size_t k = 1; k < up.size(); ++k) EXPECT_GT(up[k], up[k - 1]) << "level_complete step " << k;
+  for (size_t k = 1; k < down.size(); ++k) EXPECT_LT(down[k], down[k - 1]) << "level_failed step " << k;
+}
+
+}  // namespace
