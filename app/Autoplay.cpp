@@ -1,0 +1,271 @@
+#include "Autoplay.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "level/EnemySlots.h"
+#include "level/GameManager.h"
+#include "menu/MainMenu.h"
+#include "platform/anim/Animator.h"
+#include "platform/automation/Runner.h"
+#include "platform/core/Camera.h"
+#include "platform/core/Format.h"
+#include "platform/core/Log.h"
+#include "platform/physics/Physics.h"
+#include "platform/prefs/Prefs.h"
+#include "weapons/Raycast_Shooting.h"
+#include "weapons/SniperShooting.h"
+
+namespace game {
+namespace {
+
+constexpr int kPrices[4] = {0, 1000, 2000, 3000};  // shop index x 1000, as the shop shows
+constexpr int kStepFrames = 3;                     // how often the bot looks again when idle
+
+class Bot {
+ public:
+  Bot(Game& g, const AutoplayOptions& o, std::ostream& out) : g_(g), e_(g.engine()), o_(o), out_(out), runner_(e_, sink_) {
+    attach_commands(runner_);
+  }
+
+  int run() {
+    int won = 0, lost = 0;
+    int tries = 0;
+    for (;;) {
+      const int levels = prefs().get_int("Levels");
+      if (levels >= slots::kLevels) break;
+      const int level = levels + 1;
+      if (!choose_weapon_and_level(level)) return finish(won, lost, 1);
+      Outcome r = play_level(level);
+      if (r.won) {
+        ++won;
+        tries = 0;
+        out_ << "level " << level << ": won in " << eng::format_float(r.seconds) << " s, " << r.head_shots
+             << " head shots, coins " << prefs().get_int("Coins") << "\n";
+        press("Next");
+      } else {
+        ++lost;
+        out_ << "level " << level << ": lost in " << eng::format_float(r.seconds) << " s (" << r.reason << ")\n";
+        // Back to the menu: the next pass chooses the weapon again.
+        press("Mainmenu");
+        frames(200);
+        if (++tries >= o_.max_tries || r.hopeless) {
+          for (int l = level + 1; l <= slots::kLevels; ++l) out_ << "level " << l << ": not opened\n";
+          return finish(won, lost, 1);
+        }
+      }
+    }
+    return finish(won, lost, 0);
+  }
+
+ private:
+  struct Outcome {
+    bool won = false;
+    bool hopeless = false;  // trying again cannot help (the weapon lacks the ammunition)
+    double seconds = 0;
+    int head_shots = 0;
+    std::string reason;
+  };
+
+  eng::Prefs& prefs() { return e_.prefs(); }
+
+  bool cmd(const std::string& line) {
+    std::ostringstream err;
+    auto status = runner_.run_text(line, err);
+    if (status != eng::automation::Runner::kDone) {
+      std::fprintf(stderr, "autoplay: '%s' failed: %s", line.c_str(), err.str().c_str());
+      return false;
+    }
+    return true;
+  }
+  void frames(int n) { cmd("frames " + std::to_string(n)); }
+  void press(const std::string& b) { cmd("button " + b); }
+  bool in_scene(const char* name) { return e_.scene_name() == name; }
+
+  // The rifle code this pass plays with, buying it first when that is needed and affordable.
+  int pick_rifle() {
+    auto owned = [&](int k) { return k == 0 || prefs().get_int("Rifel" + std::to_string(k)) == 1; };
+    if (o_.rifle == 5) return 5;
+    if (o_.rifle >= 1 && o_.rifle <= 4) return o_.rifle;
+    int best = 0;
+    for (int k = 3; k >= 0; --k)
+      if (owned(k) || prefs().get_int("Coins") >= kPrices[k]) {
+        best = k;
+        break;
+      }
+    return best + 1;
+  }
+
+  bool choose_weapon_and_level(int level) {
+    // Wait for the menu (it comes up on level selection after "Next").
+    for (int i = 0; i < 600 && !(in_scene("MainMenu") || in_scene("LevelSelection")); ++i) frames(1);
+    if (!(in_scene("MainMenu") || in_scene("LevelSelection"))) return false;
+    frames(1);
+    const int code = pick_rifle();
+    if (code == 5) {
+      press("Sniper");
+    } else {
+      press("Play");
+      press("Rifle" + std::to_string(code));
+      const int k = code - 1;
+      if (k > 0 && prefs().get_int("Rifel" + std::to_string(k)) != 1) {
+        if (prefs().get_int("Coins") < kPrices[k]) {
+          press("Dealback");
+          press("Rifle1");  // not affordable yet: the free rifle
+        } else {
+          press("Buy");
+        }
+      }
+      press("Select");
+    }
+    return cmd("level " + std::to_string(level));
+  }
+
+  // An enemy's head that a shot along the view would hit now, with nothing (no civilian,
+  // no other enemy) in between. Dead enemies, lying down, are not targets.
+  const eng::Collider* visible_head(eng::Object& enemy, eng::Vec3 eye) {
+    eng::Object* head = enemy.find_child("Head").get();
+    if (!head || !head->active_in_hierarchy()) return nullptr;
+    if (auto* a = enemy.get<eng::Animator>(); a && a->current_state_name() == "Dead") return nullptr;
+    auto* c = head->get<eng::Collider>();
+    if (!c) return nullptr;
+    eng::Vec3 to = c->world_center() - eye;
+    eng::RayHit hit;
+    if (!eng::raycast(eye, eng::normalize(to), 50, hit)) return nullptr;
+    return hit.collider.get() == c ? c : nullptr;
+  }
+
+  // Enemies on screen that are not lying dead.
+  int enemies_standing() {
+    int n = 0;
+    for (const auto& slot : slots::kSlots) {
+      eng::Object* enemy = e_.find_with_tag(slot.enemy_tag).get();
+      if (!enemy) continue;
+      auto* a = enemy->get<eng::Animator>();
+      n += !(a && a->current_state_name() == "Dead");
+    }
+    return n;
+  }
+
+  bool rifle_in_hand() {
+    auto* r = e_.find_first<Raycast_Shooting>();
+    return r && r->is_active_and_enabled();
+  }
+
+  Outcome play_level(int level) {
+    Outcome r;
+    for (int i = 0; i < 900 && !in_scene("Gameplay"); ++i) frames(1);
+    if (!in_scene("Gameplay")) {
+      r.reason = "the level did not load";
+      return r;
+    }
+    frames(2);
+    const double start = e_.time();
+    auto* gm = e_.find_first<GameManager>();
+    const bool sniper_only = o_.rifle == 5;
+    while (e_.time() - start < o_.level_seconds) {
+      eng::Object* complete = gm ? gm->levelcommpletepanel.get() : nullptr;
+      if (complete && complete->active_self()) {
+        r.won = true;
+        r.seconds = e_.time() - start;
+        r.head_shots = gm->headShots;
+        return r;
+      }
+      if (eng::Object* failed = e_.find_path("Canvas/LevelFailed").get(); failed && failed->active_self()) {
+        r.seconds = e_.time() - start;
+        r.reason = "shot down";
+        return r;
+      }
+      if (!ready_weapon(sniper_only) && enemies_standing() > 0) {
+        r.seconds = e_.time() - start;
+        r.reason = "out of ammunition: " + std::to_string(enemies_standing()) + " of " +
+                   std::to_string(slots::band_of(level).counter_start) + " enemies still standing";
+        r.hopeless = true;
+        return r;
+      }
+      if (!shoot_one()) frames(kStepFrames);
+      else frames(1);
+    }
+    r.seconds = e_.time() - start;
+    r.reason = "time ran out";
+    return r;
+  }
+
+  // Reloads or switches as the displays say; false when no weapon can fire any more.
+  bool ready_weapon(bool sniper_only) {
+    if (rifle_in_hand()) {
+      auto* rifle = e_.find_first<Raycast_Shooting>();
+      if (rifle->currentBullets > 0 && rifle->totalBullets >= 0) return true;
+      if (rifle->totalBullets > 0) return cmd("call Raycast_Shooting.Reload");
+      cmd("call Switch_Weapon.SwitchWeapon");
+      return !rifle_in_hand() && sniper_can_fire();
+    }
+    auto* sniper = e_.find_first<SniperShooting>();
+    if (!sniper || !sniper->is_active_and_enabled()) return false;
+    if (sniper->currentBullets > 0 && sniper->totalBullets >= 0) return true;
+    if (sniper->totalBullets > 0) return cmd("call SniperShooting.Reload");
+    if (sniper_only) return false;
+    // The switch may need two presses to reach the rifle set.
+    for (int i = 0; i < 2 && !rifle_in_hand(); ++i) cmd("call Switch_Weapon.SwitchWeapon");
+    return rifle_in_hand();
+  }
+  bool sniper_can_fire() {
+    auto* s = e_.find_first<SniperShooting>();
+    return s && s->is_active_and_enabled() && (s->currentBullets > 0 || s->totalBullets > 0);
+  }
+
+  // Aims at the nearest visible enemy head and fires once. False when none is visible.
+  bool shoot_one() {
+    eng::Camera* cam = eng::Camera::main_camera();
+    if (!cam) return false;
+    const eng::Vec3 eye = cam->viewport_center();
+    std::string best_tag;
+    float best = 1e9f;
+    for (const auto& slot : slots::kSlots) {
+      eng::Object* enemy = e_.find_with_tag(slot.enemy_tag).get();
+      if (!enemy) continue;
+      const eng::Collider* head = visible_head(*enemy, eye);
+      if (!head) continue;
+      float d = eng::distance(head->world_center(), eye);
+      if (d < best) {
+        best = d;
+        best_tag = std::string(slot.head_tag);
+      }
+    }
+    if (best_tag.empty()) return false;
+    if (!cmd("aim " + best_tag)) return false;
+    // The shot goes along the view: fire only if that line meets the head itself.
+    eng::RayHit hit;
+    if (!eng::raycast(cam->viewport_center(), cam->forward(), 50, hit) || hit.tag != best_tag) return false;
+    if (!cmd("fire")) return false;
+    if (!rifle_in_hand()) cmd("call SniperShooting.Reload");
+    return true;
+  }
+
+  int finish(int won, int lost, int status) {
+    out_ << "autoplay: " << won << " won, " << lost << " lost\n";
+    return status;
+  }
+
+  Game& g_;
+  eng::Engine& e_;
+  AutoplayOptions o_;
+  std::ostream& out_;
+  std::ostream sink_{nullptr};  // the trace is not the bot's output: discarded
+  eng::automation::Runner runner_;
+};
+
+}  // namespace
+
+int autoplay(Game& g, const AutoplayOptions& o, std::ostream& out) {
+  Bot bot(g, o, out);
+  g.engine().frame();  // the launch
+  if (!g.engine().fatal_error().empty()) return 1;
+  return bot.run();
+}
+
+}  // namespace game
