@@ -12,6 +12,11 @@ namespace {
 // Each level's spawn sits on a ring around the map's middle, on a raised spot, facing inward;
 // its enemies stand in a fan in front of it. Spread around the ring, the levels use different
 // parts of the map.
+// The player's node is the middle of his body, which is what enemies aim at: a shot at his
+// feet would graze the platform he stands on. The eye is 1.6 above the platform.
+constexpr double kNodeAboveFloor = 0.9;
+constexpr double kEyeAboveNode = 0.7;
+
 struct Spawn {
   double x, y, z, yaw;
 };
@@ -277,14 +282,14 @@ json gameplay_scene() {
   json player = object("Player");
   player["tag"] = "Player1";
   player["position"] = vec3(0, 0, 0);
-  // The body enemy bullets hit: from just below the feet (where they aim) to head height.
-  add_component(player, {{"type", "CapsuleCollider"}, {"center", vec3(0, 0.5, 0)}, {"radius", 0.4}, {"height", 2.2}});
+  // The body enemy bullets hit, from the platform to head height around the node they aim at.
+  add_component(player, {{"type", "CapsuleCollider"}, {"center", vec3(0, 0, 0)}, {"radius", 0.4}, {"height", 1.8}});
   add_component(player, {{"type", "FPS_Health"},
                          {"healthBar", "Canvas/Gameplay/HealthBar/Fill"},
                          {"levelFailedPanel", "Canvas/LevelFailed"},
                          {"gameplaypanel", "Canvas/Gameplay"}});
   json cam = object("MainCamera");
-  cam["position"] = vec3(0, 1.6, 0);
+  cam["position"] = vec3(0, kEyeAboveNode, 0);
   add_component(cam, {{"type", "Camera"}, {"main", true}, {"field_of_view", 60}});
   for (json& w : weapons_under_camera()) add_child(cam, std::move(w));
   add_child(player, std::move(cam));
@@ -293,7 +298,7 @@ json gameplay_scene() {
   for (int L = 1; L <= slots::kLevels; ++L) {
     const Spawn s = spawn_of(L);
     json p = object("Spawn" + std::to_string(L));
-    p["position"] = vec3(s.x, s.y, s.z);
+    p["position"] = vec3(s.x, s.y + kNodeAboveFloor, s.z);
     p["rotation"] = vec3(0, s.yaw, 0);
     add_child(spawn_root, std::move(p));
   }
