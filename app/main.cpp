@@ -7,7 +7,9 @@
 
 #include "Commands.h"
 #include "Game.h"
+#include "menu/MainMenu.h"
 #include "platform/automation/Runner.h"
+#include "platform/desktop/Desktop.h"
 #include "platform/prefs/Prefs.h"
 
 namespace {
@@ -30,6 +32,27 @@ bool read_script(const std::string& file, std::string& text, std::string& err) {
   return true;
 }
 
+// The scene's names the window keys on: the HUD controls the keys press, the tags and models
+// it draws, the panels it decorates.
+eng::desktop::GameLook game_look() {
+  using namespace eng::desktop;
+  GameLook l;
+  l.controls.fire = {"Fire", "Fire2"};
+  l.controls.reload = {"Reload", "Reload2"};
+  l.controls.switch_weapon = {"Switch"};
+  l.controls.scope = {"Scope"};
+  l.scene.civilian_tag = "Civilian";
+  l.scene.bullet_tag = "Bullet";
+  l.scene.guns = {{"Rifle", true, GunStyle::Rifle}, {"SniperModel", false, GunStyle::Sniper}, {"Model", true, GunStyle::Rifle}};
+  l.scene.firing_state = "Firing";
+  l.scene.scope_sprite = "scope";
+  l.overlays.menu_scenes = {0, 1};
+  l.overlays.settings_host = "MainPanel";
+  // The waits the menu and the level controller schedule behind their loading panels.
+  l.overlays.loading = {{"LoadingPanel", 5}, {"Loading", 3}};
+  return l;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,6 +67,18 @@ int main(int argc, char** argv) {
   app.add_option("--dt", dt, "Frame time of headless runs in seconds (default 1/60)")
       ->type_name("SECONDS")
       ->check(CLI::Range(1e-4, 1.0));
+  bool fullscreen = false, windowed = false;
+  int width = 1280, height = 720, bench_frames = 0;
+  std::string record;
+  app.add_flag("--fullscreen", fullscreen, "Start in fullscreen (F11 toggles)");
+  app.add_flag("--windowed", windowed, "Start in a window (the default; overrides --fullscreen)");
+  app.add_option("--width", width, "Window width in pixels (default 1280)")->check(CLI::Range(320, 16384));
+  app.add_option("--height", height, "Window height in pixels (default 720)")->check(CLI::Range(200, 16384));
+  app.add_option("--record", record, "Write the played session to FILE as a script that --headless --script replays")
+      ->type_name("FILE");
+  app.add_option("--bench-fps", bench_frames, "Print the frames per second of level 20 over N frames in the window")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1000000));
   app.set_version_flag("--version", std::string("shooter ") + SHOOTER_VERSION);
   try {
     app.parse(argc, argv);
@@ -51,13 +86,50 @@ int main(int argc, char** argv) {
     return app.exit(e);
   }
 
-  if (script.empty()) {
-    std::fprintf(stderr,
-                 "The game window is not built yet. Play a scripted run instead:\n"
-                 "  shooter --headless --script FILE   (see README.md for the commands)\n");
+  if (headless && script.empty()) {
+    std::fprintf(stderr, "--headless needs --script FILE (see README.md for the commands)\n");
     return 1;
   }
-  (void)headless;  // a script always runs headless until the window exists
+  if (headless && (bench_frames > 0 || !record.empty())) {
+    std::fprintf(stderr, "--bench-fps and --record need the window (leave out --headless)\n");
+    return 1;
+  }
+  eng::desktop::WindowOptions window;
+  window.width = width;
+  window.height = height;
+  window.fullscreen = fullscreen && !windowed;
+
+  if (!headless && script.empty()) {
+    game::Options opts;
+    opts.data_dir = data_dir;
+    opts.memory_only = bench_frames > 0;  // a measurement must not touch saved progress
+    game::Game g(opts);
+    std::string err;
+    if (!g.start(err)) {
+      std::fprintf(stderr, "%s\n", err.c_str());
+      return 1;
+    }
+    eng::desktop::Desktop desk(g.engine(), game_look());
+    if (bench_frames > 0) window.vsync = false;
+    if (!desk.open(window, err)) {
+      std::fprintf(stderr, "%s\n", err.c_str());
+      return 1;
+    }
+    if (bench_frames == 0) desk.use_sound(g.loader().assets_dir() / "sounds");
+    g.engine().frame();  // the launch: build index 0
+    if (!g.engine().fatal_error().empty()) return 1;
+    if (bench_frames > 0) {
+      MainMenu::currentlevel = 20;
+      MainMenu::rifle_code = 1;
+      g.engine().request_load("Gameplay");
+      desk.measure_fps(60);  // past the load and the start-ups
+      const double fps = desk.measure_fps(bench_frames);
+      std::printf("level 20 at %dx%d: %.1f frames per second (frame + draw + present, %d frames)\n", window.width,
+                  window.height, fps, bench_frames);
+      return 0;
+    }
+    return desk.play(record);
+  }
 
   std::string text, err;
   if (!read_script(script, text, err)) {
@@ -74,8 +146,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", err.c_str());
     return 1;
   }
+  std::unique_ptr<eng::desktop::Desktop> desk;
+  if (!headless) {
+    // The same run in view: every frame is drawn, and screenshots read what is shown.
+    desk = std::make_unique<eng::desktop::Desktop>(g.engine(), game_look());
+    if (!desk->open(window, err)) {
+      std::fprintf(stderr, "%s\n", err.c_str());
+      return 1;
+    }
+    desk->use_sound(g.loader().assets_dir() / "sounds");
+    runner.run_frame = [&] { desk->scripted_frame(); };
+    runner.screenshot = [&](const std::string& file) { return desk->screenshot(file); };
+  }
   g.engine().frame();  // the launch: build index 0 comes up before the first command
   if (!g.engine().fatal_error().empty()) return 1;
+  if (desk) desk->show();
   auto status = runner.run_text(text, std::cerr);
   g.engine().prefs().flush();  // nothing of the run is lost, even after a failed line
   return status;

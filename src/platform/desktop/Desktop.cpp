@@ -1,0 +1,463 @@
+#include "platform/desktop/Desktop.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <thread>
+
+#include "platform/automation/Runner.h"
+#include "platform/core/Camera.h"
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/audio/Audio.h"
+#include "platform/desktop/DesktopPrefs.h"
+#include "platform/desktop/MixerAudio.h"
+#include "platform/desktop/Recorder.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/services/Ads.h"
+
+#ifndef SHOOTER_FONT_DIR
+#define SHOOTER_FONT_DIR "/usr/share/fonts/truetype/dejavu"
+#endif
+
+namespace eng::desktop {
+namespace {
+
+// Measured frame times are clamped: a stall (a window drag, a breakpoint) must not become one
+// huge step, and a zero step would stop the game clock.
+constexpr float kMinFrame = 1e-4f, kMaxFrame = 0.1f;
+constexpr float kDegreesPerPixel = 0.12f;
+constexpr float kStickDegreesPerSecond = 150;
+constexpr float kStickDeadZone = 0.18f;
+
+}  // namespace
+
+struct Desktop::Impl {
+  Engine& e;
+  GameLook names;
+  SDL_Window* window = nullptr;
+  SDL_GLContext gl = nullptr;
+  Renderer renderer;
+  Overlays overlays;
+  DesktopPrefs prefs;
+  DebugLines debug;
+  bool debug_on = false;
+  std::unique_ptr<Recorder> recorder;
+  std::unique_ptr<Controls> controls;
+  std::map<SDL_JoystickID, SDL_GameController*> pads;
+  bool right_trigger = false, left_trigger = false;
+  float hover_x = -1, hover_y = -1;
+  float last_frame_ms = 0;
+  bool vsync = true;
+  bool sdl_started = false;
+  MixerAudio* mixer = nullptr;  // owned by the engine's audio once handed over
+
+  Impl(Engine& eng, GameLook n) : e(eng), names(std::move(n)), renderer(names.scene), overlays(names.overlays) {}
+
+  ~Impl() {
+    set_debug_draw(nullptr);
+    for (auto& [id, pad] : pads) SDL_GameControllerClose(pad);
+    if (gl) SDL_GL_DeleteContext(gl);
+    if (window) SDL_DestroyWindow(window);
+    if (sdl_started) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+  }
+
+  void drawable(int& w, int& h) const { SDL_GL_GetDrawableSize(window, &w, &h); }
+  // Window points (what SDL reports for the mouse) to drawable pixels: they differ on high-DPI screens.
+  void to_pixels(float& x, float& y) const {
+    int ww, wh, dw, dh;
+    SDL_GetWindowSize(window, &ww, &wh);
+    drawable(dw, dh);
+    if (ww > 0 && wh > 0) {
+      x *= static_cast<float>(dw) / static_cast<float>(ww);
+      y *= static_cast<float>(dh) / static_cast<float>(wh);
+    }
+  }
+  UiFrame layout() const {
+    int w, h;
+    drawable(w, h);
+    return layout_ui(e, static_cast<float>(w), static_cast<float>(h), static_cast<float>(prefs.ui_scale) / 100.0f);
+  }
+  LocalAds* ads() { return dynamic_cast<LocalAds*>(&e.ads()); }
+
+  void make_controls(Recorder* rec) {
+    controls = std::make_unique<Controls>(e, names.controls, [this] { return layout(); }, rec);
+  }
+
+  void apply_prefs() {
+    if (mixer) mixer->set_effects_volume(static_cast<float>(prefs.effects_volume) / 100.0f);
+  }
+
+  void set_debug(bool on) {
+    debug_on = on;
+    debug.clear();
+    set_debug_draw(on ? &debug : nullptr);
+  }
+
+  void toggle_fullscreen() {
+    const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (controls) controls->invalidate();
+  }
+
+  void draw(float frame_seconds) {
+    int w, h;
+    drawable(w, h);
+    UiFrame ui = layout();
+    std::vector<OverlayWidget> over = overlays.widgets(e, ads(), ui, prefs);
+    DrawState s;
+    s.width = w;
+    s.height = h;
+    s.ui = &ui;
+    s.overlays = &over;
+    if (controls) {
+      if (hover_x >= 0 && !overlays.blocks_input(ads()))
+        if (int b = button_at(ui, hover_x, hover_y); b >= 0) s.hovered = ui.items[b].object;
+      s.held = controls->held_button();
+    }
+    // The crosshair while a weapon is in hand and nothing covers the view; the scope draws its own.
+    bool scoped = false;
+    for (const UiItem& it : ui.items)
+      if (it.image && it.image->sprite == names.scene.scope_sprite) scoped = true;
+    if (controls) s.crosshair = !scoped && !overlays.blocks_input(ads()) && controls->can_look();
+    if (debug_on) {
+      s.debug = &debug;
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "%.1f ms  %.0f fps  %zu objects", frame_seconds * 1000.0f,
+                    frame_seconds > 0 ? 1.0f / frame_seconds : 0.0f, e.object_count());
+      s.debug_text = buf;
+    }
+    renderer.draw(e, s);
+    renderer.present(w, h);
+    SDL_GL_SwapWindow(window);
+  }
+
+  void open_pad(int index) {
+    if (!SDL_IsGameController(index)) return;
+    if (SDL_GameController* pad = SDL_GameControllerOpen(index))
+      pads[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
+  }
+  void close_pad(SDL_JoystickID id) {
+    if (auto it = pads.find(id); it != pads.end()) {
+      SDL_GameControllerClose(it->second);
+      pads.erase(it);
+    }
+  }
+
+  // The view turned by drags and sticks, as the scripted `look` turns it, so a replay turns it
+  // the same way.
+  void turn_view(float dt) {
+    float dx = 0, dy = 0;
+    controls->take_drag(dx, dy);
+    float yaw_deg = 0, pitch_deg = 0;
+    const bool scoped_view = [&] {
+      for (const UiItem& it : controls->ui().items)
+        if (it.image && it.image->sprite == names.scene.scope_sprite) return true;
+      return false;
+    }();
+    const float sens = scoped_view ? prefs.scoped_sensitivity : prefs.look_sensitivity;
+    yaw_deg += dx * kDegreesPerPixel * sens;
+    pitch_deg -= dy * kDegreesPerPixel * sens;
+    for (auto& [id, pad] : pads) {
+      for (auto [ax, ay] : {std::pair{SDL_CONTROLLER_AXIS_RIGHTX, SDL_CONTROLLER_AXIS_RIGHTY},
+                            std::pair{SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY}}) {
+        float x = SDL_GameControllerGetAxis(pad, ax) / 32767.0f, y = SDL_GameControllerGetAxis(pad, ay) / 32767.0f;
+        if (std::fabs(x) < kStickDeadZone) x = 0;
+        if (std::fabs(y) < kStickDeadZone) y = 0;
+        yaw_deg += x * kStickDegreesPerSecond * sens * dt;
+        pitch_deg -= y * kStickDegreesPerSecond * sens * dt;
+      }
+    }
+    if (overlays.blocks_input(ads())) return;
+    if (prefs.invert_look) pitch_deg = -pitch_deg;
+    controls->turn(yaw_deg, pitch_deg);
+  }
+
+  bool press_overlay(float px, float py) {
+    bool changed = false;
+    bool taken = overlays.press(px, py, e, ads(), controls->ui(), prefs, changed);
+    if (changed) {
+      prefs.write(e.prefs());
+      apply_prefs();
+      controls->invalidate();
+    }
+    return taken;
+  }
+
+  // One batch of window events. Returns false when the window asks to close.
+  bool events() {
+    SDL_Event ev;
+    bool open = true;
+    while (SDL_PollEvent(&ev)) {
+      const bool modal = overlays.blocks_input(ads());
+      switch (ev.type) {
+        case SDL_QUIT:
+          open = false;
+          break;
+        case SDL_WINDOWEVENT:
+          if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            controls->release_all();
+            controls->pause_if_playing();
+          }
+          controls->invalidate();
+          break;
+        case SDL_KEYDOWN: {
+          if (ev.key.repeat) break;
+          const SDL_Keycode k = ev.key.keysym.sym;
+          if (k == SDLK_F11) toggle_fullscreen();
+          else if (k == SDLK_F3) set_debug(!debug_on);
+          else if (k == SDLK_ESCAPE) {
+            if (!overlays.back(ads()) && !modal) controls->pause_toggle();
+          } else if (!modal) {
+            if (k == SDLK_r) controls->reload();
+            else if (k == SDLK_q) controls->switch_weapon();
+          }
+          break;
+        }
+        case SDL_MOUSEBUTTONDOWN: {
+          if (ev.button.which == SDL_TOUCH_MOUSEID) break;
+          float x = static_cast<float>(ev.button.x), y = static_cast<float>(ev.button.y);
+          to_pixels(x, y);
+          if (ev.button.button == SDL_BUTTON_LEFT) {
+            if (!press_overlay(x, y)) controls->pointer_down(Controls::kMouse, x, y, true);
+          } else if (ev.button.button == SDL_BUTTON_RIGHT && !modal) {
+            controls->scope();
+          }
+          break;
+        }
+        case SDL_MOUSEBUTTONUP: {
+          if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+          float x = static_cast<float>(ev.button.x), y = static_cast<float>(ev.button.y);
+          to_pixels(x, y);
+          controls->pointer_up(Controls::kMouse, x, y);
+          break;
+        }
+        case SDL_MOUSEMOTION: {
+          if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
+          float x = static_cast<float>(ev.motion.x), y = static_cast<float>(ev.motion.y);
+          to_pixels(x, y);
+          hover_x = x;
+          hover_y = y;
+          controls->pointer_move(Controls::kMouse, x, y);
+          break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: {
+          int w, h;
+          drawable(w, h);
+          const float x = ev.tfinger.x * static_cast<float>(w), y = ev.tfinger.y * static_cast<float>(h);
+          const int64_t id = static_cast<int64_t>(ev.tfinger.fingerId & 0x3fffffffffffffff);
+          if (ev.type == SDL_FINGERDOWN) {
+            if (!press_overlay(x, y)) controls->pointer_down(id, x, y, false);
+          } else if (ev.type == SDL_FINGERUP) {
+            controls->pointer_up(id, x, y);
+          } else {
+            controls->pointer_move(id, x, y);
+          }
+          break;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+          open_pad(ev.cdevice.which);
+          break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+          close_pad(ev.cdevice.which);
+          break;
+        case SDL_CONTROLLERBUTTONDOWN:
+          switch (ev.cbutton.button) {
+            case SDL_CONTROLLER_BUTTON_START:
+              if (!overlays.back(ads()) && !modal) controls->pause_toggle();
+              break;
+            case SDL_CONTROLLER_BUTTON_B:
+              overlays.back(ads());
+              break;
+            case SDL_CONTROLLER_BUTTON_X:
+              if (!modal) controls->reload();
+              break;
+            case SDL_CONTROLLER_BUTTON_Y:
+              if (!modal) controls->switch_weapon();
+              break;
+            default:
+              break;
+          }
+          break;
+        case SDL_CONTROLLERAXISMOTION: {
+          const float v = ev.caxis.value / 32767.0f;
+          if (ev.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
+            if (!right_trigger && v > 0.5f) {
+              right_trigger = true;
+              if (!modal) controls->fire_down();
+            } else if (right_trigger && v < 0.3f) {
+              right_trigger = false;
+              controls->fire_up();
+            }
+          } else if (ev.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) {
+            if (!left_trigger && v > 0.5f) {
+              left_trigger = true;
+              if (!modal) controls->scope();
+            } else if (left_trigger && v < 0.3f) {
+              left_trigger = false;
+            }
+          }
+          break;
+        }
+        default:
+          break;
+      }
+    }
+    return open;
+  }
+};
+
+Desktop::Desktop(Engine& e, GameLook look) : impl_(std::make_unique<Impl>(e, std::move(look))) {}
+Desktop::~Desktop() = default;
+
+bool Desktop::open(const WindowOptions& w, std::string& err) {
+  Impl& d = *impl_;
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches are pointers of their own
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+    err = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  d.sdl_started = true;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the scene draws offscreen, with its own depth
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (w.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  d.window = SDL_CreateWindow(w.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(320, w.width),
+                              std::max(200, w.height), flags);
+  if (!d.window) {
+    err = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(d.window, 320, 200);
+  d.gl = SDL_GL_CreateContext(d.window);
+  if (!d.gl) {
+    err = std::string("cannot get OpenGL 3.3: ") + SDL_GetError();
+    return false;
+  }
+  d.vsync = w.vsync;
+  if (w.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+  if (!w.vsync) SDL_GL_SetSwapInterval(0);
+  if (!d.renderer.init(SHOOTER_FONT_DIR, err)) return false;
+  d.prefs = DesktopPrefs::read(d.e.prefs());
+  d.apply_prefs();
+  for (int i = 0; i < SDL_NumJoysticks(); ++i) d.open_pad(i);
+  d.make_controls(nullptr);
+  return true;
+}
+
+void Desktop::use_sound(const std::filesystem::path& dir) {
+  Impl& d = *impl_;
+  std::string err;
+  std::unique_ptr<MixerAudio> m = make_mixer_audio(dir, err);
+  if (!m) {
+    warn("sound is off: " + err);
+    return;
+  }
+  d.mixer = m.get();
+  d.e.audio().set_backend(std::move(m));
+  d.apply_prefs();
+}
+
+int Desktop::play(const std::string& record_file) {
+  Impl& d = *impl_;
+  if (!record_file.empty()) {
+    d.recorder = std::make_unique<Recorder>();
+    d.make_controls(d.recorder.get());
+  }
+  using clock = std::chrono::steady_clock;
+  d.draw(1.0f / 60.0f);
+  auto last = clock::now();  // after the first draw, which may take a while to warm up
+  while (true) {
+    d.controls->invalidate();
+    if (!d.events()) break;
+    const auto now = clock::now();
+    const float dt = std::clamp(std::chrono::duration<float>(now - last).count(), kMinFrame, kMaxFrame);
+    last = now;
+    d.turn_view(dt);
+    d.e.set_frame_time(dt);
+    if (d.recorder) d.recorder->set_dt(dt);
+    d.debug.clear();
+    d.e.frame();
+    if (d.recorder) d.recorder->frame();
+    if (d.e.quit_requested() || !d.e.fatal_error().empty()) break;
+    d.controls->invalidate();
+    d.overlays.update(d.e, d.ads(), d.controls->ui(), dt);
+    d.draw(dt);
+    if (d.prefs.frame_cap > 0) {
+      const auto due = now + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / d.prefs.frame_cap));
+      std::this_thread::sleep_until(due);
+    }
+  }
+  d.e.prefs().flush();
+  if (d.recorder) {
+    std::string err;
+    if (!d.recorder->write(record_file, err)) {
+      std::fprintf(stderr, "%s\n", err.c_str());
+      return 1;
+    }
+  }
+  if (!d.e.fatal_error().empty()) {
+    std::fprintf(stderr, "%s\n", d.e.fatal_error().c_str());
+    return 1;
+  }
+  return 0;
+}
+
+void Desktop::scripted_frame() {
+  Impl& d = *impl_;
+  d.overlays.unattended = true;
+  // Closing the window ends the run as the game's own quit would.
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev))
+    if (ev.type == SDL_QUIT) d.e.quit();
+  d.debug.clear();
+  d.e.frame();
+  d.controls->invalidate();
+  d.overlays.update(d.e, d.ads(), d.controls->ui(), d.e.frame_time());
+  d.draw(d.e.frame_time());
+}
+
+void Desktop::show() {
+  impl_->overlays.unattended = true;
+  impl_->draw(impl_->e.frame_time());
+}
+
+std::string Desktop::screenshot(const std::string& file) {
+  std::string err;
+  if (!impl_->renderer.write_png(file, err)) return err;
+  return "";
+}
+
+double Desktop::measure_fps(int frames) {
+  Impl& d = *impl_;
+  SDL_GL_SetSwapInterval(0);
+  d.overlays.unattended = true;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < frames; ++i) {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+    }
+    d.e.frame();
+    d.controls->invalidate();
+    d.overlays.update(d.e, d.ads(), d.controls->ui(), d.e.frame_time());
+    d.draw(d.e.frame_time());
+  }
+  glFinish();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (d.vsync) SDL_GL_SetSwapInterval(1);
+  return seconds > 0 ? frames / seconds : 0;
+}
+
+}  // namespace eng::desktop

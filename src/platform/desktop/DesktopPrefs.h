@@ -1,0 +1,34 @@
+#pragma once
+// The window's own settings, kept in the preference store under keys of their own (the
+// game's keys are never touched). Stored as whole numbers: hundredths or percent.
+#include <string>
+#include <vector>
+
+#include "platform/prefs/Prefs.h"
+
+namespace eng::desktop {
+
+struct DesktopPrefs {
+  float look_sensitivity = 1;     // multiplies the degrees turned per pixel dragged
+  float scoped_sensitivity = 0.4f;  // the same while zoomed in
+  bool invert_look = false;
+  int effects_volume = 100;       // percent
+  int ui_scale = 100;             // percent
+  int frame_cap = 0;              // frames per second at most; 0 leaves it to vsync
+
+  static DesktopPrefs read(const Prefs& p);
+  // Writes only the values that differ from what is stored, so an unchanged setting does not
+  // make the store write its file.
+  void write(Prefs& p) const;
+};
+
+// One row of the settings panel: what it shows and how a step changes it.
+struct SettingRow {
+  std::string label;
+  std::string value;  // as shown
+};
+std::vector<SettingRow> setting_rows(const DesktopPrefs& s);
+// Steps row `row` down (-1) or up (+1), within its range. False for an unknown row.
+bool step_setting(DesktopPrefs& s, int row, int direction);
+
+}  // namespace eng::desktop

@@ -1,0 +1,212 @@
+#include "platform/desktop/Overlays.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Object.h"
+
+namespace eng::desktop {
+namespace {
+
+const Rgba kCard{0.09f, 0.12f, 0.17f, 1}, kShade{0, 0, 0, 0.88f}, kGo{0.18f, 0.52f, 0.35f, 1},
+    kGrey{0.29f, 0.33f, 0.41f, 1}, kGold{1, 0.84f, 0.29f, 1}, kWhite{1, 1, 1, 1}, kSoft{0.8f, 0.84f, 0.88f, 1};
+
+Rect centred(float cx, float cy, float w, float h) { return {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2}; }
+
+OverlayWidget label(Rect r, std::string text, float size, Rgba color = kWhite, bool bold = false) {
+  OverlayWidget w;
+  w.rect = r;
+  w.text = std::move(text);
+  w.text_size = size;
+  w.text_color = color;
+  w.bold = bold;
+  return w;
+}
+OverlayWidget panel(Rect r, Rgba fill) {
+  OverlayWidget w;
+  w.rect = r;
+  w.fill = fill;
+  return w;
+}
+OverlayWidget button(Rect r, std::string text, OverlayWidget::Action a, Rgba fill, bool enabled = true, int row = 0) {
+  OverlayWidget w = label(r, std::move(text), std::min(52.0f, r.h() * 0.5f), kWhite, true);
+  w.fill = fill;
+  w.action = a;
+  w.enabled = enabled;
+  w.row = row;
+  return w;
+}
+
+std::string seconds_left(float total, float age) {
+  return std::to_string(static_cast<int>(std::ceil(std::max(0.0f, total - age))));
+}
+
+}  // namespace
+
+bool Overlays::in_menu(const Engine& e) const {
+  return std::find(names_.menu_scenes.begin(), names_.menu_scenes.end(), e.scene_index()) != names_.menu_scenes.end();
+}
+
+bool Overlays::shows_settings_button(const Engine& e, const UiFrame& ui) const {
+  return in_menu(e) && ui.cover >= 0 && ui.items[ui.cover].object->name() == names_.settings_host;
+}
+
+void Overlays::update(const Engine& e, LocalAds* ads, const UiFrame& ui, float dt) {
+  (void)e;
+  if (ads && ads->interstitial_pending) {
+    interstitial_age_ = interstitial_age_ < 0 ? 0 : interstitial_age_ + dt;
+    if (unattended && interstitial_age_ >= kInterstitialClosableAfter) ads->interstitial_pending = false;
+  }
+  if (!ads || !ads->interstitial_pending) interstitial_age_ = -1;
+  // The rewarded card waits behind an interstitial shown with it.
+  if (ads && ads->rewarded_pending && interstitial_age_ < 0) {
+    rewarded_age_ = rewarded_age_ < 0 ? 0 : rewarded_age_ + dt;
+    if (unattended && rewarded_age_ >= kRewardedLength) ads->rewarded_pending = false;
+  }
+  if (!ads || !ads->rewarded_pending) rewarded_age_ = -1;
+
+  ObjectRef shown;
+  float wait = 0;
+  for (const UiItem& it : ui.items)
+    for (const LoadingWait& l : names_.loading)
+      if (it.object->name() == l.panel) {
+        shown = it.object->ref();
+        wait = l.seconds;
+      }
+  if (shown != loading_) {
+    loading_ = shown;
+    loading_age_ = 0;
+  } else if (shown) {
+    loading_age_ += dt;
+  }
+  loading_seconds_ = wait;
+}
+
+bool Overlays::blocks_input(const LocalAds* ads) const {
+  return settings_open || (ads && (ads->interstitial_pending || ads->rewarded_pending));
+}
+
+std::vector<OverlayWidget> Overlays::widgets(const Engine& e, const LocalAds* ads, const UiFrame& ui,
+                                             const DesktopPrefs& prefs) const {
+  std::vector<OverlayWidget> out;
+  const float W = ui.width, H = ui.height, cx = W / 2, cy = H / 2;
+
+  if (loading_ && loading_seconds_ > 0) {
+    int i = ui.find(loading_.get());
+    if (i >= 0) {
+      const Rect& r = ui.items[i].rect;
+      OverlayWidget track = panel(centred(r.cx(), r.cy() - 140, 900, 36), {0.2f, 0.24f, 0.3f, 1});
+      out.push_back(track);
+      OverlayWidget bar = panel(centred(r.cx(), r.cy() - 140, 892, 28), kGo);
+      bar.progress = std::clamp(loading_age_ / loading_seconds_, 0.0f, 1.0f);
+      out.push_back(bar);
+    }
+  }
+
+  if (in_menu(e) && ads && ads->banner_visible && !ads->removed()) {
+    // A strip at the bottom edge, narrow enough to leave the corner buttons free.
+    Rect strip = centred(cx, 40, 1000, 80);
+    out.push_back(panel(strip, {0.96f, 0.96f, 0.9f, 1}));
+    out.push_back(label(centred(cx - 120, 40, 700, 70), "Shooter Pro: twenty levels, no ads", 34, {0.1f, 0.1f, 0.1f, 1}));
+    OverlayWidget tag = label(centred(cx + 400, 40, 140, 50), "AD", 30, kWhite, true);
+    tag.fill = {0.85f, 0.55f, 0.1f, 1};
+    out.push_back(tag);
+    OverlayWidget swallow;  // the strip takes its own presses
+    swallow.rect = strip;
+    out.push_back(swallow);
+  }
+
+  if (shows_settings_button(e, ui) && !settings_open)
+    out.push_back(button({40, H - 330, 340, H - 230}, "Settings", OverlayWidget::kOpenSettings, kGrey));
+
+  if (settings_open) {
+    out.push_back(panel({0, 0, W, H}, {0, 0, 0, 0.8f}));
+    out.push_back(panel(centred(cx, cy, 1200, 900), kCard));
+    out.push_back(label(centred(cx, cy + 370, 1000, 110), "Settings", 80, kWhite, true));
+    auto rows = setting_rows(prefs);
+    for (size_t k = 0; k < rows.size(); ++k) {
+      const float y = cy + 250 - 100 * static_cast<float>(k);
+      const int row = static_cast<int>(k);
+      OverlayWidget name = label(centred(cx - 230, y, 620, 80), rows[k].label, 46, kSoft);
+      out.push_back(name);
+      out.push_back(button(centred(cx + 200, y, 90, 80), "-", OverlayWidget::kSettingDown, kGrey, true, row));
+      out.push_back(label(centred(cx + 340, y, 180, 80), rows[k].value, 46, kGold, true));
+      out.push_back(button(centred(cx + 480, y, 90, 80), "+", OverlayWidget::kSettingUp, kGrey, true, row));
+    }
+    out.push_back(button(centred(cx, cy - 370, 420, 120), "Done", OverlayWidget::kCloseSettings, kGo));
+  }
+
+  if (ads && ads->interstitial_pending && interstitial_age_ >= 0) {
+    out.push_back(panel({0, 0, W, H}, kShade));
+    out.push_back(panel(centred(cx, cy, 1300, 780), {0.12f, 0.2f, 0.3f, 1}));
+    out.push_back(label(centred(cx - 520, cy + 340, 200, 50), "AD", 34, kGold, true));
+    out.push_back(label(centred(cx, cy + 170, 1200, 150), "Shooter Pro", 110, kWhite, true));
+    out.push_back(label(centred(cx, cy + 30, 1200, 90), "Every level unlocked. The sniper from the start.", 46, kSoft));
+    out.push_back(label(centred(cx, cy - 80, 1200, 90), "A house ad: nothing is sold here.", 38, kSoft));
+    const bool closable = interstitial_age_ >= kInterstitialClosableAfter;
+    out.push_back(button(centred(cx, cy - 260, 460, 130),
+                         closable ? "Close" : "Close in " + seconds_left(kInterstitialClosableAfter, interstitial_age_),
+                         OverlayWidget::kCloseInterstitial, closable ? kGo : kGrey, closable));
+  } else if (ads && ads->rewarded_pending && rewarded_age_ >= 0) {
+    out.push_back(panel({0, 0, W, H}, kShade));
+    out.push_back(panel(centred(cx, cy, 1300, 780), {0.2f, 0.14f, 0.3f, 1}));
+    out.push_back(label(centred(cx, cy + 270, 1200, 110), "Rewarded video", 72, kWhite, true));
+    const bool done = rewarded_age_ >= kRewardedLength;
+    out.push_back(panel(centred(cx, cy + 60, 1000, 40), {0.3f, 0.3f, 0.38f, 1}));
+    OverlayWidget bar = panel(centred(cx, cy + 60, 992, 32), kGold);
+    bar.progress = std::clamp(rewarded_age_ / kRewardedLength, 0.0f, 1.0f);
+    out.push_back(bar);
+    out.push_back(label(centred(cx, cy - 60, 1200, 90),
+                        done ? "Reward earned!" : "Reward in " + seconds_left(kRewardedLength, rewarded_age_) + " s",
+                        56, done ? kGold : kSoft, true));
+    out.push_back(button(centred(cx, cy - 260, 460, 130), "Close", OverlayWidget::kCloseRewarded, done ? kGo : kGrey, done));
+  }
+  return out;
+}
+
+bool Overlays::press(float px, float py, const Engine& e, LocalAds* ads, const UiFrame& ui, DesktopPrefs& prefs,
+                     bool& prefs_changed) {
+  float x, y;
+  ui.to_canvas(px, py, x, y);
+  const std::vector<OverlayWidget> all = widgets(e, ads, ui, prefs);
+  const bool modal = blocks_input(ads);
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    if (!it->rect.contains(x, y)) continue;
+    if (it->action == OverlayWidget::kNone) {
+      if (it->fill.a > 0 || it->text.empty()) return true;  // a card or strip: taken, nothing to do
+      continue;
+    }
+    if (!it->enabled) return true;
+    switch (it->action) {
+      case OverlayWidget::kCloseInterstitial: if (ads) ads->interstitial_pending = false; break;
+      case OverlayWidget::kCloseRewarded: if (ads) ads->rewarded_pending = false; break;
+      case OverlayWidget::kOpenSettings: settings_open = true; break;
+      case OverlayWidget::kCloseSettings: settings_open = false; break;
+      case OverlayWidget::kSettingDown:
+      case OverlayWidget::kSettingUp:
+        prefs_changed = step_setting(prefs, it->row, it->action == OverlayWidget::kSettingUp ? 1 : -1) || prefs_changed;
+        break;
+      default: break;
+    }
+    return true;
+  }
+  return modal;
+}
+
+bool Overlays::back(LocalAds* ads) {
+  if (ads && ads->interstitial_pending && interstitial_age_ >= kInterstitialClosableAfter) {
+    ads->interstitial_pending = false;
+    return true;
+  }
+  if (ads && ads->rewarded_pending && rewarded_age_ >= kRewardedLength) {
+    ads->rewarded_pending = false;
+    return true;
+  }
+  if (settings_open) {
+    settings_open = false;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace eng::desktop

@@ -1,0 +1,84 @@
+#pragma once
+// What the desktop draws over the scene's own UI: the house ads (a banner strip in the menu,
+// a full-screen interstitial card, a rewarded-video card with its countdown), the loading
+// panels' progress bars, and the settings panel with the button that opens it. Kept apart
+// from the window so that its layout and its clocks can be checked without one.
+//
+// The ad cards never hold the game up: the frame runs on under them, and closing one only
+// clears the ad service's pending flag.
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Ref.h"
+#include "platform/desktop/DesktopPrefs.h"
+#include "platform/desktop/UiLayout.h"
+#include "platform/services/Ads.h"
+
+namespace eng::desktop {
+
+struct LoadingWait {
+  std::string panel;  // the panel object's name
+  float seconds;      // how long the scene waits while it shows
+};
+
+struct OverlayNames {
+  std::vector<int> menu_scenes;  // build indices where the banner and the settings button show
+  std::string settings_host;     // the settings button shows while this panel is on top
+  std::vector<LoadingWait> loading;
+};
+
+struct OverlayWidget {
+  enum Action { kNone, kCloseInterstitial, kCloseRewarded, kOpenSettings, kCloseSettings, kSettingDown, kSettingUp };
+  Rect rect;  // canvas units
+  Rgba fill{0, 0, 0, 0};
+  std::string text;
+  float text_size = 0;
+  Rgba text_color;
+  bool bold = false;
+  Action action = kNone;
+  int row = 0;           // the setting row of a step
+  bool enabled = true;   // drawn dimmed and ignored by presses when not
+  float progress = -1;   // 0..1: the fill is a bar drawn to this fraction from the left
+};
+
+class Overlays {
+ public:
+  static constexpr float kInterstitialClosableAfter = 2;
+  static constexpr float kRewardedLength = 5;
+
+  explicit Overlays(OverlayNames names) : names_(std::move(names)) {}
+
+  // Scripted runs have nobody to close a card: it closes itself once it could be closed.
+  bool unattended = false;
+  bool settings_open = false;
+
+  // Advances the cards' and the loading bars' clocks by a frame's time.
+  void update(const Engine& e, LocalAds* ads, const UiFrame& ui, float dt);
+  std::vector<OverlayWidget> widgets(const Engine& e, const LocalAds* ads, const UiFrame& ui,
+                                     const DesktopPrefs& prefs) const;
+  // A card or the settings panel is open: the scene gets no input.
+  bool blocks_input(const LocalAds* ads) const;
+  // A press at a window point. True when an overlay took it (even with no action there);
+  // `prefs_changed` is set when a setting was stepped.
+  bool press(float px, float py, const Engine& e, LocalAds* ads, const UiFrame& ui, DesktopPrefs& prefs,
+             bool& prefs_changed);
+  // The Esc key: closes the settings panel or a closable card. False when nothing was closed.
+  bool back(LocalAds* ads);
+
+  float interstitial_age() const { return interstitial_age_; }
+  float rewarded_age() const { return rewarded_age_; }
+
+ private:
+  bool in_menu(const Engine& e) const;
+  bool shows_settings_button(const Engine& e, const UiFrame& ui) const;
+
+  OverlayNames names_;
+  float interstitial_age_ = -1;  // seconds shown; -1 while none is pending
+  float rewarded_age_ = -1;
+  ObjectRef loading_;            // the loading panel shown, and for how long
+  float loading_age_ = 0;
+  float loading_seconds_ = 0;
+};
+
+}  // namespace eng::desktop

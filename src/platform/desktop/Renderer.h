@@ -1,0 +1,80 @@
+#pragma once
+// The OpenGL renderer: the world drawn from its colliders, characters posed by their
+// animators, the weapon in hand in a second pass, then the UI and the desktop's overlays.
+// It draws into an offscreen frame, so a screenshot reads exactly the frame shown.
+// Needs a current OpenGL 3.3 core context; no GL type appears here.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/desktop/Overlays.h"
+#include "platform/desktop/UiLayout.h"
+
+namespace eng::desktop {
+
+enum class GunStyle { Rifle, Sniper };
+// Objects that are drawn as guns: by name, with a trailing number (the variant) if `numbered`.
+struct GunModel {
+  std::string name;
+  bool numbered = false;
+  GunStyle style = GunStyle::Rifle;
+};
+
+// The scene's names the drawing keys on.
+struct SceneLook {
+  std::string civilian_tag;
+  std::string bullet_tag;
+  std::vector<GunModel> guns;
+  std::string firing_state;  // a weapon animator's state that kicks the gun back
+  std::string scope_sprite;  // an image with this picture is the scope overlay
+};
+
+// Rays, lines and spheres the game asks for, kept for one frame.
+class DebugLines : public DebugDraw {
+ public:
+  struct Line {
+    Vec3 a, b;
+    DebugColor c;
+  };
+  void ray(Vec3 from, Vec3 dir, DebugColor c) override { lines_.push_back({from, from + dir, c}); }
+  void line(Vec3 a, Vec3 b, DebugColor c) override { lines_.push_back({a, b, c}); }
+  void sphere(Vec3 centre, float radius, DebugColor c) override;
+  void clear() { lines_.clear(); }
+  const std::vector<Line>& lines() const { return lines_; }
+
+ private:
+  std::vector<Line> lines_;
+};
+
+struct DrawState {
+  int width = 0, height = 0;  // drawable pixels
+  const UiFrame* ui = nullptr;
+  const std::vector<OverlayWidget>* overlays = nullptr;
+  const Object* hovered = nullptr;  // the button under the pointer
+  const Object* held = nullptr;     // the button a pointer holds down
+  bool crosshair = false;
+  const DebugLines* debug = nullptr;  // null when the debug view is off
+  std::string debug_text;
+};
+
+class Renderer {
+ public:
+  explicit Renderer(SceneLook look);
+  ~Renderer();
+  bool init(const std::string& font_dir, std::string& err);
+  void draw(const Engine& e, const DrawState& s);
+  // Copies the last drawn frame to the window's framebuffer (size in pixels).
+  void present(int window_w, int window_h);
+  // The last drawn frame, rows top first, RGBA.
+  bool read(std::vector<uint8_t>& rgba, int& w, int& h);
+  bool write_png(const std::string& file, std::string& err);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace eng::desktop

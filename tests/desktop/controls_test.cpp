@@ -1,0 +1,227 @@
+// What pointers and keys do to the scene without a window: press, click and release of
+// buttons, the fire control, drags that turn the view or scroll, covering panels taking all
+// input, pausing, and what a recorded session writes for each.
+#include <gtest/gtest.h>
+
+#include "DesktopFixture.h"
+#include "platform/desktop/Controls.h"
+
+namespace {
+
+using namespace desktop_fixture;
+using eng::desktop::Controls;
+
+// A level's HUD on a 1920x1080 window (window pixels = canvas units, y flipped): a fire
+// control bottom right, reload beside it, pause top right, a pause panel that covers the
+// screen, and a list of three items that scrolls.
+struct Hud {
+  eng::Engine e;
+  DeskTally* tally = nullptr;
+  eng::Object* pause_panel = nullptr;
+  eng::Object* list = nullptr;
+  eng::Object* fire = nullptr;
+  eng::desktop::Recorder recorder;
+  std::unique_ptr<Controls> controls;
+
+  explicit Hud(bool record = false) {
+    g_calls.clear();
+    eng::Object& canvas = widget(e, "Canvas", {}, {0, 0, 1920, 1080});
+    tally = &canvas.add<DeskTally>();
+    eng::Object& hud = widget(e, "Hud", canvas.ref(), {0, 0, 1920, 1080});
+    fire = &widget(e, "Fire", hud.ref(), {-200, 220, 240, 240, 1, 0});  // centre at window (1720, 860)
+    auto& b = fire->add<eng::Button>();
+    b.on_press = binding_to(*tally, "down");
+    b.on_click = binding_to(*tally, "shot");
+    b.on_release = binding_to(*tally, "up");
+    named_button(e, *tally, "Reload", hud.ref(), {-420, 120, 160, 120, 1, 0});  // centre (1500, 960)
+    named_button(e, *tally, "Pause", hud.ref(), {-100, -100, 140, 140, 1, 1});  // centre (1820, 100)
+    list = &widget(e, "List", hud.ref(), {0, 0, 400, 200});                     // centre (960, 540)
+    list->add<eng::ScrollView>();
+    eng::Object& content = widget(e, "Content", list->ref(), {600, 0, 1200, 200, 0, 0.5f});
+    for (int i = 0; i < 3; ++i)
+      named_button(e, *tally, "Item" + std::to_string(i), content.ref(), {200.0f + 400 * i, 0, 400, 200, 0, 0.5f});
+    pause_panel = &widget(e, "PausePanel", canvas.ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#000000b3"});
+    named_button(e, *tally, "Resume", pause_panel->ref(), {0, 100, 520, 120});  // centre (960, 440)
+    pause_panel->set_active(false);
+    tally->panel = pause_panel->ref();
+
+    eng::desktop::ControlNames names;
+    names.fire = {"Fire"};
+    names.reload = {"Reload"};
+    controls = std::make_unique<Controls>(e, names, [this] { return eng::desktop::layout_ui(e, 1920, 1080); },
+                                          record ? &recorder : nullptr);
+  }
+  std::vector<std::string> calls() {
+    auto c = g_calls;
+    g_calls.clear();
+    return c;
+  }
+  std::vector<std::string> script() {
+    std::vector<std::string> lines;
+    std::string text = recorder.text(), line;
+    for (char ch : text) {
+      if (ch != '\n') {
+        line += ch;
+        continue;
+      }
+      if (!line.empty() && line[0] != '#') lines.push_back(line);
+      line.clear();
+    }
+    return lines;
+  }
+};
+
+using Calls = std::vector<std::string>;
+
+TEST(DesktopControls, ReleaseOverTheButtonClicksElseOnlyReleases) {
+  struct Case {
+    const char* what;
+    float up_x, up_y;
+    Calls expected;
+  };
+  const Case cases[] = {
+      {"released on it", 1730, 850, {"down", "shot", "up"}},
+      {"slid off it", 1000, 200, {"down", "up"}},
+  };
+  for (const Case& c : cases) {
+    Hud h;
+    h.controls->pointer_down(Controls::kMouse, 1720, 860, true);
+    EXPECT_EQ(h.calls(), Calls{"down"}) << c.what;
+    h.controls->pointer_up(Controls::kMouse, c.up_x, c.up_y);
+    EXPECT_EQ(h.calls(), Calls(c.expected.begin() + 1, c.expected.end())) << c.what;
+  }
+}
+
+TEST(DesktopControls, FreeScreenPressTurnsTheViewAndTheMouseAlsoFires) {
+  struct Case {
+    const char* what;
+    bool fires;
+    Calls on_down, on_up;
+  };
+  const Case cases[] = {{"mouse", true, {"down"}, {"shot", "up"}}, {"finger", false, {}, {}}};
+  for (const Case& c : cases) {
+    Hud h;
+    h.controls->pointer_down(7, 300, 300, c.fires);
+    EXPECT_EQ(h.calls(), c.on_down) << c.what;
+    h.controls->pointer_move(7, 330, 290);
+    h.controls->pointer_move(7, 340, 295);
+    float dx = 0, dy = 0;
+    h.controls->take_drag(dx, dy);
+    EXPECT_FLOAT_EQ(dx, 40) << c.what;
+    EXPECT_FLOAT_EQ(dy, -5) << c.what;
+    h.controls->take_drag(dx, dy);
+    EXPECT_EQ(dx, 0) << "taken once";
+    h.controls->pointer_up(7, 340, 295);
+    EXPECT_EQ(h.calls(), c.on_up) << c.what;
+  }
+}
+
+TEST(DesktopControls, CoveringPanelTakesAllInput) {
+  Hud h;
+  h.pause_panel->set_active(true);
+  h.controls->invalidate();
+  EXPECT_TRUE(h.controls->blocked());
+  EXPECT_FALSE(h.controls->can_look());
+
+  h.controls->pointer_down(Controls::kMouse, 1720, 860, true);  // the fire control, under the panel
+  h.controls->pointer_up(Controls::kMouse, 1720, 860);
+  h.controls->pointer_down(1, 300, 300, false);  // a drag on what was free screen
+  h.controls->pointer_move(1, 400, 300);
+  h.controls->pointer_up(1, 400, 300);
+  float dx = 0, dy = 0;
+  h.controls->take_drag(dx, dy);
+  EXPECT_EQ(dx, 0);
+  EXPECT_FALSE(h.controls->reload());
+  h.controls->fire_down();
+  h.controls->fire_up();
+  EXPECT_EQ(h.calls(), Calls{});
+
+  h.controls->pointer_down(Controls::kMouse, 960, 440, true);  // the panel's own button works
+  h.controls->pointer_up(Controls::kMouse, 960, 440);
+  EXPECT_EQ(h.calls(), Calls{"click:Resume"});
+  EXPECT_FALSE(h.pause_panel->active_self());
+  EXPECT_FALSE(h.controls->blocked());
+}
+
+TEST(DesktopControls, PauseKeyPausesPlayAndResumesFromThePanel) {
+  Hud h;
+  EXPECT_TRUE(h.controls->pause_toggle());
+  EXPECT_EQ(h.calls(), Calls{"click:Pause"});
+  EXPECT_TRUE(h.pause_panel->active_self());
+  EXPECT_FALSE(h.controls->pause_if_playing()) << "already paused: losing focus does nothing more";
+  EXPECT_TRUE(h.controls->pause_toggle());
+  EXPECT_EQ(h.calls(), Calls{"click:Resume"});
+  EXPECT_TRUE(h.controls->pause_if_playing());
+  EXPECT_EQ(h.calls(), Calls{"click:Pause"});
+}
+
+TEST(DesktopControls, NoPauseWhereNoPauseControlIsShown) {
+  Hud h;
+  h.e.find_path("Canvas/Hud/Pause")->set_active(false);  // a menu, say
+  h.controls->invalidate();
+  EXPECT_FALSE(h.controls->pause_toggle());
+  EXPECT_FALSE(h.controls->pause_if_playing());
+  EXPECT_EQ(h.calls(), Calls{});
+}
+
+TEST(DesktopControls, KeysTapTheShownControlOnly) {
+  Hud h;
+  EXPECT_TRUE(h.controls->reload());
+  EXPECT_EQ(h.calls(), Calls{"click:Reload"});
+  h.e.find_path("Canvas/Hud/Reload")->get<eng::Button>()->interactable = false;
+  h.controls->invalidate();
+  EXPECT_FALSE(h.controls->reload());
+  h.fire->set_active(false);
+  h.controls->invalidate();
+  h.controls->fire_down();
+  h.controls->fire_up();
+  EXPECT_EQ(h.calls(), Calls{});
+  EXPECT_FALSE(h.controls->can_look()) << "no weapon in hand: no view to turn";
+}
+
+TEST(DesktopControls, DraggingAListScrollsInsteadOfChoosing) {
+  struct Case {
+    const char* what;
+    float move_to;
+    float position;
+    Calls calls;
+  };
+  // The content overhangs the view by 800 units: dragging 80 to the left moves a tenth along.
+  const Case cases[] = {{"a drag", 880, 0.1f, {}}, {"a wobble within the slop", 955, 0, {"click:Item0"}}};
+  for (const Case& c : cases) {
+    Hud h;
+    h.controls->pointer_down(2, 960, 540, false);
+    h.controls->pointer_move(2, c.move_to, 540);
+    h.controls->pointer_up(2, c.move_to, 540);
+    EXPECT_NEAR(h.list->get<eng::ScrollView>()->horizontal_position, c.position, 1e-5) << c.what;
+    EXPECT_EQ(h.calls(), c.calls) << c.what;
+  }
+}
+
+TEST(DesktopControls, RecordingWritesWhatEachPressDid) {
+  struct Case {
+    const char* what;
+    bool frame_between;
+    std::vector<std::string> script;
+  };
+  const Case cases[] = {
+      {"a tap between two frames is the fire command", false, {"fire", "frames 1"}},
+      {"a held trigger keeps its parts", true,
+       {"call DeskTally.down", "frames 1", "call DeskTally.shot", "call DeskTally.up", "frames 1"}},
+  };
+  for (const Case& c : cases) {
+    Hud h(true);
+    h.controls->fire_down();
+    if (c.frame_between) h.recorder.frame();
+    h.controls->fire_up();
+    h.recorder.frame();
+    EXPECT_EQ(h.script(), c.script) << c.what;
+  }
+  Hud h(true);
+  h.controls->pause_toggle();
+  h.controls->pointer_down(Controls::kMouse, 960, 440, true);
+  h.controls->pointer_up(Controls::kMouse, 960, 440);
+  EXPECT_EQ(h.script(), (std::vector<std::string>{"button Pause", "button Resume"}));
+}
+
+}  // namespace

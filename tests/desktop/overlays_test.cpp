@@ -1,0 +1,189 @@
+// The desktop's own overlays: ad cards that wait before they can be closed and clear only the
+// ad service's flags, the banner's place, the loading bar's clock, and the settings panel
+// stepping its values into the preference store.
+#include <gtest/gtest.h>
+
+#include "DesktopFixture.h"
+#include "platform/desktop/Overlays.h"
+#include "platform/prefs/Prefs.h"
+
+namespace {
+
+using namespace desktop_fixture;
+using eng::desktop::OverlayWidget;
+using eng::desktop::Overlays;
+
+struct Scene {
+  eng::Engine e;
+  eng::Prefs prefs;
+  eng::LocalAds ads{prefs};
+  eng::desktop::DesktopPrefs settings;
+  Overlays overlays;
+  eng::Object* loading;
+  // An engine with no scene loaded reads build index -1: that stands for the menu here.
+  explicit Scene(std::vector<int> menu = {-1})
+      : overlays({std::move(menu), "Main", {{"Loading", 3}}}) {
+    eng::Object& canvas = widget(e, "Canvas", {}, {0, 0, 1920, 1080});
+    widget(e, "Main", canvas.ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#14202eff"});
+    loading = &widget(e, "Loading", canvas.ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#000000ff"});
+    loading->set_active(false);
+  }
+  eng::desktop::UiFrame ui() { return eng::desktop::layout_ui(e, 1920, 1080); }
+  void run(float seconds, float dt = 0.1f) {
+    for (float t = 0; t < seconds - 1e-4f; t += dt) overlays.update(e, &ads, ui(), dt);
+  }
+  std::vector<OverlayWidget> widgets() { return overlays.widgets(e, &ads, ui(), settings); }
+  const OverlayWidget* find(OverlayWidget::Action a, int row = 0) {
+    static std::vector<OverlayWidget> keep;
+    keep = widgets();
+    for (auto& w : keep)
+      if (w.action == a && w.row == row) return &w;
+    return nullptr;
+  }
+  bool press_widget(OverlayWidget::Action a, int row = 0) {
+    const OverlayWidget* w = find(a, row);
+    if (!w) return false;
+    auto f = ui();
+    auto r = f.to_window(w->rect);
+    bool changed = false;
+    return overlays.press(r.cx(), r.cy(), e, &ads, f, settings, changed);
+  }
+};
+
+TEST(DesktopOverlays, CardsOpenWhenPendingAndCloseOnlyWhenAllowed) {
+  struct Case {
+    const char* what;
+    bool interstitial;
+    float wait;
+    bool closes;
+  };
+  const Case cases[] = {{"interstitial, too early", true, 1.5f, false},
+                        {"interstitial, after its wait", true, 2.1f, true},
+                        {"rewarded, mid video", false, 4.5f, false},
+                        {"rewarded, video over", false, 5.1f, true}};
+  for (const Case& c : cases) {
+    Scene s;
+    if (c.interstitial) s.ads.show_interstitial();
+    else s.ads.show_rewarded_video(7);
+    s.run(0.1f);
+    EXPECT_TRUE(s.overlays.blocks_input(&s.ads)) << c.what;
+    s.run(c.wait);
+    const auto close = c.interstitial ? OverlayWidget::kCloseInterstitial : OverlayWidget::kCloseRewarded;
+    ASSERT_NE(s.find(close), nullptr) << c.what;
+    EXPECT_EQ(s.find(close)->enabled, c.closes) << c.what;
+    EXPECT_TRUE(s.press_widget(close)) << "a press on the card is always taken: " << c.what;
+    const bool pending = c.interstitial ? s.ads.interstitial_pending : s.ads.rewarded_pending;
+    EXPECT_EQ(pending, !c.closes) << c.what;
+    EXPECT_EQ(s.overlays.blocks_input(&s.ads), !c.closes) << c.what;
+  }
+}
+
+TEST(DesktopOverlays, WithNobodyToCloseThemCardsCloseThemselves) {
+  Scene s;
+  s.overlays.unattended = true;
+  s.ads.show_interstitial();
+  s.ads.show_rewarded_video(0);
+  s.run(1.9f);
+  EXPECT_TRUE(s.ads.interstitial_pending);
+  EXPECT_TRUE(s.ads.rewarded_pending);
+  s.run(0.3f);
+  EXPECT_FALSE(s.ads.interstitial_pending);
+  EXPECT_TRUE(s.ads.rewarded_pending) << "the rewarded card waits behind the interstitial, then plays";
+  s.run(4.8f);
+  EXPECT_TRUE(s.ads.rewarded_pending);
+  s.run(0.3f);
+  EXPECT_FALSE(s.ads.rewarded_pending);
+}
+
+TEST(DesktopOverlays, BannerOnlyInTheMenuAndNeverAfterRemoveAds) {
+  struct Case {
+    const char* what;
+    std::vector<int> menu;
+    bool remove;
+    bool banner;
+  };
+  const Case cases[] = {{"menu", {-1}, false, true}, {"a level", {0, 1}, false, false}, {"removed", {-1}, true, false}};
+  for (const Case& c : cases) {
+    Scene s(c.menu);
+    s.ads.show_banner();
+    if (c.remove) s.ads.remove_ads();
+    s.ads.show_banner();
+    bool has = false;
+    for (auto& w : s.widgets()) has = has || w.text == "AD";
+    EXPECT_EQ(has, c.banner) << c.what;
+  }
+}
+
+TEST(DesktopOverlays, LoadingBarRunsFromWhenItsPanelAppears) {
+  Scene s;
+  auto bar = [&]() {
+    for (auto& w : s.widgets())
+      if (w.progress >= 0) return w.progress;
+    return -1.0f;
+  };
+  s.run(1);
+  EXPECT_EQ(bar(), -1) << "no panel, no bar";
+  s.loading->set_active(true);
+  s.run(0.1f);
+  s.run(1.5f);
+  EXPECT_NEAR(bar(), 0.5f, 0.04f);
+  s.run(3);
+  EXPECT_FLOAT_EQ(bar(), 1);
+  s.loading->set_active(false);
+  s.run(0.1f);
+  s.loading->set_active(true);
+  s.run(0.1f);
+  EXPECT_NEAR(bar(), 0, 0.04f) << "shown again: a new wait";
+}
+
+TEST(DesktopOverlays, SettingsOpenFromTheMenuAndStepTheirValues) {
+  Scene s;
+  ASSERT_TRUE(s.press_widget(OverlayWidget::kOpenSettings));
+  EXPECT_TRUE(s.overlays.blocks_input(&s.ads));
+  s.press_widget(OverlayWidget::kSettingUp, 0);
+  s.press_widget(OverlayWidget::kSettingUp, 0);
+  s.press_widget(OverlayWidget::kSettingDown, 3);
+  s.press_widget(OverlayWidget::kSettingUp, 2);
+  EXPECT_FLOAT_EQ(s.settings.look_sensitivity, 1.2f);
+  EXPECT_EQ(s.settings.effects_volume, 90);
+  EXPECT_TRUE(s.settings.invert_look);
+  s.press_widget(OverlayWidget::kCloseSettings);
+  EXPECT_FALSE(s.overlays.blocks_input(&s.ads));
+  s.loading->set_active(true);  // covers the menu panel: no settings button over it
+  EXPECT_EQ(s.find(OverlayWidget::kOpenSettings), nullptr);
+}
+
+TEST(DesktopPrefsStore, KeptUnderTheirOwnKeysWithinRange) {
+  eng::Prefs p;
+  p.set_int("Coins", 5);
+  eng::desktop::DesktopPrefs d;
+  d.look_sensitivity = 2.5f;
+  d.invert_look = true;
+  d.frame_cap = 60;
+  d.write(p);
+  eng::desktop::DesktopPrefs back = eng::desktop::DesktopPrefs::read(p);
+  EXPECT_FLOAT_EQ(back.look_sensitivity, 2.5f);
+  EXPECT_TRUE(back.invert_look);
+  EXPECT_EQ(back.frame_cap, 60);
+  EXPECT_EQ(back.ui_scale, 100);
+  EXPECT_EQ(p.get_int("Coins"), 5);
+  p.set_int("desktop.ui_scale", 9000);  // a hand-edited file
+  p.set_int("desktop.effects_volume", -4);
+  back = eng::desktop::DesktopPrefs::read(p);
+  EXPECT_EQ(back.ui_scale, 150);
+  EXPECT_EQ(back.effects_volume, 0);
+
+  struct Step {
+    int row, dir, times;
+    float look;
+    int cap;
+  };
+  for (const Step& s : {Step{0, -1, 30, 0.1f, 0}, Step{5, 1, 2, 1, 60}, Step{5, 1, 9, 1, 144}, Step{5, -1, 9, 1, 0}}) {
+    eng::desktop::DesktopPrefs x;
+    for (int i = 0; i < s.times; ++i) eng::desktop::step_setting(x, s.row, s.dir);
+    EXPECT_FLOAT_EQ(x.look_sensitivity, s.look) << s.row;
+    EXPECT_EQ(x.frame_cap, s.cap) << s.row;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// UI layout on the window and what a pointer touches: anchors, the uniform scale, full-screen
+// panels stretching, scroll views sliding and clipping, covering panels owning the input.
+#include <gtest/gtest.h>
+
+#include "DesktopFixture.h"
+#include "platform/desktop/UiLayout.h"
+
+namespace {
+
+using namespace desktop_fixture;
+using eng::desktop::Rect;
+
+struct LayoutCase {
+  const char* what;
+  float window_w, window_h;
+  Place place;
+  Rect expected;  // canvas units
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.what; }
+
+class LayoutCases : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(LayoutCases, PlacesTheWidget) {
+  const LayoutCase& c = GetParam();
+  eng::Engine e;
+  eng::Object& canvas = widget(e, "Canvas", {}, {0, 0, 1920, 1080});
+  widget(e, "W", canvas.ref(), c.place);
+  auto f = eng::desktop::layout_ui(e, c.window_w, c.window_h);
+  ASSERT_EQ(f.items.size(), 2u);
+  const Rect& r = f.items[1].rect;
+  EXPECT_NEAR(r.x0, c.expected.x0, 1e-3) << c.what;
+  EXPECT_NEAR(r.y0, c.expected.y0, 1e-3) << c.what;
+  EXPECT_NEAR(r.x1, c.expected.x1, 1e-3) << c.what;
+  EXPECT_NEAR(r.y1, c.expected.y1, 1e-3) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktop, LayoutCases,
+    testing::Values(
+        LayoutCase{"centred on the reference screen", 1920, 1080, {0, 60, 560, 150}, {680, 525, 1240, 675}},
+        LayoutCase{"same canvas at half the pixels", 960, 540, {0, 60, 560, 150}, {680, 525, 1240, 675}},
+        // A wider window widens the canvas: a widget pinned to the right edge stays there.
+        LayoutCase{"pinned top right on a wide window", 2560, 1080, {-100, -100, 140, 140, 1, 1}, {2390, 910, 2530, 1050}},
+        LayoutCase{"pinned bottom left", 1280, 720, {190, 110, 300, 120, 0, 0}, {40, 50, 340, 170}},
+        // On 4:3 the canvas is taller than the reference: a full-screen panel still covers it.
+        LayoutCase{"full screen on 4:3", 1440, 1080, {0, 0, 1920, 1080, 0.5f, 0.5f}, {0, 0, 1920, 1440}}));
+
+TEST(DesktopLayout, WindowPixelsMapToCanvasWithYUp) {
+  eng::Engine e;
+  widget(e, "Canvas", {}, {0, 0, 1920, 1080});
+  auto f = eng::desktop::layout_ui(e, 1280, 720);
+  float x, y;
+  f.to_canvas(0, 0, x, y);  // top left of the window
+  EXPECT_FLOAT_EQ(x, 0);
+  EXPECT_FLOAT_EQ(y, 1080);
+  f.to_canvas(1280, 720, x, y);
+  EXPECT_FLOAT_EQ(x, 1920);
+  EXPECT_FLOAT_EQ(y, 0);
+  Rect w = f.to_window({0, 0, 960, 540});  // the bottom-left quarter
+  EXPECT_FLOAT_EQ(w.y0, 360);
+  EXPECT_FLOAT_EQ(w.y1, 720);
+  EXPECT_FLOAT_EQ(w.x1, 640);
+}
+
+TEST(DesktopLayout, UiScaleShrinksTheCanvasAroundTheSameWindow) {
+  eng::Engine e;
+  widget(e, "Canvas", {}, {0, 0, 1920, 1080});
+  auto f = eng::desktop::layout_ui(e, 1920, 1080, 1.5f);
+  EXPECT_FLOAT_EQ(f.scale, 1.5f);
+  EXPECT_FLOAT_EQ(f.width, 1280);
+}
+
+TEST(DesktopLayout, ColoursReadAsTheSceneWritesThem) {
+  struct Case {
+    const char* text;
+    bool ok;
+    eng::desktop::Rgba c;
+  };
+  const Case cases[] = {{"#ff000080", true, {1, 0, 0, 128 / 255.0f}},
+                        {"#2f855a", true, {0x2f / 255.0f, 0x85 / 255.0f, 0x5a / 255.0f, 1}},
+                        {"#FFFFFFFF", true, {1, 1, 1, 1}},
+                        {"", false, {}},
+                        {"ff0000", false, {}},
+                        {"#ff00", false, {}},
+                        {"#gg0000", false, {}}};
+  for (const Case& c : cases) {
+    eng::desktop::Rgba got{9, 9, 9, 9};
+    EXPECT_EQ(eng::desktop::parse_color(c.text, got), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_NEAR(got.r, c.c.r, 1e-6) << c.text;
+      EXPECT_NEAR(got.g, c.c.g, 1e-6) << c.text;
+      EXPECT_NEAR(got.b, c.c.b, 1e-6) << c.text;
+      EXPECT_NEAR(got.a, c.c.a, 1e-6) << c.text;
+    } else {
+      EXPECT_EQ(got.r, 9) << "left untouched: " << c.text;
+    }
+  }
+}
+
+// A 1920x1080 window, so window pixels read as canvas units with y flipped.
+struct HitScene {
+  eng::Engine e;
+  eng::Object* canvas;
+  eng::Object* list;
+  eng::Object* cover;
+  DeskTally* tally;
+  HitScene() {
+    canvas = &widget(e, "Canvas", {}, {0, 0, 1920, 1080});
+    tally = &canvas->add<DeskTally>();
+    named_button(e, *tally, "Under", canvas->ref(), {0, 0, 400, 200});
+    named_button(e, *tally, "Over", canvas->ref(), {100, 0, 400, 200});  // drawn later, overlaps the right part
+    auto& locked = named_button(e, *tally, "Locked", canvas->ref(), {-700, 300, 200, 100});
+    locked.interactable = false;
+    // A list 400 wide whose content is 1200 wide: three 400-wide buttons side by side.
+    list = &widget(e, "List", canvas->ref(), {0, -350, 400, 200});
+    list->add<eng::ScrollView>();
+    eng::Object& content = widget(e, "Content", list->ref(), {600, 0, 1200, 200, 0, 0.5f});
+    for (int i = 0; i < 3; ++i)
+      named_button(e, *tally, "Item" + std::to_string(i), content.ref(), {200.0f + 400 * i, 0, 400, 200, 0, 0.5f});
+    cover = &widget(e, "Cover", canvas->ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#000000cc"});
+    named_button(e, *tally, "Inside", cover->ref(), {0, 400, 300, 100});
+    cover->set_active(false);
+  }
+  std::string at(float px, float py) {
+    auto f = eng::desktop::layout_ui(e, 1920, 1080);
+    int i = eng::desktop::button_at(f, px, py);
+    return i < 0 ? "-" : f.items[i].object->name();
+  }
+};
+
+TEST(DesktopHitTest, TopMostShownButtonCatchesThePointer) {
+  HitScene s;
+  struct Case {
+    float x, y;
+    const char* hit;
+  };
+  const Case cases[] = {
+      {800, 540, "Under"},   // left part: only the lower button is there
+      {1100, 540, "Over"},   // overlap: the one drawn later
+      {1250, 540, "Over"},
+      {300, 240, "Locked"},  // not interactable, still catches the pointer
+      {1500, 100, "-"},      // nothing there
+      {960, 890, "Item0"},   // the list's centre at position 0: the first item
+      {1300, 890, "-"},      // the second item lies there, but outside the list's view: clipped away
+  };
+  for (const Case& c : cases) EXPECT_EQ(s.at(c.x, c.y), c.hit) << c.x << "," << c.y;
+}
+
+TEST(DesktopHitTest, ScrollPositionSlidesTheContentByItsOverhang) {
+  HitScene s;
+  auto* scroll = s.list->get<eng::ScrollView>();
+  struct Case {
+    float position;
+    const char* centre;
+  };
+  for (const Case& c : {Case{0, "Item0"}, Case{0.5f, "Item1"}, Case{1, "Item2"}, Case{7, "Item2"}}) {
+    scroll->horizontal_position = c.position;
+    EXPECT_EQ(s.at(960, 890), c.centre) << c.position;
+  }
+  auto f = eng::desktop::layout_ui(s.e, 1920, 1080);
+  EXPECT_FLOAT_EQ(eng::desktop::scroll_overhang(f, f.find(s.list)), 800);
+}
+
+TEST(DesktopHitTest, CoveringPanelOwnsEveryPointer) {
+  HitScene s;
+  s.cover->set_active(true);
+  auto f = eng::desktop::layout_ui(s.e, 1920, 1080);
+  EXPECT_EQ(f.cover, f.find(s.cover));
+  EXPECT_EQ(s.at(800, 540), "-") << "buttons under the cover do not work";
+  EXPECT_EQ(s.at(960, 140), "Inside");
+  EXPECT_FALSE(eng::desktop::free_at(f, 1500, 100)) << "no free screen under a cover";
+}
+
+TEST(DesktopHitTest, PanelsWithoutFillOrNotFullScreenDoNotCover) {
+  eng::Engine e;
+  eng::Object& canvas = widget(e, "Canvas", {}, {0, 0, 1920, 1080});
+  widget(e, "Hud", canvas.ref(), {0, 0, 1920, 1080});                          // full screen, no fill
+  widget(e, "Banner", canvas.ref(), {0, -260, 1200, 160, 0.5f, 1, "#8b0000cc"});  // filled, not full screen
+  widget(e, "Clear", canvas.ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#00000000"});  // fully transparent
+  auto f = eng::desktop::layout_ui(e, 1920, 1080);
+  EXPECT_EQ(f.cover, -1);
+  EXPECT_TRUE(eng::desktop::free_at(f, 100, 100));
+}
+
+TEST(DesktopHitTest, InactiveSubtreesAreNotLaidOut) {
+  HitScene s;
+  s.list->set_active(false);
+  auto f = eng::desktop::layout_ui(s.e, 1920, 1080);
+  for (const auto& it : f.items) EXPECT_NE(it.object->name().rfind("Item", 0), 0u) << it.object->name();
+  EXPECT_EQ(s.at(960, 890), "-");
+}
+
+}  // namespace
