@@ -32,13 +32,13 @@ TEST_F(menuButtons, NavigationButtonsMoveBetweenPanels) {
     std::vector<std::string> trace;              // what the press itself traces
   };
   const std::vector<std::string> click = {"sound: click"};
+  const std::vector<std::string> two_clicks = {"sound: click", "sound: click"};
   const std::vector<Case> cases = {
-      // "Play" passes through the weapon choice to the shop in one press; its two clicks are
-      // one start in the trace, which counts a sound started twice in one moment once.
-      {"Play", "", {"Shop"}, click},
+      // "Play" passes through the weapon choice to the shop in one press, with two clicks.
+      {"Play", "", {"Shop"}, two_clicks},
       {"Rifle", "", {"Main", "Shop"}, click},
       // "Sniper" leaves the shop open under the level selection.
-      {"Sniper", "button Play\n", {"Shop", "Levels"}, click},
+      {"Sniper", "button Play\n", {"Shop", "Levels"}, two_clicks},
       {"Quit", "", {"Quit"}, {"sound: click", "ad: interstitial"}},
       {"No", "button Quit\n", {"Main"}, {}},
       {"Back", "button Play\n", {"Main", "Shop"}, click},
