@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "Autoplay.h"
 #include "Commands.h"
 #include "Game.h"
 #include "menu/MainMenu.h"
@@ -79,6 +80,12 @@ int main(int argc, char** argv) {
   app.add_option("--bench-fps", bench_frames, "Print the frames per second of level 20 over N frames in the window")
       ->type_name("N")
       ->check(CLI::Range(1, 1000000));
+  bool autoplay = false;
+  int autoplay_rifle = 0;
+  app.add_flag("--autoplay", autoplay, "Let the bot play every level from the menu (with --headless)");
+  app.add_option("--rifle", autoplay_rifle, "With --autoplay: always this rifle code (1-4 shop rifles, 5 sniper)")
+      ->type_name("CODE")
+      ->check(CLI::Range(1, 5));
   app.set_version_flag("--version", std::string("shooter ") + SHOOTER_VERSION);
   try {
     app.parse(argc, argv);
@@ -86,6 +93,25 @@ int main(int argc, char** argv) {
     return app.exit(e);
   }
 
+  if (autoplay) {
+    if (!script.empty()) {
+      std::fprintf(stderr, "--autoplay and --script cannot be combined\n");
+      return 1;
+    }
+    game::Options opts;
+    opts.data_dir = data_dir;
+    game::Game g(opts);
+    std::string err;
+    if (!g.start(err)) {
+      std::fprintf(stderr, "%s\n", err.c_str());
+      return 1;
+    }
+    game::AutoplayOptions a;
+    a.rifle = autoplay_rifle;
+    int status = game::autoplay(g, a, std::cout);
+    g.engine().prefs().flush();
+    return status;
+  }
   if (headless && script.empty()) {
     std::fprintf(stderr, "--headless needs --script FILE (see README.md for the commands)\n");
     return 1;
