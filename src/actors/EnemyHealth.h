@@ -74,16 +74,25 @@ class EnemyHealth : public eng::Component {
   }};
 
  private:
-  void WaitforTime() { eng::engine().destroy(object_ref()); }
+  void WaitforTime() {
+    // The panel this enemy raised would otherwise stay up for good: its "off" dies with it.
+    if (offPending_) actors::hide_wave_panel();
+    eng::engine().destroy(object_ref());
+  }
   void Play() { invoke("Delay", slots::kWaveDelay[kSlot.alert_wave]); }
   void Delay() {
     actors::enable_walker(object());
     if constexpr (kSlot.panel_raiser) {
       actors::show_wave_panel();
       invoke("off", slots::kWavePanelFor);
+      offPending_ = true;
     }
   }
-  void off() { actors::hide_wave_panel(); }
+  void off() {
+    offPending_ = false;
+    actors::hide_wave_panel();
+  }
+  bool offPending_ = false;
 };
 
 // The members, each its own class with its own statics, in slot order.

@@ -226,6 +226,21 @@ TEST_F(EnemyHealthTest, EnemyRemovedBeforeItsWaveNeverActsOnIt) {
   }
 }
 
+// Killed 1.5 s before its wave, the raiser still raises the panel, but is removed 1.5 s after
+// it, before its own "off" is due: the panel must not stay up for the rest of the level.
+TEST_F(EnemyHealthTest, PanelRaisedByAnEnemyRemovedBeforeItsOffDoesNotStayUp) {
+  ASSERT_TRUE(launch({kSlot4}));
+  s.run_for(20.5);
+  actors::damage_slot(kSlot4, 12);
+  s.run_for(1.6);  // the wave at 22 s
+  EXPECT_TRUE(panel_shown());
+  s.run_for(1.5);  // removed at 23.5 s, before the "off" due at 24 s
+  EXPECT_EQ(enemy_object(kSlot4), nullptr);
+  EXPECT_FALSE(panel_shown());
+  s.run_for(6);
+  EXPECT_FALSE(panel_shown());
+}
+
 TEST_F(EnemyHealthTest, PauseDuringTheWaitMovesTheWaveByThePause) {
   ASSERT_TRUE(launch({kSlot4}));
   s.run_for(5);
