@@ -1,8 +1,25 @@
 #pragma once
 // Colliders, rigid bodies, ray casts and collision reports. Bullet does the work inside
 // this folder; nothing outside it sees Bullet's headers.
+//
+// Odd corners, honestly:
+// - Colliders need no registration: the physics world finds every live one itself, at its
+//   next step or ray cast, and drops it when its object is destroyed or deactivated.
+// - Node poses are read at every step and every ray cast, so moving a node and casting at
+//   once sees the new pose. Shape fields (size, radius, is_trigger, mass, ...) are read at the
+//   physics step: a change shows from the next frame on.
+// - A Rigidbody drives the first non-trigger, non-static collider of its object; the object's
+//   other colliders follow its node.
+// - A ray that starts inside a collider does not hit that collider.
+// - Parts of one thing never touch each other: colliders of one object, of an object and one
+//   below it, or of sibling objects (an enemy's head and body), unless one is a dynamic body.
+//   Nor do two small swept spheres (radius up to 0.1: bullets).
+// - A frame longer than 1/60 s is stepped in equal parts of at most 1/60 s; touches are
+//   still reported once per frame, after the last part.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
@@ -14,11 +31,16 @@ class Rigidbody;
 
 // A collision shape on a scene object. Its pose is the object's node; `center` offsets it
 // in the object's own axes. Every hit reports the collider's object and that object's tag.
+//
+// Collision reports (Component::on_collision_enter) go to every enabled component of both
+// objects when two colliders first touch, and again only after they have separated. The
+// report's normal points from the other collider towards this one.
 class Collider : public Component {
  public:
   Vec3 center;
   bool is_trigger = false;  // reports touches, never blocks rays or bodies
   // Level geometry that never moves: walls, floors, crates. Navigation builds its mesh from it.
+  // Two static colliders never report touching each other.
   bool is_static = false;
   // A small fast body moved by its node (a bullet): swept from its old to its new position
   // each frame, so it cannot pass through anything between two frames.
@@ -31,12 +53,15 @@ class Collider : public Component {
 
   enum class Shape { Box, Sphere, Capsule };
   virtual Shape shape() const = 0;
+  Collider();
   ~Collider() override;
 
  private:
   friend class PhysicsWorld;
   struct Body;
   std::unique_ptr<Body> body_;  // the physics world's state for this collider
+  size_t registry_slot_ = 0;    // place in the list of live colliders
+  size_t waiting_slot_ = 0;     // place in the list of those no world has taken up yet
 };
 
 class BoxCollider : public Collider {
@@ -69,9 +94,13 @@ class Rigidbody : public Component {
   float mass = 1;
   bool is_kinematic = false;
   bool use_gravity = true;
-  // An impulse-like push applied at the next physics step (units: mass x velocity).
+  // An impulse-like push applied at the next physics step (units: mass x velocity). Pushes
+  // given while the game is frozen wait until it runs again.
   void add_force(Vec3 force);
+  // As of the last physics step.
   Vec3 velocity() const;
+  Rigidbody();
+  ~Rigidbody() override;
   static void describe(TypeBuilder<Rigidbody>& t);
 
  private:
@@ -90,7 +119,8 @@ struct RayHit {
   ComponentRef<Rigidbody> rigidbody;  // empty when the hit object has none
 };
 
-// The nearest non-trigger collider along the ray within `max_distance`; false if none.
+// The nearest non-trigger collider along the ray within `max_distance`; false if none (or
+// when no physics world runs).
 bool raycast(Vec3 origin, Vec3 direction, float max_distance, RayHit& hit);
 
 // The nearest active collider carrying `tag` (by its object) to `from`, or null.
@@ -107,20 +137,31 @@ class Lifetime : public Component {
   void Expire();
 };
 
-// The physics phase of the frame. Owns the Bullet world for the current scene.
+// The physics phase of the frame. Owns the Bullet world for the engine that is current when
+// it is made; one per engine. Destroying it takes it out of that engine's frame.
 class PhysicsWorld : public FrameSystem {
  public:
   PhysicsWorld();
   ~PhysicsWorld() override;
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+  // At `game_dt` 0 nothing moves and nothing is reported.
   void step(double game_dt) override;
   void scene_built() override;
   void scene_ended() override;
+  // The newest live world.
   static PhysicsWorld* current();
+
+  bool raycast(Vec3 origin, Vec3 direction, float max_distance, RayHit& hit);
+  // Colliders currently in the Bullet world (live, on active objects), for diagnostics.
+  size_t body_count() const;
 
   struct Impl;
 
  private:
+  friend class Collider;
   std::unique_ptr<Impl> impl_;
+  PhysicsWorld* previous_ = nullptr;
 };
 
 }  // namespace eng

@@ -1,0 +1,255 @@
+#pragma once
+// What the physics folder shares inside itself: the Bullet world, the per-collider body and
+// the lists of live components. Never included from outside src/platform/physics.
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/physics/Physics.h"
+
+namespace eng {
+
+// The smallest size a shape is given, so a zero in scene data cannot make a degenerate one.
+constexpr float kMinSize = 1e-3f;
+
+inline btVector3 to_bt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline Vec3 from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion to_bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat from_bt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+
+// Every collider alive in the program, whichever engine holds it; and those of them that no
+// physics world has taken up yet. Colliders add themselves when made, so a world finds new
+// ones without being told.
+std::vector<Collider*>& live_colliders();
+std::vector<Collider*>& waiting_colliders();
+// Rigidbodies made since a world last looked: their object's colliders must become a body.
+std::vector<Rigidbody*>& new_rigidbodies();
+
+// The collider's pose in the world: its node's pose with `center` applied in its own axes.
+void collider_pose(const Collider& c, Vec3& position, Quat& rotation);
+
+// What a body was built from; a change rebuilds it at the next step.
+struct BodyConfig {
+  Collider::Shape kind = Collider::Shape::Box;
+  Vec3 dims;  // box size; sphere (radius); capsule (radius, height)
+  bool trigger = false;
+  bool is_static = false;
+  bool swept = false;
+  bool has_rigidbody = false;
+  bool kinematic = false;
+  bool gravity = false;
+  float mass = 0;
+  bool operator==(const BodyConfig&) const = default;
+};
+BodyConfig config_of(const Collider& c, const Rigidbody* rb);
+
+// Shapes are shared: every bullet of one size uses one sphere.
+struct SharedShape {
+  Collider::Shape kind;
+  Vec3 dims;
+  std::unique_ptr<btConvexShape> shape;
+  int users = 0;
+};
+
+}  // namespace eng
+
+struct eng::Collider::Body {
+  // First what the sync reads of every collider in the scene, each frame, side by side.
+  Object* object = nullptr;
+  Collider* collider = nullptr;
+  PhysicsWorld::Impl* world = nullptr;
+  int chain_depth = -1;  // see `chain`
+  // The link found switched off at the last full check (-1: none). Until it is switched on,
+  // the step looks at that one object only; a full check comes round every few steps anyway.
+  int blocked_at = -1;
+  bool in_world = false;
+  // The object's ancestors, nearest first, so the sync reads their active flags and poses
+  // without looking references up. Trusted one link at a time: a link is used only while it
+  // is still the parent of the object below it. Depth -1: unknown, or too deep to keep.
+  static constexpr int kMaxChain = 8;
+  struct Link {
+    const Object* object;
+    ObjectRef ref;
+  };
+  Link chain[kMaxChain];
+
+  uint32_t id = 0;  // never reused, so a pair key cannot outlive its pair
+  size_t world_slot = 0;
+  size_t present_slot = 0;  // in `present`, while in the Bullet world
+  Rigidbody* rigidbody = nullptr;  // the object's, if any
+  // The Bullet object: a btRigidBody when this collider is the one its Rigidbody drives.
+  std::unique_ptr<btCollisionObject> object_bt;
+  btRigidBody* rigid = nullptr;
+  SharedShape* shape = nullptr;
+  BodyConfig config;
+  bool dynamic = false;  // moved by the solver, its node follows
+  // A small swept sphere (a bullet): Bullet's broadphase holds the bounds of its whole path
+  // this frame, and its pairs are tested as that path against the other shape.
+  bool ray_swept = false;
+  bool moved = false;  // since the last step: only pairs with a moved side are re-tested
+  bool recheck_rigidbody = false;
+  Vec3 position;  // pose last given to (or taken from) Bullet
+  Quat rotation;
+  Vec3 last_step_position;  // where it was at the end of the last step: sweeps start here
+  // The local poses of the object and its ancestors as last seen: when none has changed the
+  // sync skips working out the world pose.
+  struct LocalPose {
+    Vec3 position;
+    Quat rotation;
+  };
+  LocalPose node_poses[kMaxChain + 1];
+  Vec3 node_center;
+};
+
+namespace eng {
+
+// Where the segment from + t * delta, t in [0, t_max], enters the box; false if it misses.
+inline bool segment_enters_box(const btVector3& from, const btVector3& delta, btScalar t_max, const btVector3& lo,
+                               const btVector3& hi, btScalar& t_enter) {
+  btScalar t0 = 0, t1 = t_max;
+  for (int i = 0; i < 3; ++i) {
+    if (delta[i] == 0) {
+      if (from[i] < lo[i] || from[i] > hi[i]) return false;
+      continue;
+    }
+    btScalar inv = 1 / delta[i];
+    btScalar a = (lo[i] - from[i]) * inv, b = (hi[i] - from[i]) * inv;
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+    if (t0 > t1) return false;
+  }
+  t_enter = t0;
+  return true;
+}
+
+struct PhysicsWorld::Impl {
+  using Body = Collider::Body;
+
+  struct Touch {
+    uint64_t key;  // lower id in the high half
+    Body* a;       // the lower id
+    Body* b;
+    Vec3 point;
+    Vec3 normal;  // from b towards a
+    uint32_t order = 0;
+  };
+  struct Report {
+    ObjectRef a, b;
+    std::string tag_a, tag_b;
+    Vec3 point;
+    Vec3 normal;  // from b towards a
+  };
+  struct SweepHit {
+    Body* self;  // the swept one
+    Body* body;  // what it met
+    float fraction;
+    Vec3 point;
+    Vec3 normal;
+  };
+
+  // Rejects pairs that must never touch: two static colliders, or parts of one thing.
+  struct PairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
+  };
+
+  // Narrow-phase tests only pairs with a side that moved since the last step (the rest keep
+  // their contacts as they were), and tests bullets' pairs as their path against the other.
+  struct Dispatcher : btCollisionDispatcher {
+    Impl* impl;
+    Dispatcher(btCollisionConfiguration* c, Impl* i);
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
+    static void near_callback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info);
+  };
+
+  static Body* body_of(const btCollisionObject* o) { return static_cast<Body*>(o->getUserPointer()); }
+  // Parts of one thing: colliders of one object, of an object and one below it, or of sibling
+  // objects (an enemy's head and body). Unless one is a dynamic body, they never touch.
+  static bool parts_of_one(const Body& a, const Body& b);
+
+  // Closed-form tests of a body's shape at its synced pose, grown by `inflate`. The segment is
+  // from + t * delta, t in [0, t_max]; a hit gives where it enters and the outward normal
+  // there. A segment that starts inside the shape does not hit it.
+  static bool segment_hits(const Body& b, const btVector3& from, const btVector3& delta, float inflate, float t_max,
+                           float& t, btVector3& normal);
+  static bool contains(const Body& b, const btVector3& point, float inflate);
+
+  explicit Impl(Engine* e);
+  ~Impl();
+
+  // Brings the Bullet world up to the nodes: new colliders get a body, gone or inactive ones
+  // leave, moved ones move. At a step it also rebuilds bodies whose fields changed.
+  void sync(bool at_step);
+  void rebuild(Body& b);
+  void add_to_world(Body& b, Vec3 p, Quat q);
+  void remove_from_world(Body& b);
+  void move(Body& b, Vec3 p, Quat q);
+  void update_bounds(Body& b);
+  void sweep_pair(Body& bullet, Body& other);
+  void settle_sweeps();
+  static void remember_node(Body& b);
+  static bool node_unchanged(const Body& b);
+  // Whether the collider is enabled on an object active in the hierarchy; brings the
+  // ancestor chain up to date on the way.
+  static bool is_live(Body& b);
+  static bool relink(Body& b);
+  // Brings one body up to its collider and node: in the world, moved, rebuilt, or out.
+  void sync_body(Body& b, bool at_step);
+  void sync_live(Body& b, bool at_step);
+  static void wait(Collider& c);
+  static void stop_waiting(Collider& c);
+  Body* create(Collider& c);
+  void release(Body& b);  // the collider is going away
+  SharedShape* acquire_shape(const BodyConfig& cfg);
+  void adopt_new_rigidbodies();
+
+  // The nearest non-trigger body on the segment, and where (as a fraction of it) and with what
+  // normal the segment meets it. Bullet's broadphase finds the candidates; they are tried
+  // nearest bounds first with segment_hits, so the search stops at the first bounds beyond
+  // the nearest hit (Bullet's own ray test tries every candidate along the whole ray with an
+  // iterative convex cast, about a microsecond each).
+  Body* nearest_solid(const btVector3& from, const btVector3& to, btScalar& fraction, btVector3& normal);
+
+  void apply_forces();
+  void sweep();
+  void collect_contacts();
+  void write_back(double dt);
+  void find_enters();
+  void deliver();
+
+  Engine* engine;
+  PairFilter filter;  // before the world, which points at it
+  btDefaultCollisionConfiguration config;
+  Dispatcher dispatcher{&config, this};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+  std::vector<Body*> bodies;   // every body this world made
+  std::vector<Body*> present;  // those in the Bullet world now
+  std::vector<std::unique_ptr<SharedShape>> shapes;
+  uint32_t next_id = 1;
+  uint32_t steps = 0;
+  bool first_substep = false;  // bullets' paths are tested once a frame
+
+  // Reused every step so a steady frame allocates nothing.
+  std::vector<Touch> touches;
+  std::vector<uint64_t> touching;  // pairs touching after the last step, sorted
+  std::vector<uint64_t> touching_next;
+  std::vector<Report> reports;
+  size_t report_count = 0;
+  std::vector<SweepHit> sweep_hits;
+  struct Candidate {
+    btScalar enter;
+    btCollisionObject* object;
+  };
+  std::vector<Candidate> candidates;
+};
+
+}  // namespace eng

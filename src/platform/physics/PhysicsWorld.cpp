@@ -1,0 +1,699 @@
+// The physics phase: keeps the Bullet world in step with the scene's nodes, moves bodies,
+// sweeps fast colliders and reports new touches once Bullet is done.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/Internal.h"
+
+namespace eng {
+namespace {
+
+PhysicsWorld* g_world = nullptr;
+
+constexpr float kGravity = -9.81f;
+// Longer frames are split so a slow frame does not let bodies jump through each other.
+constexpr double kMaxSubstep = 1.0 / 60.0 + 1e-6;
+// Two colliders start touching when their surfaces come this close; they stay touching until
+// Bullet drops their contact (a few centimetres apart), so resting contact cannot flicker.
+constexpr float kEnterGap = 1e-3f;
+
+// A swept sphere this small (a bullet) is not swept through the whole world: the broadphase
+// holds the bounds of its path, and each pair found is tested as its centre's path against the
+// other shape grown by its radius. The same answer as a shape sweep for spheres and capsules,
+// a hair generous at box corners, and many times cheaper.
+constexpr float kRaySweepRadius = 0.1f;
+
+constexpr int kSolidGroup = btBroadphaseProxy::DefaultFilter;
+constexpr int kStaticGroup = btBroadphaseProxy::StaticFilter;
+constexpr int kTriggerGroup = btBroadphaseProxy::SensorTrigger;
+
+uint64_t pair_key(uint32_t a, uint32_t b) {
+  return a < b ? (uint64_t{a} << 32) | b : (uint64_t{b} << 32) | a;
+}
+
+std::unique_ptr<btConvexShape> make_shape(Collider::Shape kind, Vec3 d) {
+  switch (kind) {
+    case Collider::Shape::Box:
+      return std::make_unique<btBoxShape>(btVector3(std::max(std::fabs(d.x), kMinSize) * 0.5f,
+                                                    std::max(std::fabs(d.y), kMinSize) * 0.5f,
+                                                    std::max(std::fabs(d.z), kMinSize) * 0.5f));
+    case Collider::Shape::Sphere:
+      return std::make_unique<btSphereShape>(std::max(std::fabs(d.x), kMinSize));
+    case Collider::Shape::Capsule: {
+      float r = std::max(std::fabs(d.x), kMinSize);
+      return std::make_unique<btCapsuleShape>(r, std::max(0.0f, std::fabs(d.y) - 2 * r));
+    }
+  }
+  return nullptr;
+}
+
+// The collider a Rigidbody drives: the object's first solid, non-static one.
+bool drives_body(const Collider& c, const Rigidbody* rb) {
+  if (!rb || c.is_trigger || c.is_static) return false;
+  for (auto& comp : c.object().components())
+    if (auto* other = dynamic_cast<const Collider*>(comp.get()); other && !other->is_trigger && !other->is_static)
+      return other == &c;
+  return false;
+}
+
+void notify(ObjectRef who, const Collision& what) {
+  Object* o = who.get();
+  if (!o || !o->active_in_hierarchy()) return;
+  // Index loop over the components there now: a report may add components.
+  size_t n = o->components().size();
+  for (size_t i = 0; i < n && i < o->components().size(); ++i) {
+    Component* c = o->components()[i].get();
+    if (c->enabled && c->alive()) c->on_collision_enter(what);
+  }
+}
+
+}  // namespace
+
+// --- The world ------------------------------------------------------------------------
+
+bool PhysicsWorld::Impl::parts_of_one(const Body& a, const Body& b) {
+  if (a.object == b.object) return true;
+  if (a.dynamic || b.dynamic) return false;
+  if (a.chain_depth > 0 && b.chain_depth > 0 && a.chain[0].object == b.chain[0].object) return true;
+  for (int k = 0; k < a.chain_depth; ++k)
+    if (a.chain[k].object == b.object) return true;
+  for (int k = 0; k < b.chain_depth; ++k)
+    if (b.chain[k].object == a.object) return true;
+  return false;
+}
+
+bool PhysicsWorld::Impl::PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+  if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+      !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+    return false;
+  const Body* a = body_of(static_cast<const btCollisionObject*>(p0->m_clientObject));
+  const Body* b = body_of(static_cast<const btCollisionObject*>(p1->m_clientObject));
+  if (!a || !b) return true;
+  return !(a->config.is_static && b->config.is_static) && !parts_of_one(*a, *b);
+}
+
+PhysicsWorld::Impl::Dispatcher::Dispatcher(btCollisionConfiguration* c, Impl* i) : btCollisionDispatcher(c), impl(i) {
+  setNearCallback(&near_callback);
+}
+
+bool PhysicsWorld::Impl::Dispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
+  if (!a->checkCollideWith(b) || !b->checkCollideWith(a)) return false;
+  const Body* x = body_of(a);
+  const Body* y = body_of(b);
+  auto busy = [](const Body* body, const btCollisionObject* o) {
+    return body->moved || (body->dynamic && o->isActive());
+  };
+  return busy(x, a) || busy(y, b);
+}
+
+void PhysicsWorld::Impl::Dispatcher::near_callback(btBroadphasePair& pair, btCollisionDispatcher& d,
+                                                   const btDispatcherInfo& info) {
+  auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  Body* x = body_of(a);
+  Body* y = body_of(b);
+  if (x->ray_swept || y->ray_swept) {
+    Impl& m = *static_cast<Dispatcher&>(d).impl;
+    if (m.first_substep && !(x->ray_swept && y->ray_swept) && d.needsCollision(a, b)) {
+      if (x->ray_swept) m.sweep_pair(*x, *y);
+      else m.sweep_pair(*y, *x);
+    }
+    return;  // tested as a path above; two bullets never touch
+  }
+  // A collider moved by its node pushes a resting body: wake it, or the solver leaves it be.
+  for (auto [mover, rest] : {std::pair{x, y}, std::pair{y, x}})
+    if (mover->moved && !mover->dynamic && !mover->config.trigger && rest->dynamic && !rest->rigid->isActive())
+      rest->rigid->activate(true);
+  btCollisionDispatcher::defaultNearCallback(pair, d, info);
+}
+
+PhysicsWorld::Impl::Impl(Engine* e) : engine(e) {
+  world.setGravity(btVector3(0, kGravity, 0));
+  // Bodies that do not move keep their bounds; the sync updates those that do.
+  world.setForceUpdateAllAabbs(false);
+  world.getPairCache()->setOverlapFilterCallback(&filter);
+}
+
+PhysicsWorld::Impl::~Impl() {
+  // Colliders outlive the world (an engine ends its scene after its systems are gone):
+  // detach their bodies here so their destructors find nothing to undo.
+  for (Body* b : bodies)
+    if (b->in_world) world.removeCollisionObject(b->object_bt.get());
+  for (Body* b : bodies) {
+    Collider& c = *b->collider;
+    c.body_.reset();
+    wait(c);  // for the next world
+  }
+  bodies.clear();
+}
+
+PhysicsWorld::Impl::Body* PhysicsWorld::Impl::create(Collider& c) {
+  auto owned = std::make_unique<Body>();
+  Body* b = owned.get();
+  b->world = this;
+  b->collider = &c;
+  b->object = &c.object();
+  b->id = next_id++;
+  b->world_slot = bodies.size();
+  b->rigidbody = c.object().get<Rigidbody>();
+  bodies.push_back(b);
+  c.body_ = std::move(owned);
+  rebuild(*b);
+  return b;
+}
+
+SharedShape* PhysicsWorld::Impl::acquire_shape(const BodyConfig& cfg) {
+  for (auto& s : shapes)
+    if (s->kind == cfg.kind && s->dims == cfg.dims) {
+      ++s->users;
+      return s.get();
+    }
+  auto s = std::make_unique<SharedShape>();
+  s->kind = cfg.kind;
+  s->dims = cfg.dims;
+  s->shape = make_shape(cfg.kind, cfg.dims);
+  s->users = 1;
+  shapes.push_back(std::move(s));
+  return shapes.back().get();
+}
+
+void PhysicsWorld::Impl::rebuild(Body& b) {
+  bool was_in = b.in_world;
+  if (was_in) remove_from_world(b);
+  if (b.shape) --b.shape->users;
+  Collider& c = *b.collider;
+  b.config = config_of(c, b.rigidbody);
+  b.shape = acquire_shape(b.config);
+  btConvexShape* shape = b.shape->shape.get();
+  b.rigid = nullptr;
+  b.dynamic = false;
+  if (drives_body(c, b.rigidbody)) {
+    const Rigidbody& rb = *b.rigidbody;
+    b.dynamic = !rb.is_kinematic;
+    btScalar mass = b.dynamic ? std::max(rb.mass, 1e-4f) : 0;
+    btVector3 inertia(0, 0, 0);
+    if (b.dynamic) shape->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+    auto body = std::make_unique<btRigidBody>(info);
+    if (b.dynamic) {
+      if (!rb.use_gravity) body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+      if (c.swept) {
+        // Bullet's own continuous collision keeps a fast falling or pushed body from tunnelling.
+        btVector3 centre;
+        btScalar radius;
+        shape->getBoundingSphere(centre, radius);
+        body->setCcdMotionThreshold(radius * 0.5f);
+        body->setCcdSweptSphereRadius(radius * 0.8f);
+      }
+    } else {
+      body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+      body->setActivationState(DISABLE_DEACTIVATION);
+    }
+    b.rigid = body.get();
+    b.object_bt = std::move(body);
+  } else {
+    auto obj = std::make_unique<btCollisionObject>();
+    obj->setCollisionShape(shape);
+    if (c.is_static) {
+      obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+      // Asleep: Bullet neither refreshes its bounds nor tests it against other sleepers.
+      obj->setActivationState(ISLAND_SLEEPING);
+    } else {
+      // Moved by its node: kinematic to the solver. Asleep like the static ones: the sync keeps
+      // its bounds, and the dispatcher tests its pairs when it moves.
+      obj->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
+      obj->setActivationState(ISLAND_SLEEPING);
+    }
+    b.object_bt = std::move(obj);
+  }
+  if (c.is_trigger)
+    b.object_bt->setCollisionFlags(b.object_bt->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  b.ray_swept = c.swept && !b.dynamic && !c.is_static && b.config.kind == Collider::Shape::Sphere &&
+                std::fabs(b.config.dims.x) <= kRaySweepRadius;
+  // Asleep even on a kinematic Rigidbody, so Bullet keeps the bounds of its path.
+  if (b.ray_swept) b.object_bt->setActivationState(ISLAND_SLEEPING);
+  b.object_bt->setUserPointer(&b);
+  if (was_in) add_to_world(b, b.position, b.rotation);
+}
+
+void PhysicsWorld::Impl::add_to_world(Body& b, Vec3 p, Quat q) {
+  btTransform t(to_bt(q), to_bt(p));
+  b.object_bt->setWorldTransform(t);
+  b.object_bt->setInterpolationWorldTransform(t);
+  b.position = p;
+  b.rotation = q;
+  b.last_step_position = p;  // a collider that (re)appears is not swept from where it was
+  int group = b.config.trigger ? kTriggerGroup : b.config.is_static ? kStaticGroup : kSolidGroup;
+  int mask = btBroadphaseProxy::AllFilter;
+  if (b.config.is_static) mask ^= kStaticGroup;
+  if (b.rigid) {
+    b.rigid->setLinearVelocity(btVector3(0, 0, 0));
+    b.rigid->setAngularVelocity(btVector3(0, 0, 0));
+    world.addRigidBody(b.rigid, group, mask);
+    if (b.dynamic && !b.config.gravity) b.rigid->setGravity(btVector3(0, 0, 0));
+  } else {
+    world.addCollisionObject(b.object_bt.get(), group, mask);
+  }
+  b.in_world = true;
+  b.present_slot = present.size();
+  present.push_back(&b);
+  b.moved = true;
+  if (b.ray_swept) update_bounds(b);
+}
+
+void PhysicsWorld::Impl::remove_from_world(Body& b) {
+  btBroadphaseProxy* gone = b.object_bt->getBroadphaseHandle();
+  if (!b.dynamic) {
+    // Bodies resting on it would otherwise sleep on in mid-air.
+    for (Body* other : present)
+      if (other->dynamic && !other->rigid->isActive()) {
+        btBroadphaseProxy* p = other->rigid->getBroadphaseHandle();
+        if (TestAabbAgainstAabb2(p->m_aabbMin, p->m_aabbMax, gone->m_aabbMin, gone->m_aabbMax))
+          other->rigid->activate(true);
+      }
+  }
+  if (b.rigid) world.removeRigidBody(b.rigid);
+  else world.removeCollisionObject(b.object_bt.get());
+  b.in_world = false;
+  Body* last = present.back();
+  present[b.present_slot] = last;
+  last->present_slot = b.present_slot;
+  present.pop_back();
+}
+
+void PhysicsWorld::Impl::move(Body& b, Vec3 p, Quat q) {
+  btTransform t(to_bt(q), to_bt(p));
+  if (b.dynamic) {
+    // The game placed a dynamic body: it continues from there.
+    b.rigid->setWorldTransform(t);
+    b.rigid->setInterpolationWorldTransform(t);
+    b.rigid->activate(true);
+  } else {
+    // Kinematic bodies keep their old interpolation pose: Bullet takes their velocity from it.
+    b.object_bt->setWorldTransform(t);
+  }
+  b.position = p;
+  b.rotation = q;
+  b.moved = true;
+  update_bounds(b);
+}
+
+void PhysicsWorld::Impl::update_bounds(Body& b) {
+  if (!b.ray_swept) {
+    world.updateSingleAabb(b.object_bt.get());
+    return;
+  }
+  // The whole path since the last step, so the broadphase pairs it with all it may meet.
+  btScalar grow = std::fabs(b.config.dims.x) + gContactBreakingThreshold;
+  btVector3 from = to_bt(b.last_step_position), to = to_bt(b.position);
+  btVector3 lo = from, hi = from;
+  lo.setMin(to);
+  hi.setMax(to);
+  btVector3 g(grow, grow, grow);
+  broadphase.setAabb(b.object_bt->getBroadphaseHandle(), lo - g, hi + g, &dispatcher);
+}
+
+void PhysicsWorld::Impl::release(Body& b) {
+  if (b.in_world) remove_from_world(b);
+  if (b.shape) --b.shape->users;
+  Body* last = bodies.back();
+  bodies[b.world_slot] = last;
+  last->world_slot = b.world_slot;
+  bodies.pop_back();
+  b.world = nullptr;
+}
+
+void PhysicsWorld::Impl::adopt_new_rigidbodies() {
+  auto& list = new_rigidbodies();
+  for (Rigidbody* rb : list) {
+    if (!rb->object_ref()) continue;  // not on an object, or already destroyed
+    for (auto& comp : rb->object().components())
+      if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->body_ && c->body_->world == this)
+        c->body_->recheck_rigidbody = true;
+  }
+  list.clear();
+}
+
+void PhysicsWorld::Impl::wait(Collider& c) {
+  auto& list = waiting_colliders();
+  c.waiting_slot_ = list.size();
+  list.push_back(&c);
+}
+
+void PhysicsWorld::Impl::stop_waiting(Collider& c) {
+  auto& list = waiting_colliders();
+  Collider* last = list.back();
+  list[c.waiting_slot_] = last;
+  last->waiting_slot_ = c.waiting_slot_;
+  list.pop_back();
+}
+
+bool PhysicsWorld::Impl::relink(Body& b) {
+  const Object* o = b.object;
+  int depth = 0;
+  for (ObjectRef p = o->parent(); p.index != 0; p = o->parent()) {
+    const Object* a = p.get();
+    if (!a || depth == Body::kMaxChain) {
+      b.chain_depth = -1;
+      return false;
+    }
+    b.chain[depth++] = {a, p};
+    o = a;
+  }
+  b.chain_depth = depth;
+  return true;
+}
+
+inline bool PhysicsWorld::Impl::is_live(Body& b) {
+  const Object* o = b.object;
+  b.blocked_at = -1;
+  if (b.chain_depth >= 0) {
+    // Ancestors first: most of a scene's colliders sit in level groups that are switched off,
+    // and the first inactive link settles it. Each link is checked to still be the parent of
+    // the object below before it is read.
+    const Object* at = o;
+    for (int k = 0;; ++k) {
+      ObjectRef p = at->parent();
+      if (k == b.chain_depth) {
+        if (p.index == 0) return o->active_self() && b.collider->enabled && b.collider->alive();
+        break;
+      }
+      if (!(p == b.chain[k].ref)) break;
+      at = b.chain[k].object;
+      if (!at->active_self()) {
+        b.blocked_at = k;
+        return false;
+      }
+    }
+  }
+  // New, or something above was moved to another parent: walk up once, looking references up.
+  const Collider& c = *b.collider;
+  if (!relink(b)) return c.is_active_and_enabled();
+  for (int k = 0; k < b.chain_depth; ++k)
+    if (!b.chain[k].object->active_self()) {
+      b.blocked_at = k;
+      return false;
+    }
+  return o->active_self() && c.enabled && c.alive();
+}
+
+void PhysicsWorld::Impl::remember_node(Body& b) {
+  b.node_center = b.collider->center;
+  b.node_poses[0] = {b.object->local_position(), b.object->local_rotation()};
+  for (int k = 0; k < b.chain_depth; ++k)
+    b.node_poses[k + 1] = {b.chain[k].object->local_position(), b.chain[k].object->local_rotation()};
+}
+
+inline bool PhysicsWorld::Impl::node_unchanged(const Body& b) {
+  // Only with a chain just checked by is_live; without one the pose is always worked out.
+  auto same = [](const Object& o, const Body::LocalPose& seen) {
+    return o.local_position() == seen.position && o.local_rotation() == seen.rotation;
+  };
+  if (b.chain_depth < 0 || !(b.collider->center == b.node_center)) return false;
+  if (!same(*b.object, b.node_poses[0])) return false;
+  for (int k = 0; k < b.chain_depth; ++k)
+    if (!same(*b.chain[k].object, b.node_poses[k + 1])) return false;
+  return true;
+}
+
+void PhysicsWorld::Impl::sync_body(Body& b, bool at_step) {
+  if (!is_live(b)) {
+    if (b.in_world) remove_from_world(b);
+    return;
+  }
+  sync_live(b, at_step);
+}
+
+void PhysicsWorld::Impl::sync_live(Body& b, bool at_step) {
+  const Collider& c = *b.collider;
+  const Object& o = *b.object;
+  if (at_step) {
+    if (b.recheck_rigidbody) {
+      b.recheck_rigidbody = false;
+      b.rigidbody = o.get<Rigidbody>();
+      rebuild(b);
+    } else if (!(config_of(c, b.rigidbody) == b.config)) {
+      rebuild(b);
+    }
+  }
+  if (b.in_world && node_unchanged(b)) return;
+  Vec3 p = o.local_position() + o.local_rotation() * c.center;
+  Quat q = o.local_rotation();
+  if (b.chain_depth >= 0) {
+    for (int k = 0; k < b.chain_depth; ++k) {
+      const Object& a = *b.chain[k].object;
+      p = a.local_position() + a.local_rotation() * p;
+      q = a.local_rotation() * q;
+    }
+  } else {
+    collider_pose(c, p, q);
+  }
+  remember_node(b);
+  if (!b.in_world) add_to_world(b, p, q);
+  else if (!(p == b.position) || !(q == b.rotation)) move(b, p, q);
+}
+
+void PhysicsWorld::Impl::sync(bool at_step) {
+  // Every collider of the scene, at each step and before each ray cast (nodes move, objects
+  // are switched on and off, between steps too). Most of a scene's colliders sit in level
+  // groups that are switched off: those cost a few compares each.
+  //
+  // At a step, a collider last found under a switched-off group is looked at through that
+  // group alone: reading every such collider's own object each frame is what would cost (a
+  // cache miss apiece). So one moved out from under a switched-off group to a live place joins
+  // at its next full check, within kFullCheckEvery steps; ray casts always check in full.
+  constexpr uint32_t kFullCheckEvery = 16;
+  const uint32_t turn = at_step ? ++steps % kFullCheckEvery : 0;
+  for (size_t i = 0, n = bodies.size(); i < n; ++i) {
+    Body* b = bodies[i];
+    if (at_step && b->blocked_at >= 0 && i % kFullCheckEvery != turn) {
+      ObjectRef group = b->chain[b->blocked_at].ref;
+      const Object* g = engine ? engine->resolve(group) : group.get();
+      if (g && !g->active_self()) continue;  // still switched off (and so out of the world)
+    }
+    if (is_live(*b)) sync_live(*b, at_step);
+    else if (b->in_world) remove_from_world(*b);
+  }
+  // Then new ones: one made this frame is hit at once.
+  auto& waiting = waiting_colliders();
+  for (size_t i = 0; i < waiting.size();) {
+    Collider* c = waiting[i];
+    // Not on an object yet, already destroyed, or another engine's: left waiting.
+    if (!c->alive() || !c->object_ref() || (engine && engine->resolve(c->object().ref()) != &c->object())) {
+      ++i;
+      continue;
+    }
+    stop_waiting(*c);  // the last one moves into slot i
+    sync_body(*create(*c), at_step);
+  }
+}
+
+void PhysicsWorld::Impl::apply_forces() {
+  for (Body* b : present) {
+    if (!b->dynamic) continue;
+    Vec3& f = b->rigidbody->pending_force_;
+    if (f == Vec3{}) continue;
+    b->rigid->activate(true);
+    b->rigid->applyCentralImpulse(to_bt(f));
+    f = {};
+  }
+}
+
+namespace {
+// A shape sweep collects every collider it meets; what lies beyond the first solid one is
+// dropped when the hits are settled.
+struct ShapeSweep : btCollisionWorld::ConvexResultCallback {
+  using Body = PhysicsWorld::Impl::Body;
+  Body* self = nullptr;
+  std::vector<PhysicsWorld::Impl::SweepHit>* hits = nullptr;
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (!ConvexResultCallback::needsCollision(proxy)) return false;
+    const Body* other = PhysicsWorld::Impl::body_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    return other && other->object != self->object;
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
+    Body* other = PhysicsWorld::Impl::body_of(r.m_hitCollisionObject);
+    hits->push_back({self, other, r.m_hitFraction, from_bt(r.m_hitPointLocal), from_bt(r.m_hitNormalLocal)});
+    if (!other->config.trigger) m_closestHitFraction = r.m_hitFraction;
+    return m_closestHitFraction;
+  }
+};
+}  // namespace
+
+void PhysicsWorld::Impl::sweep() {
+  // Bullets (ray_swept) are tested pair by pair as Bullet dispatches them; larger swept shapes
+  // are swept here.
+  for (Body* b : present) {
+    if (!b->config.swept || b->ray_swept || b->dynamic || b->config.is_static) continue;
+    if (b->position == b->last_step_position) continue;
+    ShapeSweep cb;
+    cb.self = b;
+    cb.hits = &sweep_hits;
+    btQuaternion q = to_bt(b->rotation);
+    world.convexSweepTest(b->shape->shape.get(), btTransform(q, to_bt(b->last_step_position)),
+                          btTransform(q, to_bt(b->position)), cb);
+  }
+}
+
+void PhysicsWorld::Impl::sweep_pair(Body& bullet, Body& other) {
+  btVector3 from = to_bt(bullet.last_step_position), to = to_bt(bullet.position);
+  btVector3 delta = to - from;
+  float r = std::max(std::fabs(bullet.config.dims.x), kMinSize);
+  float t;
+  btVector3 n;
+  if (segment_hits(other, from, delta, r, 1, t, n)) {
+    sweep_hits.push_back({&bullet, &other, t, from_bt(from + delta * t), from_bt(n)});
+  } else if (contains(other, to, r)) {
+    // Ends inside it without having entered on the way: it started there, or the other came.
+    Vec3 away = normalize(bullet.position - other.position);
+    sweep_hits.push_back({&bullet, &other, 1, bullet.position, away});
+  }
+}
+
+void PhysicsWorld::Impl::settle_sweeps() {
+  if (sweep_hits.empty()) return;
+  std::sort(sweep_hits.begin(), sweep_hits.end(), [](const SweepHit& x, const SweepHit& y) {
+    return x.self->id != y.self->id ? x.self->id < y.self->id : x.fraction < y.fraction;
+  });
+  const Body* stopped = nullptr;  // the sweeper whose first solid hit has been taken
+  for (const SweepHit& h : sweep_hits) {
+    Body* self = h.self;
+    if (self == stopped) continue;
+    // Whichever way a normal came, the report's points back against the motion.
+    Vec3 motion = self->position - self->last_step_position;
+    Vec3 n = normalize(h.normal);
+    if (dot(n, motion) > 0) n = -n;
+    Touch t{pair_key(self->id, h.body->id), self, h.body, h.point, n};
+    if (h.body->id < self->id) std::swap(t.a, t.b), t.normal = -t.normal;
+    touches.push_back(t);
+    if (!h.body->config.trigger) stopped = self;  // what lies beyond is not reached
+  }
+  sweep_hits.clear();
+}
+
+void PhysicsWorld::Impl::collect_contacts() {
+  int n = dispatcher.getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    int points = m->getNumContacts();
+    if (points == 0) continue;
+    int deepest = 0;
+    for (int j = 1; j < points; ++j)
+      if (m->getContactPoint(j).getDistance() < m->getContactPoint(deepest).getDistance()) deepest = j;
+    const btManifoldPoint& pt = m->getContactPoint(deepest);
+    Body* a = body_of(m->getBody0());
+    Body* b = body_of(m->getBody1());
+    if (!a || !b) continue;
+    uint64_t key = pair_key(a->id, b->id);
+    if (pt.getDistance() > kEnterGap && !std::binary_search(touching.begin(), touching.end(), key)) continue;
+    // Bullet's normal is on body 1, facing body 0.
+    Vec3 normal = from_bt(pt.m_normalWorldOnB);
+    if (b->id < a->id) std::swap(a, b), normal = -normal;
+    touches.push_back({key, a, b, from_bt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f), normal});
+  }
+}
+
+void PhysicsWorld::Impl::write_back(double dt) {
+  for (Body* b : present) {
+    if (b->dynamic && b->rigid->isActive()) {
+      const btTransform& t = b->rigid->getWorldTransform();
+      Quat q = from_bt(t.getRotation());
+      Object& o = *b->object;
+      o.set_rotation(q);
+      o.set_position(from_bt(t.getOrigin()) - q * b->collider->center);
+      // Read back through the node so the next sync does not take rounding for a move.
+      collider_pose(*b->collider, b->position, b->rotation);
+      remember_node(*b);
+      b->rigidbody->velocity_ = from_bt(b->rigid->getLinearVelocity());
+    } else if (b->rigid && !b->dynamic) {
+      b->rigidbody->velocity_ = (b->position - b->last_step_position) / static_cast<float>(dt);
+    }
+    b->last_step_position = b->position;
+    b->moved = false;
+  }
+}
+
+void PhysicsWorld::Impl::find_enters() {
+  // By pair, then in the order found (sweeps first: their point is where the path met it).
+  // Not std::stable_sort: it allocates.
+  for (size_t i = 0; i < touches.size(); ++i) touches[i].order = static_cast<uint32_t>(i);
+  std::sort(touches.begin(), touches.end(),
+            [](const Touch& x, const Touch& y) { return x.key != y.key ? x.key < y.key : x.order < y.order; });
+  touching_next.clear();
+  size_t count = 0;
+  for (const Touch& t : touches) {
+    if (!touching_next.empty() && touching_next.back() == t.key) continue;  // seen in an earlier pass
+    touching_next.push_back(t.key);
+    if (std::binary_search(touching.begin(), touching.end(), t.key)) continue;
+    if (reports.size() <= count) reports.emplace_back();
+    Report& r = reports[count++];
+    r.a = t.a->object->ref();
+    r.b = t.b->object->ref();
+    r.tag_a = t.a->object->tag();
+    r.tag_b = t.b->object->tag();
+    r.point = t.point;
+    r.normal = t.normal;
+  }
+  report_count = count;  // the rest are kept, tags and all, for later frames
+  touches.clear();
+  touching.swap(touching_next);
+}
+
+void PhysicsWorld::Impl::deliver() {
+  for (size_t i = 0; i < report_count; ++i) {
+    const Report& r = reports[i];
+    notify(r.a, Collision{r.b, r.tag_b, r.point, r.normal});
+    notify(r.b, Collision{r.a, r.tag_a, r.point, -r.normal});
+  }
+}
+
+// --- PhysicsWorld ---------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>(Engine::current())) {
+  previous_ = g_world;
+  g_world = this;
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  // Out of the engine's frame, so it never steps or ends a scene through a dead world.
+  if (impl_->engine && Engine::current() == impl_->engine) impl_->engine->set_system(Phase::Physics, nullptr);
+  impl_.reset();
+  if (g_world == this) g_world = previous_;
+}
+
+PhysicsWorld* PhysicsWorld::current() { return g_world; }
+
+size_t PhysicsWorld::body_count() const { return impl_->present.size(); }
+
+void PhysicsWorld::step(double game_dt) {
+  if (!(game_dt > 0)) return;
+  Impl& m = *impl_;
+  if (!new_rigidbodies().empty()) m.adopt_new_rigidbodies();
+  m.sync(true);
+  m.apply_forces();
+  m.sweep();
+  int steps = std::max(1, static_cast<int>(std::ceil(game_dt / kMaxSubstep)));
+  btScalar h = static_cast<btScalar>(game_dt / steps);
+  for (int i = 0; i < steps; ++i) {
+    m.first_substep = i == 0;
+    m.world.stepSimulation(h, 0, h);
+    if (i == 0) m.settle_sweeps();
+    m.collect_contacts();
+  }
+  m.first_substep = false;
+  m.write_back(game_dt);
+  m.find_enters();
+  // Bullet is done: game code may now move, make and destroy whatever it likes.
+  m.deliver();
+}
+
+void PhysicsWorld::scene_built() {
+  std::erase_if(impl_->shapes, [](const std::unique_ptr<SharedShape>& s) { return s->users == 0; });
+}
+
+void PhysicsWorld::scene_ended() {
+  impl_->touching.clear();
+  impl_->report_count = 0;
+}
+
+}  // namespace eng
