@@ -124,8 +124,9 @@ TEST(LoadoutContent, TheGameplaySceneHandsOverTheChosenWeapon) {
     int32_t rifle_damage, sniper_damage;
     bool rifle_in_hand;
   };
-  for (const Case& c : {Case{0, "10001", 0, 0, false}, {1, "10001", 8, 0, true}, {2, "01001", 10, 0, true},
-                        {3, "00101", 12, 0, true}, {4, "00011", 13, 0, true}, {5, "00001", 0, 15, false}}) {
+  // The sniper carries a scene value of 15 whatever was chosen; the loadout writes 15 too.
+  for (const Case& c : {Case{0, "10001", 0, 15, false}, {1, "10001", 8, 15, true}, {2, "01001", 10, 15, true},
+                        {3, "00101", 12, 15, true}, {4, "00011", 13, 15, true}, {5, "00001", 0, 15, false}}) {
     SCOPED_TRACE("rifle code " + std::to_string(c.code));
     WeaponScene s;
     ASSERT_TRUE(s.launch_level(6, c.code));
@@ -169,7 +170,7 @@ TEST(LoadoutContent, TheFireCommandAndTheSwitchControlFollowTheWeaponInHand) {
   EXPECT_TRUE(r.has("Raycast_Shooting.currentBullets = 49"));
   EXPECT_TRUE(r.has("SniperShooting.currentBullets = 0"));
   EXPECT_TRUE(r.has("Health_AI.currentHealth = 0"));   // 10 - 10 from rifle code 2
-  EXPECT_TRUE(r.has("Health_AI1.currentHealth = 10"));  // the sniper's damage: the scene gives none
+  EXPECT_TRUE(r.has("Health_AI1.currentHealth = -5"));  // the sniper's own scene value, 15
 }
 
 }  // namespace

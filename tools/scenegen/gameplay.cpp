@@ -129,7 +129,10 @@ json weapons_under_camera() {
 
   json sniper = object("Sniper");
   sniper["position"] = vec3(0.25, -0.28, 0.45);
+  // The sniper's own damage, so that a switch to it from a shop rifle hits as hard as the
+  // loadout makes it when it is chosen in the menu.
   add_component(sniper, {{"type", "SniperShooting"},
+                         {"gunDamage", 15},
                          {"bulletCount", "Canvas/Gameplay/SniperAmmo/Magazine"},
                          {"totalBulletCount", "Canvas/Gameplay/SniperAmmo/Reserve"},
                          {"sniperfire", "Sounds/SniperFire"}});
