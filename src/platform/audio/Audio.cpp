@@ -8,9 +8,11 @@ namespace eng {
 
 void Audio::play(std::string_view clip, float volume) {
   if (clip.empty()) return;
-  std::string line = "sound: ";
-  line += clip;
-  trace(line);
+  if (trace_enabled()) {  // the line is built only for a listener: most clip names pass the short-string size
+    std::string line = "sound: ";
+    line += clip;
+    trace(line);
+  }
   if (backend_) backend_->play(clip, volume);
 }
 

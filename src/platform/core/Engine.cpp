@@ -17,6 +17,9 @@ Engine* g_current = nullptr;
 // slack is a thousandth of this frame's step: enough for that, too little to run a later frame early.
 constexpr double kDueSlack = 1e-9;
 constexpr double kDueSlackOfStep = 1e-3;
+// New components up to this many are placed one by one in the start list; more (a scene
+// load) are appended and sorted together.
+constexpr size_t kPlacedOneByOne = 16;
 }  // namespace
 
 Engine::Engine()
@@ -220,7 +223,9 @@ void Engine::run_timers(std::vector<Timer>& heap) {
   // Everything due is taken out first: timers set while these run wait for the next frame (so
   // a zero delay cannot spin), and one due a hair earlier cannot hold back the others due now.
   const double slack = std::max(kDueSlack, static_cast<double>(dt_) * time_scale_ * kDueSlackOfStep);
-  std::vector<Timer> due;
+  // A list kept between frames: most frames of a level have something due.
+  std::vector<Timer>& due = due_;
+  due.clear();
   while (!heap.empty() && heap.front().due <= clock_ + slack) {
     std::pop_heap(heap.begin(), heap.end(), TimerLater{});
     due.push_back(std::move(heap.back()));
@@ -232,6 +237,7 @@ void Engine::run_timers(std::vector<Timer>& heap) {
     if (t.op) t.op->call(*c, t.arg);
     else c->resume_sequence(t.sequence);
   }
+  due.clear();
 }
 
 // --- Scenes ---------------------------------------------------------------------------
@@ -299,10 +305,17 @@ void Engine::run_start() {
   // state of a level the thousands of components of inactive level groups are not looked at.
   for (int pass = 0; pass < 64 && start_dirty_; ++pass) {
     start_dirty_ = false;
-    if (!new_components_.empty()) {
+    if (new_components_.size() > kPlacedOneByOne) {
       unstarted_.insert(unstarted_.end(), new_components_.begin(), new_components_.end());
       new_components_.clear();
       std::stable_sort(unstarted_.begin(), unstarted_.end(), order_less);
+    } else {
+      // A few (a spawned bullet) go straight to their places: re-sorting the thousands of
+      // components of a level's inactive groups at every spawn took a buffer and a sort.
+      // The order is total (creation order breaks ties), so the list comes out the same.
+      for (Component* c : new_components_)
+        unstarted_.insert(std::upper_bound(unstarted_.begin(), unstarted_.end(), c, order_less), c);
+      new_components_.clear();
     }
     bool any = false;
     for (size_t i = 0; i < unstarted_.size(); ++i) {

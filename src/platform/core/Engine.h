@@ -178,6 +178,7 @@ class Engine {
   uint64_t next_timer_seq_ = 1;
   std::vector<Timer> calls_;
   std::vector<Timer> resumes_;
+  std::vector<Timer> due_;  // run_timers' working list
 
   std::vector<SceneEntry> build_list_;
   SceneBuilder builder_;

@@ -54,10 +54,11 @@ std::map<std::string, std::shared_ptr<TemplateData>>& template_cache() {
 
 class Builder final : public LoadContext {
  public:
-  Builder(Engine& e, fs::path assets, int depth = 0) : e_(e), assets_(std::move(assets)), depth_(depth) {}
+  // `assets` outlives the builder: it is the loader's or the template's own.
+  Builder(Engine& e, const fs::path& assets, int depth = 0) : e_(e), assets_(assets), depth_(depth) {}
 
   void defer(std::string path, std::function<std::string(ObjectRef)> bind) override {
-    pending_.push_back({base_, std::move(path), std::move(bind), where_, field_});
+    pending_.push_back({base_, std::move(path), std::move(bind), where(), field_});
   }
   std::string asset_path(const std::string& name) const override { return (assets_ / name).string(); }
   const fs::path& assets() const { return assets_; }
@@ -87,7 +88,20 @@ class Builder final : public LoadContext {
 
   [[noreturn]] static void fail(std::string msg) { throw LoadError{std::move(msg)}; }
 
-  void set_where(std::string w) { where_ = std::move(w); }
+  // The field being read, for the message of a reference that cannot be resolved later. Kept
+  // as its pieces and joined only when a reference is deferred: a spawned bullet's fields are
+  // numbers, and every spawn used to build this text for each of them.
+  struct FieldPlace {
+    const std::string* file = nullptr;
+    const std::string* object = nullptr;
+    const std::string* type = nullptr;
+    const std::string* field = nullptr;
+  };
+  void set_where(FieldPlace w) { where_ = w; }
+  std::string where() const {
+    if (!where_.file) return {};
+    return *where_.file + ": " + *where_.object + ": component " + *where_.type + ": field " + *where_.field;
+  }
   // A field written again (an override) replaces the earlier value, and so the references of
   // the earlier value still waiting here: they would write into storage that is gone.
   void begin_field(const void* field) {
@@ -130,10 +144,10 @@ class Builder final : public LoadContext {
   void apply_overrides(ObjectRef root, const json& overrides, const std::string& file);
 
   Engine& e_;
-  fs::path assets_;
+  const fs::path& assets_;
   int depth_;
   ObjectRef base_;
-  std::string where_;
+  FieldPlace where_;
   const void* field_ = nullptr;
   std::vector<Pending> pending_;
 };
@@ -268,22 +282,23 @@ void Builder::apply_components(Object& o, const json& list, const std::string& f
 void Builder::apply_fields(Component& c, const json& j, const std::string& file, const std::string& obj_path,
                            bool skip_type_keys) {
   const TypeInfo& t = c.type();
-  std::string where = file + ": " + obj_path + ": component " + t.name;
-  if (!j.is_object()) fail(where + ": fields must be a JSON object");
+  auto where = [&] { return file + ": " + obj_path + ": component " + t.name; };  // for messages only
+  if (!j.is_object()) fail(where() + ": fields must be a JSON object");
   for (auto& [key, value] : j.items()) {
     if (skip_type_keys && key == "type") continue;
     if (key == "enabled") {
-      if (!value.is_boolean()) fail(where + ": \"enabled\" must be true or false");
+      if (!value.is_boolean()) fail(where() + ": \"enabled\" must be true or false");
       c.enabled = value.get<bool>();
       continue;
     }
     const FieldInfo* f = t.field(key);
-    if (!f) fail(where + ": unknown field '" + key + "'");
-    set_where(where + ": field " + key);
+    if (!f) fail(where() + ": unknown field '" + key + "'");
+    set_where({&file, &obj_path, &t.name, &key});
     begin_field(f->address(&c));
     std::string err;
-    if (!f->codec->from_json(f->address(&c), value, *this, err)) fail(where + ": field " + key + ": " + err);
+    if (!f->codec->from_json(f->address(&c), value, *this, err)) fail(where() + ": field " + key + ": " + err);
   }
+  set_where({});  // the pieces belong to this call
 }
 
 void Builder::apply_overrides(ObjectRef root, const json& overrides, const std::string& file) {

@@ -65,9 +65,7 @@ struct eng::Collider::Body {
   Collider* collider = nullptr;
   PhysicsWorld::Impl* world = nullptr;
   int chain_depth = -1;  // see `chain`
-  // The link found switched off at the last full check (-1: none). Until it is switched on,
-  // the step looks at that one object only; a full check comes round every few steps anyway.
-  int blocked_at = -1;
+  int blocked_at = -1;  // the link found switched off by is_live (-1: none)
   bool in_world = false;
   // The object's ancestors, nearest first, so the sync reads their active flags and poses
   // without looking references up. Trusted one link at a time: a link is used only while it
@@ -232,6 +230,9 @@ struct PhysicsWorld::Impl {
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
   std::vector<Body*> bodies;   // every body this world made
+  // Beside each of them, the switched-off group it was last found under (or none): until that
+  // group is switched on, a step looks at the group alone, not at the body and its object.
+  std::vector<ObjectRef> blocked;
   std::vector<Body*> present;  // those in the Bullet world now
   std::vector<std::unique_ptr<SharedShape>> shapes;
   uint32_t next_id = 1;

@@ -145,6 +145,7 @@ PhysicsWorld::Impl::~Impl() {
     wait(c);  // for the next world
   }
   bodies.clear();
+  blocked.clear();
 }
 
 PhysicsWorld::Impl::Body* PhysicsWorld::Impl::create(Collider& c) {
@@ -157,6 +158,7 @@ PhysicsWorld::Impl::Body* PhysicsWorld::Impl::create(Collider& c) {
   b->world_slot = bodies.size();
   b->rigidbody = c.object().get<Rigidbody>();
   bodies.push_back(b);
+  blocked.emplace_back();
   c.body_ = std::move(owned);
   rebuild(*b);
   return b;
@@ -318,8 +320,10 @@ void PhysicsWorld::Impl::release(Body& b) {
   if (b.shape) --b.shape->users;
   Body* last = bodies.back();
   bodies[b.world_slot] = last;
+  blocked[b.world_slot] = blocked.back();
   last->world_slot = b.world_slot;
   bodies.pop_back();
+  blocked.pop_back();
   b.world = nullptr;
 }
 
@@ -459,19 +463,20 @@ void PhysicsWorld::Impl::sync(bool at_step) {
   // groups that are switched off: those cost a few compares each.
   //
   // At a step, a collider last found under a switched-off group is looked at through that
-  // group alone: reading every such collider's own object each frame is what would cost (a
+  // group alone: reading every such collider and its object each frame is what would cost (a
   // cache miss apiece). So one moved out from under a switched-off group to a live place joins
   // at its next full check, within kFullCheckEvery steps; ray casts always check in full.
   constexpr uint32_t kFullCheckEvery = 16;
   const uint32_t turn = at_step ? ++steps % kFullCheckEvery : 0;
   for (size_t i = 0, n = bodies.size(); i < n; ++i) {
-    Body* b = bodies[i];
-    if (at_step && b->blocked_at >= 0 && i % kFullCheckEvery != turn) {
-      ObjectRef group = b->chain[b->blocked_at].ref;
-      const Object* g = engine ? engine->resolve(group) : group.get();
+    if (at_step && blocked[i].index != 0 && i % kFullCheckEvery != turn) {
+      const Object* g = engine ? engine->resolve(blocked[i]) : blocked[i].get();
       if (g && !g->active_self()) continue;  // still switched off (and so out of the world)
     }
-    if (is_live(*b)) sync_live(*b, at_step);
+    Body* b = bodies[i];
+    bool live = is_live(*b);
+    blocked[i] = b->blocked_at >= 0 ? b->chain[b->blocked_at].ref : ObjectRef{};
+    if (live) sync_live(*b, at_step);
     else if (b->in_world) remove_from_world(*b);
   }
   // Then new ones: one made this frame is hit at once.

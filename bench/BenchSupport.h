@@ -1,0 +1,166 @@
+#pragma once
+// What the benchmarks and the soak runner share: one program run of the game with its frame
+// phases timed, brought to level 20 at its busiest, and the process's resident memory.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "Game.h"
+#include "level/FPS_Health.h"
+#include "menu/MainMenu.h"
+#include "platform/anim/Animator.h"
+#include "platform/core/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/nav/Navigation.h"
+#include "platform/physics/Physics.h"
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double seconds_since(Clock::time_point t0) {
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Forwards to the real phase and adds up the time its steps take. The engine takes any
+// FrameSystem, so the frame is split into its phases without the engine knowing.
+class TimedSystem final : public eng::FrameSystem {
+ public:
+  explicit TimedSystem(eng::FrameSystem& inner) : inner_(inner) {}
+  void step(double game_dt) override {
+    const auto t0 = Clock::now();
+    inner_.step(game_dt);
+    const double s = seconds_since(t0);
+    total_ += s;
+    last_ = s;
+  }
+  void scene_built() override { inner_.scene_built(); }
+  void scene_ended() override { inner_.scene_ended(); }
+  double total() const { return total_; }
+  double last() const { return last_; }
+  void reset() { total_ = last_ = 0; }
+
+ private:
+  eng::FrameSystem& inner_;
+  double total_ = 0;
+  double last_ = 0;
+};
+
+// One program run with saved progress in memory, its physics, navigation and animation
+// phases timed; the game's own wiring (Game::start) is kept, only the phases are wrapped.
+class TimedGame {
+ public:
+  TimedGame() {
+    game::Options o;
+    o.memory_only = true;
+    game_ = std::make_unique<game::Game>(o);
+  }
+  ~TimedGame() {
+    // The run ends while the wrappers still stand: the scene's end goes through them.
+    game_.reset();
+    eng::set_trace_sink(nullptr);
+  }
+  TimedGame(const TimedGame&) = delete;
+  TimedGame& operator=(const TimedGame&) = delete;
+
+  // Starts the run and shows the menu (the launch frame). False with `err` on failure.
+  bool start(std::string& err) {
+    // The game's debug log goes to the trace; with none attached it would print between the figures.
+    eng::set_trace_sink([](std::string_view) {});
+    if (!game_->start(err)) return false;
+    eng::PhysicsWorld* physics = eng::PhysicsWorld::current();
+    eng::NavigationWorld* navigation = eng::NavigationWorld::current();
+    if (!physics || !navigation) {
+      err = "the game made no physics or navigation world";
+      return false;
+    }
+    physics_ = std::make_unique<TimedSystem>(*physics);
+    navigation_ = std::make_unique<TimedSystem>(*navigation);
+    // The animation phase keeps no state of its own (animators list themselves), so a
+    // second AnimationWorld steps exactly what the game's would.
+    animation_ = std::make_unique<TimedSystem>(animation_world_);
+    eng::Engine& e = engine();
+    e.set_system(eng::Phase::Physics, physics_.get());
+    e.set_system(eng::Phase::Navigation, navigation_.get());
+    e.set_system(eng::Phase::Animation, animation_.get());
+    e.frame();
+    if (!e.fatal_error().empty()) {
+      err = e.fatal_error();
+      return false;
+    }
+    return true;
+  }
+
+  eng::Engine& engine() { return game_->engine(); }
+  TimedSystem& physics() { return *physics_; }
+  TimedSystem& navigation() { return *navigation_; }
+  TimedSystem& animation() { return *animation_; }
+  double systems_total() const { return physics_->total() + navigation_->total() + animation_->total(); }
+  void reset_timers() {
+    physics_->reset();
+    navigation_->reset();
+    animation_->reset();
+  }
+
+  // Loads the gameplay scene at `level` and runs its first frame. False with `err` on failure.
+  bool enter_level(int level, std::string& err) {
+    MainMenu::currentlevel = level;
+    eng::Engine& e = engine();
+    e.request_load("Gameplay");
+    e.frame();
+    if (!e.fatal_error().empty()) {
+      err = e.fatal_error();
+      return false;
+    }
+    health_ = eng::ref_of(e.find_first<FPS_Health>());
+    keep_player_alive();
+    return true;
+  }
+
+  // The player stays up however long the enemies fire: a lost level would freeze the
+  // game behind its panel and stop measuring the busy part.
+  void keep_player_alive() {
+    if (FPS_Health* h = health_.get()) h->playerHealth = kImmortal;
+  }
+
+  // Runs `seconds` of game time, topping up the player's health every few seconds.
+  void play(double seconds) {
+    eng::Engine& e = engine();
+    const double dt = e.frame_time();
+    const auto frames = static_cast<uint64_t>(seconds / dt + 0.5);
+    for (uint64_t i = 0; i < frames; ++i) {
+      if (i % kTopUpEvery == 0) keep_player_alive();
+      e.frame();
+    }
+  }
+
+  static constexpr uint64_t kTopUpEvery = 180;  // frames
+
+ private:
+  static constexpr float kImmortal = 1e9f;
+  eng::AnimationWorld animation_world_;
+  std::unique_ptr<TimedSystem> physics_, navigation_, animation_;
+  std::unique_ptr<game::Game> game_;
+  eng::ComponentRef<FPS_Health> health_;
+};
+
+// Level 20 from the menu, then this much game time: every alert wave has started by 77 s and
+// the last fire class opens fire 120 s after its hook, so by 130 s all fifteen enemies shoot.
+inline constexpr double kBusyAfter = 130;
+inline constexpr int kBusiestLevel = 20;
+
+// Resident memory of this process in bytes, from /proc/self/statm (its second field, in pages).
+inline long long resident_bytes() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return -1;
+  long long size = 0, resident = 0;
+  const int n = std::fscanf(f, "%lld %lld", &size, &resident);
+  std::fclose(f);
+  return n == 2 ? resident * static_cast<long long>(sysconf(_SC_PAGESIZE)) : -1;
+}
+
+}  // namespace bench
