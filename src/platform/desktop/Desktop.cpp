@@ -105,7 +105,7 @@ struct Desktop::Impl {
     if (controls) controls->invalidate();
   }
 
-  void draw(float frame_seconds) {
+  void draw(float frame_seconds, bool offscreen = false) {
     int w, h;
     drawable(w, h);
     UiFrame ui = layout();
@@ -113,6 +113,7 @@ struct Desktop::Impl {
     DrawState s;
     s.width = w;
     s.height = h;
+    s.offscreen = offscreen;
     s.ui = &ui;
     s.overlays = &over;
     if (controls) {
@@ -331,7 +332,7 @@ bool Desktop::open(const WindowOptions& w, std::string& err) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the scene draws offscreen, with its own depth
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (w.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   d.window = SDL_CreateWindow(w.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(320, w.width),
@@ -435,6 +436,8 @@ void Desktop::show() {
 }
 
 std::string Desktop::screenshot(const std::string& file) {
+  // The frame shown, drawn again where it can be read back: nothing has run in between.
+  impl_->draw(impl_->e.frame_time(), true);
   std::string err;
   if (!impl_->renderer.write_png(file, err)) return err;
   return "";

@@ -11,6 +11,7 @@
 #include "platform/core/Camera.h"
 #include "platform/core/Object.h"
 #include "platform/desktop/Font.h"
+#include "platform/fx/Paint.h"
 #include "platform/fx/ParticleEffect.h"
 #include "platform/physics/Physics.h"
 #include "platform/ui/Widgets.h"
@@ -147,31 +148,37 @@ void main() {
   col = mix(col, u_fog, clamp(1.0 - exp(-d * d), 0.0, 1.0));
   o_color = vec4(col, u_color.a);
 })";
+// The sky is a smooth gradient, so it is worked out at the corners of a coarse screen grid
+// and only blended across each cell: a software renderer pays for every instruction of a
+// fragment shader at every pixel of the sky.
+constexpr int kSkyCellsX = 32, kSkyCellsY = 18;
 const char* kSkyVs = R"(#version 330 core
-out vec2 v_ndc;
-void main() {
-  vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
-  v_ndc = p;
-  gl_Position = vec4(p, 0.9999, 1.0);
-})";
-const char* kSkyFs = R"(#version 330 core
-in vec2 v_ndc;
+uniform ivec2 u_cells;
 uniform vec3 u_fwd;
 uniform vec3 u_right;
 uniform vec3 u_up;
 uniform vec2 u_tan;  // tan(fov/2) x aspect, tan(fov/2)
 uniform vec3 u_sun;
 uniform vec3 u_fog;
-out vec4 o_color;
+out vec3 v_col;
+const ivec2 kCorner[6] = ivec2[6](ivec2(0, 0), ivec2(1, 0), ivec2(1, 1), ivec2(0, 0), ivec2(1, 1), ivec2(0, 1));
 void main() {
-  vec3 d = normalize(u_fwd + u_right * v_ndc.x * u_tan.x + u_up * v_ndc.y * u_tan.y);
+  int cell = gl_VertexID / 6;
+  ivec2 at = ivec2(cell % u_cells.x, cell / u_cells.x) + kCorner[gl_VertexID % 6];
+  vec2 p = vec2(at) / vec2(u_cells) * 2.0 - 1.0;
+  vec3 d = normalize(u_fwd + u_right * p.x * u_tan.x + u_up * p.y * u_tan.y);
   vec3 zenith = vec3(0.26, 0.47, 0.80);
   vec3 col = mix(u_fog, zenith, pow(clamp(d.y, 0.0, 1.0), 0.6));
   if (d.y < 0.0) col = mix(u_fog, vec3(0.42, 0.40, 0.34), clamp(-d.y * 4.0, 0.0, 1.0));
   float s = max(dot(d, u_sun), 0.0);
-  col += vec3(1.0, 0.9, 0.7) * (pow(s, 600.0) * 1.5 + pow(s, 12.0) * 0.18);
-  o_color = vec4(col, 1.0);
+  col += vec3(1.0, 0.9, 0.7) * (pow(s, 64.0) * 0.5 + pow(s, 12.0) * 0.18);
+  v_col = col;
+  gl_Position = vec4(p, 0.9999, 1.0);
 })";
+const char* kSkyFs = R"(#version 330 core
+in vec3 v_col;
+out vec4 o_color;
+void main() { o_color = vec4(v_col, 1.0); })";
 const char* kLineVs = R"(#version 330 core
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_col;
@@ -353,6 +360,7 @@ struct Renderer::Impl {
   GLuint font_tex[2] = {0, 0};
   GLuint fbo = 0, fbo_color = 0, fbo_depth = 0;
   int fbo_w = 0, fbo_h = 0;
+  bool offscreen = false;  // the last frame went to the offscreen frame
   MeshRange meshes[3];
   Font fonts[2];  // regular, bold
   std::vector<UiVertex> ui;
@@ -531,9 +539,10 @@ void Renderer::Impl::sky(const Camera& cam, const Object& pose, float aspect) {
   glUniform2f(glGetUniformLocation(sky_prog, "u_tan"), t * aspect, t);
   glUniform3f(glGetUniformLocation(sky_prog, "u_sun"), sun.x, sun.y, sun.z);
   glUniform3f(glGetUniformLocation(sky_prog, "u_fog"), fog.x, fog.y, fog.z);
+  glUniform2i(glGetUniformLocation(sky_prog, "u_cells"), kSkyCellsX, kSkyCellsY);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDrawArrays(GL_TRIANGLES, 0, kSkyCellsX * kSkyCellsY * 6);
   glEnable(GL_CULL_FACE);
   glDepthMask(GL_TRUE);
 }
@@ -549,6 +558,10 @@ void Renderer::Impl::collider(const Collider& c, bool static_look) {
       Color3 col = !static_look ? Color3{0.5f, 0.55f, 0.62f}
                    : ground     ? Color3{0.42f, 0.4f, 0.29f}
                                 : Color3{0.58f, 0.58f, 0.6f};
+      if (const Paint* paint = o.get<Paint>()) {
+        Rgba c{col.r, col.g, col.b, 1};
+        if (parse_color(paint->color, c)) col = {c.r, c.g, c.b};
+      }
       draw_mesh(Mesh::Cube, base * scale(size), col, ground ? 2 : 0);
       break;
     }
@@ -960,9 +973,10 @@ bool Renderer::init(const std::string& font_dir, std::string& err) { return impl
 void Renderer::draw(const Engine& e, const DrawState& s) {
   Impl& d = *impl_;
   const int w = std::max(1, s.width), h = std::max(1, s.height);
-  d.ensure_target(w, h);
+  d.offscreen = s.offscreen;
+  if (s.offscreen) d.ensure_target(w, h);
   d.now = e.time();
-  glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, s.offscreen ? d.fbo : 0);
   glViewport(0, 0, w, h);
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
@@ -978,9 +992,12 @@ void Renderer::draw(const Engine& e, const DrawState& s) {
 
   if (const Camera* main = Camera::main_camera()) {
     const Object& pose = main->object();
-    d.sky(*main, pose, aspect);
     d.begin_pass(*main, pose, aspect, std::max(0.05f, main->near_plane), 700, 0.0065f);
     d.world(e, *main);
+    // The sky last, behind everything by its depth: only the pixels the world left are shaded
+    // (software OpenGL is bound by how many pixels it shades).
+    d.sky(*main, pose, aspect);
+    d.begin_pass(*main, pose, aspect, std::max(0.05f, main->near_plane), 700, 0.0065f);
     if (s.debug) d.lines(s.debug->lines());
     // The weapon in hand: its own camera (the one drawn after the main one), fresh depth, so
     // it never sinks into a wall.
@@ -1008,7 +1025,7 @@ void Renderer::draw(const Engine& e, const DrawState& s) {
 
 void Renderer::present(int window_w, int window_h) {
   Impl& d = *impl_;
-  if (!d.fbo) return;
+  if (!d.fbo || !d.offscreen) return;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, d.fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glViewport(0, 0, window_w, window_h);

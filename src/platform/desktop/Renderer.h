@@ -1,7 +1,8 @@
 #pragma once
 // The OpenGL renderer: the world drawn from its colliders, characters posed by their
 // animators, the weapon in hand in a second pass, then the UI and the desktop's overlays.
-// It draws into an offscreen frame, so a screenshot reads exactly the frame shown.
+// It draws straight into the window; a frame meant for a screenshot is drawn into an
+// offscreen frame first and copied to the window, so the picture is exactly the frame shown.
 // Needs a current OpenGL 3.3 core context; no GL type appears here.
 #include <cstdint>
 #include <memory>
@@ -58,6 +59,9 @@ struct DrawState {
   bool crosshair = false;
   const DebugLines* debug = nullptr;  // null when the debug view is off
   std::string debug_text;
+  // Into the offscreen frame, to be read back (a screenshot). A software renderer pays a
+  // whole-screen copy for it, so ordinary frames go straight to the window.
+  bool offscreen = false;
 };
 
 class Renderer {
@@ -66,9 +70,9 @@ class Renderer {
   ~Renderer();
   bool init(const std::string& font_dir, std::string& err);
   void draw(const Engine& e, const DrawState& s);
-  // Copies the last drawn frame to the window's framebuffer (size in pixels).
+  // Copies a frame drawn offscreen to the window's framebuffer (size in pixels).
   void present(int window_w, int window_h);
-  // The last drawn frame, rows top first, RGBA.
+  // The last frame drawn offscreen, rows top first, RGBA.
   bool read(std::vector<uint8_t>& rgba, int& w, int& h);
   bool write_png(const std::string& file, std::string& err);
 
