@@ -62,15 +62,9 @@ class Bot {
     return finish(won, lost, 0);
   }
 
- private:
-  struct Outcome {
-    bool won = false;
-    bool hopeless = false;  // trying again cannot help (the weapon lacks the ammunition)
-    double seconds = 0;
-    int head_shots = 0;
-    std::string reason;
-  };
+  using Outcome = LevelOutcome;
 
+ private:
   eng::Prefs& prefs() { return e_.prefs(); }
 
   bool cmd(const std::string& line) {
@@ -156,7 +150,22 @@ class Bot {
     return r && r->is_active_and_enabled();
   }
 
-  Outcome play_level(int level) {
+ public:
+  // A level entered the scripted way, as a scenario would: the menu's statics set and
+  // "Gameplay" loaded, the weapon of `code` in hand. Every weapon of the loadout is used.
+  Outcome play_direct(int level, int code) {
+    Outcome r;
+    if (!cmd("set MainMenu.currentlevel " + std::to_string(level)) ||
+        !cmd("set MainMenu.rifle_code " + std::to_string(code)) || !cmd("load Gameplay")) {
+      r.reason = "the level did not load";
+      return r;
+    }
+    return play_level(level, false);
+  }
+
+ private:
+  Outcome play_level(int level) { return play_level(level, o_.rifle == 5); }
+  Outcome play_level(int level, bool sniper_only) {
     Outcome r;
     for (int i = 0; i < 900 && !in_scene("Gameplay"); ++i) frames(1);
     if (!in_scene("Gameplay")) {
@@ -166,7 +175,6 @@ class Bot {
     frames(2);
     const double start = e_.time();
     auto* gm = e_.find_first<GameManager>();
-    const bool sniper_only = o_.rifle == 5;
     while (e_.time() - start < o_.level_seconds) {
       eng::Object* complete = gm ? gm->levelcommpletepanel.get() : nullptr;
       if (complete && complete->active_self()) {
@@ -260,6 +268,14 @@ class Bot {
 };
 
 }  // namespace
+
+LevelOutcome autoplay_level(Game& g, int level, int code) {
+  std::ostream none{nullptr};
+  Bot bot(g, AutoplayOptions{}, none);
+  g.engine().frame();  // the launch
+  if (!g.engine().fatal_error().empty()) return {};
+  return bot.play_direct(level, code);
+}
 
 int autoplay(Game& g, const AutoplayOptions& o, std::ostream& out) {
   Bot bot(g, o, out);
