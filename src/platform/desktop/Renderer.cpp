@@ -144,8 +144,9 @@ void main() {
     vec3 amb = mix(vec3(0.30, 0.28, 0.26), vec3(0.46, 0.52, 0.60), n.y * 0.5 + 0.5);
     col = base * (amb + diff * vec3(1.0, 0.95, 0.85) * 0.8);
   }
-  float d = length(v_world - u_eye) * u_fog_density;
-  col = mix(col, u_fog, clamp(1.0 - exp(-d * d), 0.0, 1.0));
+  vec3 to_eye = v_world - u_eye;
+  float dd = dot(to_eye, to_eye) * (u_fog_density * u_fog_density);  // (distance x density) squared
+  col = mix(col, u_fog, 1.0 - exp(-dd));
   o_color = vec4(col, u_color.a);
 })";
 // The sky is a smooth gradient, so it is worked out at the corners of a coarse screen grid
@@ -559,8 +560,8 @@ void Renderer::Impl::collider(const Collider& c, bool static_look) {
                    : ground     ? Color3{0.42f, 0.4f, 0.29f}
                                 : Color3{0.58f, 0.58f, 0.6f};
       if (const Paint* paint = o.get<Paint>()) {
-        Rgba c{col.r, col.g, col.b, 1};
-        if (parse_color(paint->color, c)) col = {c.r, c.g, c.b};
+        Rgba painted{col.r, col.g, col.b, 1};
+        if (parse_color(paint->color, painted)) col = {painted.r, painted.g, painted.b};
       }
       draw_mesh(Mesh::Cube, base * scale(size), col, ground ? 2 : 0);
       break;
