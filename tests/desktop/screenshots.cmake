@@ -1,0 +1,33 @@
+# The window's smoke run: tools/screenshots.script in a real window on a virtual display
+# (Xvfb, Mesa's software OpenGL). Each picture must be there and must hold a picture: a blank
+# or single-colour 1280x720 frame compresses to a few kilobytes.
+find_program(XVFB_RUN xvfb-run)
+if(NOT XVFB_RUN)
+  message("xvfb-run is not installed: skipped")
+  return()  # with the skip text below, CTest reports it skipped
+endif()
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+execute_process(
+  COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x720x24" ${SHOOTER} --script ${SCRIPT} --data-dir ${WORK}/data
+  WORKING_DIRECTORY ${WORK}
+  OUTPUT_FILE ${WORK}/trace.txt ERROR_VARIABLE err RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "screenshots: exit status ${status}\n${err}")
+endif()
+file(STRINGS ${SCRIPT} shots REGEX "^screenshot ")
+list(LENGTH shots expected)
+if(expected EQUAL 0)
+  message(FATAL_ERROR "screenshots: ${SCRIPT} takes no screenshots")
+endif()
+foreach(line ${shots})
+  string(REGEX REPLACE "^screenshot +" "" png "${line}")
+  if(NOT EXISTS ${WORK}/${png})
+    message(FATAL_ERROR "screenshots: ${png} was not written\n${err}")
+  endif()
+  file(SIZE ${WORK}/${png} bytes)
+  if(bytes LESS 20000)
+    message(FATAL_ERROR "screenshots: ${png} is nearly blank (${bytes} bytes)")
+  endif()
+endforeach()
+message("screenshots: ${expected} pictures in ${WORK}")
