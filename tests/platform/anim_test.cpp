@@ -380,6 +380,8 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, BadControllerTest,
     ::testing::Values(
         BadController{"bad json", kBadJson.c_str(), R"("animators/bad.json")", "animators/bad.json: not valid JSON"},
+        BadController{"number beyond double", R"({"default": "Idle", "states": [{"name": "Idle"}], "x": 1e400})",
+                      R"("animators/bad.json")", "animators/bad.json: not valid JSON"},
         BadController{"unknown target", kUnknownTo.c_str(), R"("animators/bad.json")",
                       "animators/bad.json: transition 0: \"to\" names unknown state 'Runn'"},
         BadController{"unknown source", kUnknownFrom.c_str(), R"("animators/bad.json")",

@@ -307,6 +307,8 @@ std::string nested(int levels) {
 const std::vector<BadCase>& bad_cases() {
   static const std::vector<BadCase> cases = {
       {"invalid JSON", R"(!{"objects": [{"name": "A"},)", {}, {"scene.json", "not valid JSON"}},
+      {"number beyond double", R"(!{"objects": [{"name": "A", "position": [1e400, 0, 0]}]})", {},
+       {"scene.json", "not valid JSON", "1e400"}},
       {"not a scene", R"(![1, 2])", {}, {"scene.json", "\"objects\""}},
       {"unknown top key", R"(!{"objects": [], "lights": 1})", {}, {"scene.json", "unknown key 'lights'"}},
       {"unknown object key", R"({"name": "Bad", "colour": "red"})", {}, {"scene.json", "Bad", "'colour'"}},
@@ -358,6 +360,9 @@ const std::vector<BadCase>& bad_cases() {
        {{"templates/flat.json", R"({"objects": []})"}}, {"scene.json", "Bad", "templates/flat.json"}},
       {"template that is invalid JSON", R"({"template": "templates/cut.json", "name": "Bad"})",
        {{"templates/cut.json", R"({"template": {"name": )"}}, {"templates/cut.json", "not valid JSON"}},
+      {"template with a number beyond double", R"({"template": "templates/big.json", "name": "Bad"})",
+       {{"templates/big.json", R"({"template": {"name": "B", "position": [0, -1e999, 0]}})"}},
+       {"scene.json", "Bad", "templates/big.json", "not valid JSON"}},
       {"template that includes itself", R"({"template": "templates/loop.json", "name": "Bad"})",
        {{"templates/loop.json", R"({"template": {"name": "Loop", "children": [{"template": "templates/loop.json"}]}})"}},
        {"templates/loop.json", "Loop"}},

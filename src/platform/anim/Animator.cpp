@@ -207,7 +207,7 @@ ControllerRef load_from(const fs::path& file, const std::string& name, std::stri
 ControllerRef parse_controller(std::string_view text, const std::string& name, std::string& err) {
   try {
     return build_controller(json::parse(text), name);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // a number beyond double is out_of_range, not parse_error
     err = name + ": not valid JSON (" + e.what() + ")";
   } catch (const ParseError& e) {
     err = e.message;

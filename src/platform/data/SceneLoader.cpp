@@ -37,7 +37,7 @@ bool read_json_file(const fs::path& p, const std::string& shown, json& out, std:
   }
   try {
     out = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // parse_error, or out_of_range for a number beyond double
     err = shown + ": not valid JSON (" + e.what() + ")";
     return false;
   }
@@ -362,7 +362,7 @@ bool SceneLoader::load_scene_text(Engine& e, const std::string& file, const std:
   json j;
   try {
     j = json::parse(text);
-  } catch (const json::parse_error& pe) {
+  } catch (const json::exception& pe) {  // parse_error, or out_of_range for a number beyond double
     err = file + ": not valid JSON (" + pe.what() + ")";
     return false;
   }
