@@ -11,7 +11,8 @@ SHOOTER_BUILD_PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev libepoxy-dev libstb-dev fonts-dejavu-core
 )
 # Only ./test needs these.
-SHOOTER_TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev)
+# clang and its runtime (libFuzzer, sanitizers) build the fuzz preset (tools/fuzz.sh).
+SHOOTER_TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev)
 
 # Prints the packages among "$@" that are not installed, one a line.
 shooter_missing_packages() {
