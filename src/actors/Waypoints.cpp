@@ -1,8 +1,10 @@
 #include "actors/Waypoints.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
+#include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/data/Describe.h"
 
@@ -13,6 +15,13 @@ void WaypointPath::on_update() {
 }
 
 void WaypointPath::rebuild() {
+  // The walk, a reference look-up and a name compare per node, was most of a level's logic:
+  // skip it while it would find what it found last time and the list is still that one.
+  const eng::Object& self = object();
+  const eng::Engine* in = eng::Engine::current();
+  if (built_version_ == self.tree_version() && built_in_ == in && !gathered_.empty() &&
+      std::equal(waypoints.begin(), waypoints.end(), gathered_.begin() + 1, gathered_.end()))
+    return;
   gathered_.clear();
   object().active_nodes(gathered_);
   waypoints.clear();
@@ -26,6 +35,8 @@ void WaypointPath::rebuild() {
     waypoints.push_back(gathered_[i]);
     ++index;
   }
+  built_version_ = self.tree_version();  // after the renames, which count as changes
+  built_in_ = in;
 }
 
 void WaypointPath::draw(eng::DebugColor spheres, eng::DebugColor lines) const {

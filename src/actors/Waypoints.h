@@ -1,6 +1,7 @@
 #pragma once
 // Waypoint paths: a path object's active descendants, in depth-first order, are its nodes;
-// the list and the node names ("way0", "way1", ...) are rebuilt every frame.
+// the list and the node names ("way0", "way1", ...) are rebuilt every frame (in effect: a
+// frame in which nothing below the path changed keeps what the last one built).
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -25,7 +26,9 @@ class WaypointPath : public eng::Component {
   void draw(eng::DebugColor spheres, eng::DebugColor lines) const;
 
  private:
-  std::vector<eng::ObjectRef> gathered_;  // reused every frame
+  std::vector<eng::ObjectRef> gathered_;  // reused every frame; [1..] is the list last built
+  uint64_t built_version_ = 0;  // the path's tree version when the list was last built
+  const void* built_in_ = nullptr;  // and the engine its references were read through
 };
 
 }  // namespace actors

@@ -66,6 +66,47 @@ TEST_P(PathTest, ActiveNodesAreListedDepthFirstAndRenamedByIndex) {
   EXPECT_EQ(c->name(), "way5");
 }
 
+// A path keeps its list while nothing below it changes; each kind of change shows at the
+// next frame all the same, however deep it is and however many frames were quiet before.
+TEST_P(PathTest, EveryChangeBelowThePathShowsAtTheNextFrame) {
+  ASSERT_TRUE(s.launch(json::array({path_object(GetParam()), object("Elsewhere")})));
+  eng::Engine& e = s.engine();
+  s.frames(3);
+  ASSERT_EQ(waypoints().size(), 6u);
+
+  // A node renamed by someone else gets its name back.
+  s.at("Path/way1/way2/way3")->set_name("Renamed");
+  s.frame();
+  EXPECT_NE(s.at("Path/way1/way2/way3"), nullptr);
+
+  // A node made under a nested one.
+  e.create_object("New", s.at("Path/way1/way2/way3")->ref());
+  s.frame();
+  EXPECT_EQ(names(waypoints()), (Names{"way0", "way1", "way2", "way3", "way4", "way5", "way6"}));
+
+  // A nested node destroyed, with what is below it.
+  e.destroy(s.at("Path/way1/way2")->ref());
+  s.frames(2);
+  EXPECT_EQ(names(waypoints()), (Names{"way0", "way1", "way2", "way3"}));
+
+  // A node moved out of the path, and one moved in.
+  eng::Object* moved = s.at("Path/way3");
+  moved->set_parent(s.at("Elsewhere")->ref());
+  s.frame();
+  EXPECT_EQ(waypoints().size(), 3u);
+  moved->set_parent(s.at("Path/way0")->ref());
+  s.frame();
+  EXPECT_EQ(names(waypoints()), (Names{"way0", "way1", "way2", "way3"}));
+  EXPECT_EQ(waypoints()[1], moved->ref());
+
+  // Changes outside the path leave it be; a list written from outside is built again.
+  e.create_object("Other", s.at("Elsewhere")->ref());
+  auto& list = const_cast<std::vector<eng::ObjectRef>&>(waypoints());
+  list.pop_back();
+  s.frame();
+  EXPECT_EQ(waypoints().size(), 4u);
+}
+
 TEST_P(PathTest, DisableInGameKeepsTheSceneListAndNames) {
   json fields = {{"disableInGame", true}, {"waypoints", {"Path/C", "Path/A", "Path/Off"}}};
   ASSERT_TRUE(s.launch(json::array({path_object(GetParam(), fields)})));

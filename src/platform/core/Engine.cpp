@@ -76,6 +76,7 @@ ObjectRef Engine::create_object(std::string name, ObjectRef parent) {
   } else {
     roots_.push_back(ref);
   }
+  s.obj->touch_tree();
   return ref;
 }
 
@@ -85,6 +86,7 @@ void Engine::destroy(ObjectRef r) {
   if (Object* p = resolve(o->parent_)) {
     auto& ch = p->children_;
     ch.erase(std::remove(ch.begin(), ch.end(), r), ch.end());
+    p->touch_tree();
   } else {
     roots_.erase(std::remove(roots_.begin(), roots_.end(), r), roots_.end());
   }

@@ -5,6 +5,14 @@
 #include "platform/core/Engine.h"
 
 namespace eng {
+namespace {
+uint64_t g_tree_clock = 0;
+}
+
+void Object::touch_tree() {
+  const uint64_t v = ++g_tree_clock;
+  for (Object* o = this; o; o = o->parent_.get()) o->tree_version_ = v;
+}
 
 void Object::set_tag(std::string t) {
   if (t == tag_) return;
@@ -58,12 +66,17 @@ void Object::set_parent(ObjectRef p, bool keep_world) {
   Quat wr = rotation();
   for (Object* a = p.get(); a; a = a->parent_.get())
     if (a == this) return;  // would make a cycle
-  if (Object* old = parent_.get()) std::erase(old->children_, self_);
-  else std::erase(e.roots_, self_);
+  if (Object* old = parent_.get()) {
+    std::erase(old->children_, self_);
+    old->touch_tree();
+  } else {
+    std::erase(e.roots_, self_);
+  }
   Object* np = p.get();
   parent_ = np ? p : ObjectRef{};
   if (np) np->children_.push_back(self_);
   else e.roots_.push_back(self_);
+  touch_tree();
   if (keep_world) {
     set_position(wp);
     set_rotation(wr);

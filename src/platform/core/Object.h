@@ -21,7 +21,10 @@ struct Collision {
 class Object {
  public:
   const std::string& name() const { return name_; }
-  void set_name(std::string n) { name_ = std::move(n); }
+  void set_name(std::string n) {
+    name_ = std::move(n);
+    touch_tree();
+  }
   const std::string& tag() const { return tag_; }
   void set_tag(std::string t);
   ObjectRef ref() const { return self_; }
@@ -30,6 +33,7 @@ class Object {
   void set_active(bool a) {
     if (a != active_) {
       active_ = a;
+      touch_tree();
       note_activation_change();
     }
   }
@@ -60,6 +64,10 @@ class Object {
   // This object (if active) and its active descendants, depth-first; inactive subtrees skipped.
   void active_nodes(std::vector<ObjectRef>& out) const;
   std::string path() const;  // "Root/Child/Leaf", for messages
+  // Changes whenever this object or one below it is created, destroyed, reparented, renamed
+  // or switched on or off; never the same for two states, in any engine. Poses do not count.
+  // Lets a walk over a subtree (a waypoint path) be skipped while its result would not change.
+  uint64_t tree_version() const { return tree_version_; }
 
   template <class T>
   T* get() const {
@@ -79,6 +87,8 @@ class Object {
 
  private:
   friend class Engine;
+  // Gives this object and its ancestors a new tree version.
+  void touch_tree();
   std::string name_;
   std::string tag_;
   bool active_ = true;
@@ -89,6 +99,7 @@ class Object {
   ObjectRef parent_;
   std::vector<ObjectRef> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  uint64_t tree_version_ = 0;
 };
 
 template <class T>
