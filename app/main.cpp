@@ -1,9 +1,10 @@
 // shooter: the game in a window, or headless with a script (see README).
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "Autoplay.h"
 #include "Commands.h"
@@ -15,21 +16,37 @@
 
 namespace {
 
+// Scripts are a few KiB; the cap stops a wrong path (/dev/zero, a disk image) from eating memory.
+constexpr std::size_t kMaxScriptBytes = 64u << 20;
+
 bool read_script(const std::string& file, std::string& text, std::string& err) {
-  if (file == "-") {
-    std::ostringstream ss;
-    ss << std::cin.rdbuf();
-    text = ss.str();
-    return true;
+  const std::string shown = file == "-" ? "standard input" : file;
+  std::ifstream opened;
+  if (file != "-") {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+      err = "cannot read script " + file + ": it is a folder";
+      return false;
+    }
+    opened.open(file, std::ios::binary);
+    if (!opened) {
+      err = "cannot read script " + file;
+      return false;
+    }
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    err = "cannot read script " + file;
+  std::istream& in = file == "-" ? std::cin : opened;
+  char buf[65536];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    text.append(buf, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxScriptBytes) {
+      err = "cannot read script " + shown + ": larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+      return false;
+    }
+  }
+  if (in.bad()) {
+    err = "cannot read script " + shown;
     return false;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  text = ss.str();
   return true;
 }
 
@@ -64,10 +81,26 @@ int main(int argc, char** argv) {
   app.add_flag("--headless", headless, "Run without a window (needs --script)");
   app.add_option("--script", script, "Run the commands of FILE ('-' for standard input)")->type_name("FILE");
   app.add_option("--data-dir", data_dir, "Keep saved progress in DIR instead of the user's data folder")
-      ->type_name("DIR");
+      ->type_name("DIR")
+      ->check(CLI::Validator(
+          [](std::string& dir) {
+            // A folder that does not exist yet is made at the first save; a file there never works.
+            std::error_code ec;
+            return std::filesystem::exists(dir, ec) && !std::filesystem::is_directory(dir, ec)
+                       ? dir + " is not a folder"
+                       : std::string();
+          },
+          "FOLDER"));
   app.add_option("--dt", dt, "Frame time of headless runs in seconds (default 1/60)")
       ->type_name("SECONDS")
-      ->check(CLI::Range(1e-4, 1.0));
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            // CLI::Range alone lets "nan" through: every comparison with it is false.
+            double v = 0;
+            const bool ok = CLI::detail::lexical_cast(text, v) && std::isfinite(v) && v >= 1e-4 && v <= 1.0;
+            return ok ? std::string() : "frame time " + text + " is not between 0.0001 and 1 second";
+          },
+          "in [0.0001 - 1]"));
   bool fullscreen = false, windowed = false;
   int width = 1280, height = 720, bench_frames = 0;
   std::string record;
@@ -90,7 +123,10 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);  // --help, --version
+    // One line, like every other start-up error.
+    std::fprintf(stderr, "%s (see --help)\n", e.what());
+    return e.get_exit_code();
   }
 
   if (autoplay) {
