@@ -1,0 +1,10 @@
+#include "platform/fx/Paint.h"
+
+#include "platform/data/Describe.h"
+
+namespace eng {
+
+void Paint::describe(TypeBuilder<Paint>& t) { t.field("color", &Paint::color); }
+ENG_COMPONENT(Paint);
+
+}  // namespace eng
