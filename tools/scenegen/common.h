@@ -1,5 +1,6 @@
 #pragma once
 // Shared pieces of the scene generator: numbers, objects, components and UI placement.
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -102,6 +103,16 @@ inline json sound(std::string_view name, std::string_view clip) {
 // Button fills by role, so the same action looks the same on every panel.
 const std::string kGo = "#2f855aff", kAgain = "#b7791fff", kMenu = "#4a5568ff", kHud = "#1a202ccc";
 
+
+// The player's node is the middle of his body, which is what enemies aim at: a shot at his
+// feet would graze the floor he stands on. The eye is 1.6 above the floor.
+constexpr double kNodeAboveFloor = 0.9;
+constexpr double kEyeAboveNode = 0.7;
+
+// A level's group of scene objects (levels.cpp), and where its player stands: the world
+// position of the player's node and the yaw he faces.
+json level_group(int level);
+std::array<double, 4> spawn_pose(int level);
 
 // The scenes, one file each.
 json gameplay_scene();

@@ -7,72 +7,6 @@
 
 namespace scenegen {
 namespace {
-// --- Level layout -----------------------------------------------------------------------
-
-// Each level's spawn sits on a ring around the map's middle, on a raised spot, facing inward;
-// its enemies stand in a fan in front of it. Spread around the ring, the levels use different
-// parts of the map.
-// The player's node is the middle of his body, which is what enemies aim at: a shot at his
-// feet would graze the platform he stands on. The eye is 1.6 above the platform.
-constexpr double kNodeAboveFloor = 0.9;
-constexpr double kEyeAboveNode = 0.7;
-
-struct Spawn {
-  double x, y, z, yaw;
-};
-
-Spawn spawn_of(int level) {
-  const double yaw = wrap_degrees(18.0 * level);
-  const double radius = 110 + 15 * (level % 3);
-  const double a = yaw * kPi / 180;
-  return {-radius * std::sin(a), level % 2 ? 2.0 : 3.0, -radius * std::cos(a), yaw};
-}
-
-// A point on the ground `distance` ahead of a spawn, `offset` degrees off its facing.
-json ground_point(const Spawn& s, double distance, double offset) {
-  const double a = (s.yaw + offset) * kPi / 180;
-  return vec3(s.x + distance * std::sin(a), 0, s.z + distance * std::cos(a));
-}
-
-// A box of level geometry: static, so navigation walks on it and shots stop at it.
-json static_box(std::string_view name, json position, json size) {
-  json o = object(name);
-  o["position"] = std::move(position);
-  add_component(o, {{"type", "BoxCollider"}, {"size", std::move(size)}, {"is_static", true}});
-  return o;
-}
-
-// An enemy's path: eight nodes from beside its start to its firing position, weaving a
-// little, the eighth (index 7) a step nearer the spawn.
-json enemy_path(const std::string& name, const Spawn& s, double distance, double offset, int k) {
-  json path = object(name);
-  add_component(path, {{"type", "Waypoints_AI"}});
-  const double firing = std::max(10.0, distance * 0.6);
-  for (int i = 0; i < 8; ++i) {
-    const double t = i / 7.0;
-    const double d = distance + (firing - distance) * t;
-    const double weave = (i % 2 ? 4.0 : -4.0) * (1 - t) * (k % 2 ? 1 : -1);
-    json node = object("n" + std::to_string(i));
-    node["position"] = ground_point(s, d, offset + weave);
-    add_child(path, std::move(node));
-  }
-  return path;
-}
-
-// A civilian's round: four nodes across the field of fire.
-json civilian_path(const std::string& name, const Spawn& s, int c) {
-  json path = object(name);
-  add_component(path, {{"type", "Waypoints_Civilians"}});
-  const double d = 22 + 8 * c;
-  const double offsets[] = {-30, -10, 10, 30};
-  for (int i = 0; i < 4; ++i) {
-    json node = object("n" + std::to_string(i));
-    node["position"] = ground_point(s, d + (i % 2) * 3, c % 2 ? -offsets[i] : offsets[i]);
-    add_child(path, std::move(node));
-  }
-  return path;
-}
-
 json binding(std::string_view target, std::string_view type, std::string_view op) {
   return {{"target", target}, {"type", type}, {"op", op}};
 }
@@ -193,63 +127,6 @@ void add_weapon_hud(json& hud) {
   }
 }
 
-json level_group(int level) {
-  const Spawn s = spawn_of(level);
-  const std::string group = "Levels/Level" + std::to_string(level);
-  json o = object("Level" + std::to_string(level));
-  o["active"] = false;  // the level controller switches on the chosen one
-  json ground = static_box("Ground", ground_point(s, 30, 0), vec3(140, 1, 140));
-  ground["position"][1] = num(-0.5);
-  add_child(o, std::move(ground));
-  add_child(o, static_box("Platform", vec3(s.x, s.y / 2, s.z), vec3(4, s.y, 4)));
-
-  json paths = object("Paths");
-  std::vector<int> roster;
-  for (int i = 0; i < slots::kCount; ++i)
-    if (slots::band_of(level).slot_mask >> i & 1u) roster.push_back(i);
-  const int n = static_cast<int>(roster.size());
-  std::vector<json> enemies;
-  for (int k = 0; k < n; ++k) {
-    const auto& slot = slots::kSlots[roster[k]];
-    // Nearest first, out to 45 units; the golden-ratio step scatters them across +-35 degrees
-    // so no two stand in line, and the per-level phase keeps equal rosters from looking alike.
-    const double distance = 15 + 30 * (n > 1 ? double(k) / (n - 1) : 0.5);
-    const double u = std::fmod(0.5 + 0.6180339887 * k + 0.37 * level, 1.0);
-    const double offset = -35 + 70 * u;
-    const std::string path_name = std::string(slot.enemy_tag) + "Path";
-    add_child(paths, enemy_path(path_name, s, distance, offset, k));
-
-    json e = object(slot.enemy_tag);
-    e["template"] = "templates/enemy_" + std::string(slot.hook) + ".json";
-    e["tag"] = slot.enemy_tag;
-    e["position"] = ground_point(s, distance, offset);
-    e["rotation"] = vec3(0, wrap_degrees(s.yaw + offset + 180), 0);  // facing the spawn
-    add_component(e, {{"type", slot.health_class}});
-    // Walkers of wave slots wait for their wave; the first three walk from the start.
-    e["overrides"] = {{"", {{"Patrol_AI", {{"enabled", slot.alert_wave == 0}, {"path", "/" + group + "/Paths/" + path_name}}}}},
-                      {"Head", {{"tag", slot.head_tag}}},
-                      {"Body", {{"tag", slot.body_tag}}}};
-    enemies.push_back(std::move(e));
-  }
-  // Civilians walk the field from level 3 on, more of them in later levels.
-  const int civilians = level < 3 ? 0 : 1 + (level - 3) / 6;
-  std::vector<json> people;
-  for (int c = 0; c < civilians; ++c) {
-    const std::string path_name = "Civilian" + std::to_string(c + 1) + "Path";
-    json path = civilian_path(path_name, s, c);
-    json person = object("Civilian" + std::to_string(c + 1));
-    person["template"] = "templates/civilian.json";
-    person["position"] = path["children"][0]["position"];
-    person["overrides"] = {{"", {{"Civilian_AI", {{"path", "/" + group + "/Paths/" + path_name}}}}}};
-    add_child(paths, std::move(path));
-    people.push_back(std::move(person));
-  }
-  add_child(o, std::move(paths));
-  for (auto& e : enemies) add_child(o, std::move(e));
-  for (auto& p : people) add_child(o, std::move(p));
-  return o;
-}
-
 }  // namespace
 
 json gameplay_scene() {
@@ -299,10 +176,10 @@ json gameplay_scene() {
 
   json spawn_root = object("SpawnPoints");
   for (int L = 1; L <= slots::kLevels; ++L) {
-    const Spawn s = spawn_of(L);
+    const auto [x, y, z, yaw] = spawn_pose(L);
     json p = object("Spawn" + std::to_string(L));
-    p["position"] = vec3(s.x, s.y + kNodeAboveFloor, s.z);
-    p["rotation"] = vec3(0, s.yaw, 0);
+    p["position"] = vec3(x, y, z);
+    p["rotation"] = vec3(0, yaw, 0);
     add_child(spawn_root, std::move(p));
   }
 

@@ -5,6 +5,8 @@
 // The scenes are generated rather than kept by hand so that the level rosters come from the
 // slot table in level/EnemySlots.h and cannot drift from it. The files in assets/ are this
 // tool's output; the test assets.generated_up_to_date fails when they fall behind it.
+#include <exception>
+
 #include "common.h"
 
 namespace scenegen {
@@ -106,9 +108,16 @@ int main(int argc, char** argv) {
     else return usage(stderr);
   }
   if (out.empty()) return usage(stderr);
+  json gameplay;
+  try {
+    gameplay = gameplay_scene();
+  } catch (const std::exception& e) {  // a layout that would hide a character
+    std::fprintf(stderr, "scenegen: %s\n", e.what());
+    return 1;
+  }
   bool ok = write_file(out / "build.json", build_list());
   ok = write_file(out / "scenes" / "menu.json", menu_scene()) && ok;
-  ok = write_file(out / "scenes" / "gameplay.json", gameplay_scene()) && ok;
+  ok = write_file(out / "scenes" / "gameplay.json", gameplay) && ok;
   for (const auto& [name, content] : gameplay_assets()) ok = write_file(out / name, content) && ok;
   return ok ? 0 : 1;
 }

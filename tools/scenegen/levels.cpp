@@ -1,0 +1,641 @@
+// The twenty level layouts: a perch for the player, the place in front of it (a walled
+// compound, a street opening onto a market square, or a container depot), and where the
+// enemies and civilians stand and walk.
+//
+// Each level is laid out in its own frame: the player's perch at the origin, looking along +z,
+// x to the side. The level group carries the frame's place and turn in the world, so the
+// file reads in level coordinates. Geometry comes first; then each character is given spots
+// from a seeded search that keeps it in clear sight of the player's eye at its start and at
+// its firing position (a civilian at each point of its round): no box and no other character
+// on the line to its head or body. The search prefers spots beside cover, so an enemy reads
+// as leaning out from a crate or a wall corner rather than standing in the open.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+
+#include "common.h"
+
+namespace scenegen {
+namespace {
+
+struct P2 {
+  double x = 0, z = 0;
+};
+P2 operator+(P2 a, P2 b) { return {a.x + b.x, a.z + b.z}; }
+P2 operator-(P2 a, P2 b) { return {a.x - b.x, a.z - b.z}; }
+P2 operator*(P2 a, double k) { return {a.x * k, a.z * k}; }
+double length(P2 a) { return std::hypot(a.x, a.z); }
+P2 at_bearing(double degrees, double distance) {
+  const double a = degrees * kPi / 180;
+  return {distance * std::sin(a), distance * std::cos(a)};
+}
+double bearing_of(P2 p) { return std::atan2(p.x, p.z) * 180 / kPi; }
+
+// Deterministic across compilers and libraries (std::uniform_real_distribution is not).
+class Rng {
+ public:
+  explicit Rng(uint64_t seed) : s_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+  double uniform() {  // [0, 1)
+    s_ ^= s_ >> 12, s_ ^= s_ << 25, s_ ^= s_ >> 27;
+    return static_cast<double>((s_ * 0x2545F4914F6CDD1Dull) >> 11) / 9007199254740992.0;
+  }
+  double range(double lo, double hi) { return lo + (hi - lo) * uniform(); }
+  int pick(int n) { return std::min(n - 1, static_cast<int>(uniform() * n)); }
+
+ private:
+  uint64_t s_;
+};
+
+// --- Geometry ----------------------------------------------------------------------------
+
+struct Box {
+  std::string name;
+  P2 at;            // centre of the footprint
+  double base = 0;  // bottom
+  double w = 1, h = 1, d = 1;  // along its own x, y, z
+  double yaw = 0;   // degrees about y
+  std::string color;
+  bool loose = false;  // clutter that a crowded level may clear away
+  double top() const { return base + h; }
+};
+
+// Where a point of the level frame lies in a box's own axes (footprint centred at 0).
+P2 to_box(const Box& b, P2 p) {
+  const double a = b.yaw * kPi / 180, c = std::cos(a), s = std::sin(a);
+  const P2 q = p - b.at;
+  return {q.x * c - q.z * s, q.x * s + q.z * c};
+}
+
+// Horizontal gap between a point and a box's footprint (0 inside it).
+double gap(const Box& b, P2 p) {
+  const P2 q = to_box(b, p);
+  const double dx = std::max(0.0, std::fabs(q.x) - b.w / 2), dz = std::max(0.0, std::fabs(q.z) - b.d / 2);
+  return std::hypot(dx, dz);
+}
+
+struct P3 {
+  double x, y, z;
+};
+
+// Whether the segment from `a` to `b` passes through the box grown by `margin` on every side.
+bool segment_hits_grown(const Box& box, P3 a, P3 b, double margin) {
+  const P2 la = to_box(box, {a.x, a.z}), lb = to_box(box, {b.x, b.z});
+  const double lo[3] = {-box.w / 2 - margin, box.base - margin, -box.d / 2 - margin};
+  const double hi[3] = {box.w / 2 + margin, box.top() + margin, box.d / 2 + margin};
+  const double from[3] = {la.x, a.y, la.z}, dir[3] = {lb.x - la.x, b.y - a.y, lb.z - la.z};
+  double t0 = 0, t1 = 1;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(dir[i]) < 1e-12) {
+      if (from[i] < lo[i] || from[i] > hi[i]) return false;
+      continue;
+    }
+    double ta = (lo[i] - from[i]) / dir[i], tb = (hi[i] - from[i]) / dir[i];
+    if (ta > tb) std::swap(ta, tb);
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tb);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+// Whether a sight line from the eye `a` to a target `b` comes too close to a box. The eye is
+// fixed but the target stands only roughly where it is put, so the line keeps a wider berth
+// the nearer it gets to the target: the line is taken in pieces, each grown by its own margin.
+bool segment_hits(const Box& box, P3 a, P3 b, double margin) {
+  constexpr int kPieces = 8;
+  for (int i = 0; i < kPieces; ++i) {
+    const double t0 = double(i) / kPieces, t1 = double(i + 1) / kPieces;
+    const P3 p{a.x + (b.x - a.x) * t0, a.y + (b.y - a.y) * t0, a.z + (b.z - a.z) * t0};
+    const P3 q{a.x + (b.x - a.x) * t1, a.y + (b.y - a.y) * t1, a.z + (b.z - a.z) * t1};
+    if (segment_hits_grown(box, p, q, 0.1 + (margin - 0.1) * t1)) return true;
+  }
+  return false;
+}
+
+// Whether the segment passes through an upright cylinder (a standing person, grown).
+bool segment_hits_person(P2 foot, P3 a, P3 b, double radius, double height) {
+  const P2 da{b.x - a.x, b.z - a.z}, f{a.x - foot.x, a.z - foot.z};
+  const double A = da.x * da.x + da.z * da.z, B = 2 * (f.x * da.x + f.z * da.z), C = f.x * f.x + f.z * f.z - radius * radius;
+  if (A < 1e-12) return C <= 0 && std::min(a.y, b.y) <= height;
+  const double disc = B * B - 4 * A * C;
+  if (disc < 0) return false;
+  const double r = std::sqrt(disc);
+  const double t0 = std::max(0.0, (-B - r) / (2 * A)), t1 = std::min(1.0, (-B + r) / (2 * A));
+  if (t0 > t1) return false;
+  const double y0 = a.y + (b.y - a.y) * t0, y1 = a.y + (b.y - a.y) * t1;
+  return std::min(y0, y1) <= height && std::max(y0, y1) >= 0;
+}
+
+// --- Characters ---------------------------------------------------------------------------
+
+// Heights of the hit colliders' centres above the feet (the templates' Head and Body, the
+// civilian's capsule).
+constexpr double kEnemyBody = 0.85, kEnemyHead = 1.65, kCivilianBody = 0.9;
+constexpr double kBoxMargin = 0.45;     // sight lines keep this far from any box
+constexpr double kPersonRadius = 0.65;  // ... and from anyone else standing on them
+constexpr double kPersonHeight = 2.1;
+constexpr double kClearance = 1.0;      // a spot keeps this far from boxes: the agent fits
+constexpr double kArrival = 0.5;        // a walker stops this short of its node at most
+// Bearings of the field of fire, in degrees from straight ahead. The fire controls cover the
+// lower right of the view, so the field leans left; all of it is on screen at once.
+constexpr double kLeftmost = -42, kRightmost = 24;
+
+struct Character {
+  std::vector<P2> spots;    // where it may stand for a while: start, firing position, round
+  std::vector<double> aims;  // heights of its hit colliders' centres
+};
+
+struct Field {
+  double x_min, x_max, z_min, z_max;  // where characters may stand
+};
+
+struct Layout {
+  double floor = 0;  // the perch's top: the player stands on it at the origin
+  std::vector<Box> boxes;
+  Field field{};
+  double eye() const { return floor + 1.6; }
+};
+
+struct Crowded : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class Placer {
+ public:
+  Placer(const Layout& l, int level) : l_(l), level_(level) {}
+
+  bool clear_spot(P2 p) const {
+    if (p.x < l_.field.x_min || p.x > l_.field.x_max || p.z < l_.field.z_min || p.z > l_.field.z_max) return false;
+    for (const Box& b : l_.boxes)
+      if (b.base < 0.4 && gap(b, p) < kClearance) return false;
+    for (const Character& c : placed_)
+      for (P2 q : c.spots)
+        if (length(q - p) < 1.6) return false;
+    return true;
+  }
+
+  // Whether every spot of `c` is seen, and `c` hides nobody placed before.
+  bool fits(const Character& c) const {
+    const P3 eye{0, l_.eye(), 0};
+    for (P2 s : c.spots) {
+      if (!clear_spot(s)) return false;
+      for (double h : c.aims) {
+        const P3 target{s.x, h, s.z};
+        for (const Box& b : l_.boxes)
+          if (segment_hits(b, eye, target, kBoxMargin)) return false;
+        for (const Character& o : placed_)
+          for (P2 q : o.spots)
+            if (segment_hits_person(q, eye, target, kPersonRadius, kPersonHeight)) return false;
+      }
+    }
+    for (const Character& o : placed_)
+      for (P2 s : o.spots)
+        for (double h : o.aims)
+          for (P2 q : c.spots)
+            if (segment_hits_person(q, eye, {s.x, h, s.z}, kPersonRadius, kPersonHeight)) return false;
+    return true;
+  }
+
+  // How well a spot reads as cover: a box edge a short step to its side.
+  double cover_score(P2 p) const {
+    double best = 1e9;
+    for (const Box& b : l_.boxes)
+      if (b.base < 0.4 && b.h >= 0.8) best = std::min(best, gap(b, p));
+    return -std::fabs(best - 1.4);
+  }
+
+  void place(Character c) { placed_.push_back(std::move(c)); }
+
+  [[noreturn]] void fail(const std::string& who) const {
+    throw Crowded("level " + std::to_string(level_) + ": no spot in clear sight for " + who);
+  }
+
+  const Layout& layout() const { return l_; }
+
+ private:
+  const Layout& l_;
+  int level_;
+  std::vector<Character> placed_;
+};
+
+// --- Perches --------------------------------------------------------------------------
+
+enum class Perch { Tower, Rooftop, Containers };
+enum class Theme { Compound, Street, Depot };
+
+const std::string kConcrete = "#8e8d88ff", kParapet = "#7a7870ff", kRust = "#8a4b32ff", kBlue = "#3f6384ff",
+                  kGreen = "#4f6b45ff", kSand = "#b59f74ff", kPlaster = "#c8b894ff", kBrick = "#9a5a45ff",
+                  kRoof = "#5b4a42ff", kWood = "#9b7447ff", kSandbag = "#a99a6bff", kDark = "#4a4d52ff",
+                  kWhite = "#d8d4caff", kRed = "#a8443aff";
+
+void add(Layout& l, std::string name, P2 at, double w, double h, double d, std::string color, double yaw = 0,
+         double base = 0) {
+  l.boxes.push_back({std::move(name), at, base, w, h, d, yaw, std::move(color)});
+}
+
+void perch(Layout& l, Perch p) {
+  switch (p) {
+    case Perch::Tower:
+      // A guard tower: a solid block with a knee-high parapet, the player in its middle.
+      l.floor = 5;
+      add(l, "Tower", {0, 0}, 4, 5, 4, kConcrete);
+      add(l, "ParapetFront", {0, 1.9}, 4, 0.45, 0.2, kParapet, 0, 5);
+      add(l, "ParapetLeft", {-1.9, 0}, 0.2, 0.45, 3.6, kParapet, 0, 5);
+      add(l, "ParapetRight", {1.9, 0}, 0.2, 0.45, 3.6, kParapet, 0, 5);
+      add(l, "ParapetBack", {0, -1.9}, 4, 1.1, 0.2, kParapet, 0, 5);
+      break;
+    case Perch::Rooftop:
+      // The flat roof of a house at the near end, the player a step back from its front edge.
+      l.floor = 4.5;
+      add(l, "House", {0, -2.3}, 10, 4.5, 7, kPlaster);
+      add(l, "RoofEdge", {0, 1.1}, 10, 0.35, 0.2, kRoof, 0, 4.5);
+      add(l, "StairHut", {3.2, -4.4}, 2.4, 2.4, 2.4, kRoof, 0, 4.5);
+      add(l, "AirVent", {-3.4, -3.6}, 1.4, 0.9, 1.2, kDark, 0, 4.5);
+      break;
+    case Perch::Containers:
+      // Two containers stacked on a third, lying crosswise: the highest seat in the level.
+      l.floor = 5.2;
+      add(l, "ContainerLow", {0, -0.4}, 12, 2.6, 2.5, kBlue);
+      add(l, "ContainerHigh", {0, 0}, 6, 2.6, 2.5, kRust, 0, 2.6);
+      add(l, "ContainerSide", {-7.5, -3.2}, 2.5, 2.6, 6, kGreen);
+      break;
+  }
+}
+
+// --- Themes -------------------------------------------------------------------------------
+
+// A crate, a stack, a sandbag wall or a barrier somewhere in the open part of the field.
+void scatter_cover(Layout& l, Rng& r, int count, double x_half, double z_lo, double z_hi, int& n) {
+  for (int tries = 0; count > 0 && tries < 400; ++tries) {
+    const P2 at{r.range(-x_half, x_half), r.range(z_lo, z_hi)};
+    const int kind = r.pick(5);
+    const double yaw = r.pick(4) * 15.0 - 22.5 + (kind >= 3 ? 90 * r.pick(2) : 0);
+    Box b{"", at, 0, 1.2, 1.2, 1.2, yaw, kWood};
+    switch (kind) {
+      case 0: break;                                                    // a crate
+      case 1: b.w = 2.4, b.h = 1.2, b.d = 1.2; break;                   // two crates
+      case 2: b.w = 1.3, b.h = 2.3, b.d = 1.3, b.color = kWood; break;  // a stack
+      case 3: b.w = 3.2, b.h = 0.95, b.d = 0.8, b.color = kSandbag; break;
+      case 4: b.w = 4, b.h = 1.1, b.d = 0.5, b.color = kConcrete; break;
+    }
+    bool free = true;
+    for (const Box& o : l.boxes)
+      if (gap(o, at) < std::max(b.w, b.d) / 2 + 2.6) free = false;
+    if (!free) continue;
+    b.name = (kind >= 3 ? "Barrier" : "Crate") + std::to_string(++n);
+    b.loose = true;
+    l.boxes.push_back(b);
+    --count;
+  }
+}
+
+void building(Layout& l, const std::string& name, P2 at, double w, double h, double d, const std::string& wall,
+              double yaw = 0) {
+  add(l, name, at, w, h, d, wall, yaw);
+  // A roof slab a little wider than the walls; under 400 square units so it is not drawn as ground.
+  if ((w + 0.6) * (d + 0.6) < 400) add(l, name + "Roof", at, w + 0.6, 0.35, d + 0.6, kRoof, yaw, h);
+}
+
+void compound(Layout& l, Rng& r) {
+  // Walls: the perch stands in the front wall; the back wall has a gate.
+  const double back = r.range(48, 54), side = r.range(30, 34), gate = r.range(-8, 8);
+  add(l, "WallFrontLeft", {-(side + 2) / 2, 0}, side - 2, 2.8, 0.6, kSand);
+  add(l, "WallFrontRight", {(side + 2) / 2, 0}, side - 2, 2.8, 0.6, kSand);
+  add(l, "WallLeft", {-side, back / 2}, 0.6, 2.8, back, kSand);
+  add(l, "WallRight", {side, back / 2}, 0.6, 2.8, back, kSand);
+  add(l, "WallBackLeft", {(-side + gate - 3) / 2, back}, gate - 3 + side, 2.8, 0.6, kSand);
+  add(l, "WallBackRight", {(side + gate + 3) / 2, back}, side - gate - 3, 2.8, 0.6, kSand);
+  add(l, "GatePostLeft", {gate - 3.3, back}, 0.9, 3.6, 0.9, kConcrete);
+  add(l, "GatePostRight", {gate + 3.3, back}, 0.9, 3.6, 0.9, kConcrete);
+  // Barracks and a store at the back corners, sheds along the flanks.
+  building(l, "Barracks", {-side + r.range(9, 12), back - r.range(6, 9)}, r.range(12, 16), 4.5, 8, kPlaster);
+  building(l, "Store", {side - r.range(8, 11), back - r.range(7, 10)}, r.range(10, 13), 5.5, 9, kBrick);
+  building(l, "ShedLeft", {-side + 5, r.range(14, 24)}, 8, 3.4, r.range(8, 12), kPlaster);
+  building(l, "ShedRight", {side - 5, r.range(14, 24)}, 8, 3.4, r.range(8, 12), kBrick);
+  // An office and a silo in the yard itself, on opposite sides, so the yard has depth.
+  const double office_side = r.pick(2) ? 1 : -1;
+  building(l, "Office", {office_side * r.range(10, 16), r.range(26, 32)}, r.range(7, 9), 4, r.range(5, 7), kWhite,
+           r.range(-15, 15));
+  add(l, "Silo", {-office_side * r.range(12, 18), r.range(32, 40)}, 3, 7, 3, kConcrete);
+  add(l, "Truck", {r.range(-10, 10), back - r.range(12, 18)}, 2.5, 2.6, 6.5, kGreen, r.range(-30, 30));
+  int n = 0;
+  scatter_cover(l, r, 18, side - 9, 8, back - 4, n);
+  l.field = {-side + 1, side - 1, 8, back - 1};
+}
+
+void street(Layout& l, Rng& r) {
+  // A street between two rows of houses, opening onto a market square.
+  const double half = r.range(11, 13), square_at = r.range(24, 28), square_half = r.range(22, 26),
+               square_end = square_at + r.range(22, 26);
+  for (int side : {-1, 1}) {
+    const std::string s = side < 0 ? "Left" : "Right";
+    double z = 3;
+    for (int k = 1; z < square_at - 4; ++k) {
+      const double len = std::min(r.range(7, 11), square_at - z);
+      const double depth = r.range(8, 11);
+      building(l, "House" + s + std::to_string(k), {side * (half + 1 + depth / 2), z + len / 2}, depth,
+               r.range(5, 9), len, k % 2 ? kPlaster : kBrick);
+      z += len + r.range(2.5, 3.5);  // an alley
+    }
+    building(l, "Hall" + s, {side * (square_half + 5), (square_at + square_end) / 2}, 8, r.range(6, 8),
+             square_end - square_at - 2, side < 0 ? kBrick : kPlaster);
+  }
+  for (int k = 0; k < 3; ++k)
+    building(l, "Front" + std::to_string(k + 1), {(k - 1) * square_half * 0.75, square_end + 5},
+             square_half * 0.7, r.range(7, 10), 8, k == 1 ? kWhite : kBrick);
+  add(l, "FountainBasin", {r.range(-4, 4), (square_at + square_end) / 2 + r.range(0, 4)}, 3.6, 0.8, 3.6, kWhite);
+  const Box& basin = l.boxes.back();
+  add(l, "FountainColumn", basin.at, 0.8, 2.4, 0.8, kWhite, 0, 0.8);
+  // Parked cars along the kerbs and stalls in the square.
+  int n = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int side = k % 2 ? 1 : -1;
+    const P2 at{side * (half - 1.6), r.range(8, square_at - 3)};
+    bool free = true;
+    for (const Box& o : l.boxes)
+      if (gap(o, at) < 3.2) free = false;
+    if (!free) continue;
+    const std::string car = "Car" + std::to_string(++n);
+    add(l, car, at, 1.9, 1.0, 4.3, k % 3 ? kRed : kBlue, r.range(-6, 6), 0.2);
+    add(l, car + "Cabin", at, 1.7, 0.7, 2.2, kDark, l.boxes.back().yaw, 1.2);
+  }
+  for (int k = 0; k < 4; ++k) {
+    const P2 at{r.range(-square_half + 4, square_half - 4), r.range(square_at + 3, square_end - 3)};
+    bool free = true;
+    for (const Box& o : l.boxes)
+      if (gap(o, at) < 3.5) free = false;
+    if (!free) continue;
+    add(l, "Stall" + std::to_string(k + 1), at, 3, 1.0, 1.4, kWood, r.pick(2) * 90.0);
+  }
+  int crates = 0;
+  scatter_cover(l, r, 6, half - 2, 10, square_end - 4, crates);
+  l.field = {-square_half + 1, square_half - 1, 8, square_end - 1};
+}
+
+void depot(Layout& l, Rng& r) {
+  // A container yard in front of a warehouse, fenced at the sides.
+  const double back = r.range(56, 62), side = r.range(38, 44);
+  add(l, "Warehouse", {r.range(-6, 6), back + 6}, 34, 8, 12, kConcrete);
+  add(l, "WarehouseDoor", {l.boxes.back().at.x + r.range(-8, 8), back - 0.1}, 6, 4.5, 0.4, kDark);
+  add(l, "FenceLeft", {-side, back / 2}, 0.3, 2.2, back, kDark);
+  add(l, "FenceRight", {side, back / 2}, 0.3, 2.2, back, kDark);
+  add(l, "GuardBooth", {side - 4, r.range(6, 10)}, 3, 2.6, 3, kWhite);
+  // Rows of containers, lying along the rows, with lanes between the stacks.
+  const std::string colors[] = {kRust, kBlue, kGreen, kRed};
+  int n = 0;
+  for (double row : {r.range(22, 26), r.range(37, 41), r.range(50, 53)}) {
+    double x = -side + r.range(3, 12);
+    while (x < side - 8) {
+      const double len = r.pick(4) ? 6 : 12;
+      if (x + len > side - 2) break;
+      const std::string name = "Container" + std::to_string(++n);
+      const P2 at{x + len / 2, row + r.range(-1.5, 1.5)};
+      // Either may go when the yard is crowded: a stack loses its top first.
+      add(l, name, at, len, 2.6, 2.5, colors[r.pick(4)]);
+      l.boxes.back().loose = true;
+      if (r.uniform() < 0.35) {
+        l.boxes.back().loose = false;
+        add(l, name + "Top", at + P2{r.range(-0.4, 0.4), 0}, 6, 2.6, 2.5, colors[r.pick(4)], 0, 2.6);
+        l.boxes.back().loose = true;
+      }
+      x += len + r.range(10, 16);  // a lane
+    }
+  }
+  int crates = 0;
+  scatter_cover(l, r, 8, side - 6, 8, back - 4, crates);
+  l.field = {-side + 1, side - 1, 8, back - 1};
+}
+
+// --- The per-level table ------------------------------------------------------------------
+
+// Themes turn over from level to level and perches on another beat, so the levels of one
+// roster band never share a layout, and the seed moves everything within a theme.
+struct Plan {
+  Theme theme;
+  Perch perch;
+};
+constexpr Theme kThemes[3] = {Theme::Compound, Theme::Street, Theme::Depot};
+constexpr Perch kPerches[3] = {Perch::Tower, Perch::Rooftop, Perch::Containers};
+Plan plan_of(int level) { return {kThemes[(level - 1) % 3], kPerches[(level - 1 + (level - 1) / 3) % 3]}; }
+
+// The frame's place in the world: on a ring around the map's middle, facing inward, so the
+// levels use different parts of the map.
+struct Frame {
+  double x, z, yaw;
+};
+Frame frame_of(int level) {
+  const double yaw = wrap_degrees(18.0 * level);
+  const double radius = 110 + 15 * (level % 3);
+  const double a = yaw * kPi / 180;
+  return {-radius * std::sin(a), -radius * std::cos(a), yaw};
+}
+
+Layout layout_of(int level, Rng& r) {
+  Layout l;
+  const Plan p = plan_of(level);
+  perch(l, p.perch);
+  switch (p.theme) {
+    case Theme::Compound: compound(l, r); break;
+    case Theme::Street: street(l, r); break;
+    case Theme::Depot: depot(l, r); break;
+  }
+  return l;
+}
+
+// The enemies' walk: node 0 at the start, weaving towards the firing position at node 7.
+std::vector<P2> walk(const Placer& pl, P2 start, P2 firing, Rng& r) {
+  std::vector<P2> nodes{start};
+  const P2 along = firing - start;
+  const P2 across = P2{along.z, -along.x} * (1 / std::max(1e-6, length(along)));
+  const double sway = r.range(1.5, 3) * (r.pick(2) ? 1 : -1);
+  for (int i = 1; i < 7; ++i) {
+    const double t = i / 7.0;
+    P2 p = start + along * t + across * (sway * std::sin(t * kPi) * (i % 2 ? 1 : 0.4));
+    // A node inside cover moves sideways to open ground, or failing that stays where the
+    // last one was; the agents route between nodes.
+    auto free = [&](P2 q) {
+      for (const Box& b : pl.layout().boxes)
+        if (b.base < 0.4 && gap(b, q) < kClearance) return false;
+      return true;
+    };
+    P2 node = nodes.back();
+    for (double shift : {0.0, 1.5, -1.5, 3.0, -3.0, 4.5, -4.5, 6.0, -6.0})
+      if (free(p + across * shift)) {
+        node = p + across * shift;
+        break;
+      }
+    nodes.push_back(node);
+  }
+  nodes.push_back(firing);
+  return nodes;
+}
+
+struct Placed {
+  std::vector<std::vector<P2>> enemy_paths;     // by roster order; [0] start, [7] firing position
+  std::vector<std::vector<P2>> civilian_paths;  // four points of each round
+};
+
+Placed try_to_place(const Layout& l, int level, int enemies, int civilians, Rng& r) {
+  Placer pl(l, level);
+  Placed out;
+  // Civilians first: their rounds cross the field of fire, from one side to the other and
+  // back, and the enemies then find spots that none of them hides.
+  for (int c = 0; c < civilians; ++c) {
+    bool done = false;
+    for (int tries = 0; tries < 8000 && !done; ++tries) {
+      // Narrower rounds where the field is (a street), wider where it opens.
+      const double d = r.range(12, 34), dir = c % 2 ? -1 : 1, span = r.range(10, 28), skew = r.range(-12, -3);
+      std::vector<P2> round;
+      for (int i = 0; i < 4; ++i)
+        round.push_back(at_bearing(skew + dir * span * (-1 + 2 * i / 3.0 + r.range(-0.1, 0.1)), d + (i % 2) * r.range(1, 4)));
+      Character ch{round, {kCivilianBody}};
+      if (!pl.fits(ch)) continue;
+      pl.place(ch);
+      out.civilian_paths.push_back(round);
+      done = true;
+    }
+    if (!done) pl.fail("civilian " + std::to_string(c + 1));
+  }
+  std::vector<double> bearings;
+  for (int k = 0; k < enemies; ++k) {
+    double best = -1e9;
+    std::vector<P2> chosen;
+    for (int tries = 0; tries < 1500; ++tries) {
+      const double b = r.range(kLeftmost, kRightmost);
+      const P2 start = at_bearing(b, r.range(26, 44));
+      const double firing_distance = r.range(13, std::min(30.0, length(start) - 8));
+      const P2 firing = at_bearing(std::clamp(b + r.range(-12, 12), kLeftmost, kRightmost), firing_distance);
+      // The walker stops up to half a unit short of its node: that spot must be seen too.
+      const P2 last_step = firing + (start - firing) * (kArrival / length(start - firing));
+      Character c{{start, firing, last_step}, {kEnemyBody, kEnemyHead}};
+      if (!pl.fits(c)) continue;
+      // Beside cover, and away from the others' bearings so the enemies spread over the view.
+      double apart = 12;
+      for (double o : bearings) apart = std::min(apart, std::fabs(o - b));
+      const double score = pl.cover_score(start) + 2 * pl.cover_score(firing) + 0.1 * apart + r.range(0, 0.6);
+      if (score > best) {
+        best = score;
+        chosen = {start, firing, last_step};
+      }
+      if (tries > 250 && !chosen.empty()) break;
+    }
+    if (chosen.empty()) pl.fail("enemy " + std::to_string(k + 1));
+    pl.place({chosen, {kEnemyBody, kEnemyHead}});
+    bearings.push_back(bearing_of(chosen[0]));
+    out.enemy_paths.push_back(walk(pl, chosen[0], chosen[1], r));
+  }
+  return out;
+}
+
+// Spots taken early can leave no room for the last ones; then the level starts over, and
+// after a while gives up a piece of clutter to make room.
+Placed place_characters(Layout& l, int level, int enemies, int civilians, Rng& r) {
+  for (int round = 1;; ++round) {
+    try {
+      return try_to_place(l, level, enemies, civilians, r);
+    } catch (const Crowded&) {
+      if (round % 10) continue;
+      auto loose = std::find_if(l.boxes.rbegin(), l.boxes.rend(), [](const Box& b) { return b.loose; });
+      if (loose == l.boxes.rend()) throw;
+      l.boxes.erase(std::next(loose).base());
+    }
+  }
+}
+
+json p3(P2 p, double y = 0) { return vec3(p.x, y, p.z); }
+
+json box_object(const Box& b) {
+  json o = object(b.name);
+  o["position"] = vec3(b.at.x, b.base + b.h / 2, b.at.z);
+  if (b.yaw != 0) o["rotation"] = vec3(0, b.yaw, 0);
+  add_component(o, {{"type", "BoxCollider"}, {"size", vec3(b.w, b.h, b.d)}, {"is_static", true}});
+  add_component(o, {{"type", "Paint"}, {"color", b.color}});
+  return o;
+}
+
+json path_object(const std::string& name, const char* type, const std::vector<P2>& nodes) {
+  json path = object(name);
+  add_component(path, {{"type", type}});
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    json node = object("n" + std::to_string(i));
+    node["position"] = p3(nodes[i]);
+    add_child(path, std::move(node));
+  }
+  return path;
+}
+
+const std::string kGround[3] = {"#7d7050ff", "#5d5f61ff", "#8f8c82ff"};  // by theme: dirt, asphalt, concrete
+
+}  // namespace
+
+// The spawn point of a level in world space: position of the player's node and its yaw.
+std::array<double, 4> spawn_pose(int level) {
+  Rng r(static_cast<uint64_t>(level));
+  const Layout l = layout_of(level, r);
+  const Frame f = frame_of(level);
+  return {f.x, l.floor + kNodeAboveFloor, f.z, f.yaw};
+}
+
+json level_group(int level) {
+  Rng r(static_cast<uint64_t>(level));
+  Layout l = layout_of(level, r);
+  const Frame f = frame_of(level);
+  const std::string group = "Levels/Level" + std::to_string(level);
+  json o = object("Level" + std::to_string(level));
+  o["active"] = false;  // the level controller switches on the chosen one
+  o["position"] = vec3(f.x, 0, f.z);
+  o["rotation"] = vec3(0, f.yaw, 0);
+
+  std::vector<int> roster;
+  for (int i = 0; i < slots::kCount; ++i)
+    if (slots::band_of(level).slot_mask >> i & 1u) roster.push_back(i);
+  // Civilians walk the field from level 3 on, more of them in later levels.
+  const int civilians = level < 3 ? 0 : 1 + (level - 3) / 6;
+  const Placed at = place_characters(l, level, static_cast<int>(roster.size()), civilians, r);
+
+  json ground = object("Ground");
+  ground["position"] = vec3(0, -0.5, 30);
+  add_component(ground, {{"type", "BoxCollider"}, {"size", vec3(140, 1, 140)}, {"is_static", true}});
+  add_component(ground, {{"type", "Paint"}, {"color", kGround[static_cast<int>(plan_of(level).theme)]}});
+  add_child(o, std::move(ground));
+  json geometry = object("Geometry");
+  for (const Box& b : l.boxes) add_child(geometry, box_object(b));
+  add_child(o, std::move(geometry));
+
+  json paths = object("Paths");
+  std::vector<json> enemies;
+  for (size_t k = 0; k < roster.size(); ++k) {
+    const auto& slot = slots::kSlots[roster[k]];
+    const std::string path_name = std::string(slot.enemy_tag) + "Path";
+    const P2 start = at.enemy_paths[k][0];
+    add_child(paths, path_object(path_name, "Waypoints_AI", at.enemy_paths[k]));
+    json e = object(slot.enemy_tag);
+    e["template"] = "templates/enemy_" + std::string(slot.hook) + ".json";
+    e["tag"] = slot.enemy_tag;
+    e["position"] = p3(start);
+    e["rotation"] = vec3(0, wrap_degrees(bearing_of(start) + 180), 0);  // facing the player
+    add_component(e, {{"type", slot.health_class}});
+    // Walkers of wave slots wait for their wave; the first three walk from the start.
+    e["overrides"] = {{"", {{"Patrol_AI", {{"enabled", slot.alert_wave == 0}, {"path", "/" + group + "/Paths/" + path_name}}}}},
+                      {"Head", {{"tag", slot.head_tag}}},
+                      {"Body", {{"tag", slot.body_tag}}}};
+    enemies.push_back(std::move(e));
+  }
+  std::vector<json> people;
+  for (int c = 0; c < civilians; ++c) {
+    const std::string path_name = "Civilian" + std::to_string(c + 1) + "Path";
+    add_child(paths, path_object(path_name, "Waypoints_Civilians", at.civilian_paths[c]));
+    json person = object("Civilian" + std::to_string(c + 1));
+    person["template"] = "templates/civilian.json";
+    person["position"] = p3(at.civilian_paths[c][0]);
+    person["overrides"] = {{"", {{"Civilian_AI", {{"path", "/" + group + "/Paths/" + path_name}}}}}};
+    people.push_back(std::move(person));
+  }
+  add_child(o, std::move(paths));
+  for (auto& e : enemies) add_child(o, std::move(e));
+  for (auto& p : people) add_child(o, std::move(p));
+  return o;
+}
+
+}  // namespace scenegen
