@@ -1,0 +1,213 @@
+// The twenty levels as the game builds them: each level group holds its roster, every walk is
+// long enough and walkable on the navigation mesh, and the player's eye sees every enemy and
+// civilian where it matters: nothing but the character's own colliders lies between the
+// camera and the centres of its hit colliders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "actors/Patrol_AI.h"
+#include "level/EnemySlots.h"
+#include "level/LevelFixture.h"
+#include "platform/core/Camera.h"
+#include "platform/nav/Navigation.h"
+#include "platform/physics/Physics.h"
+#include "support/LiveScene.h"
+
+using namespace testing_support;
+
+namespace {
+
+constexpr float kWeaponRange = 50;  // the rifles' and the sniper's ray length
+
+bool within(const eng::Object* o, const eng::Object* root) {
+  for (; o; o = o->parent().get())
+    if (o == root) return true;
+  return false;
+}
+
+std::string num(float v) {
+  std::ostringstream s;
+  s.precision(3);
+  s << v;
+  return s.str();
+}
+std::string where(eng::Vec3 p) { return "(" + num(p.x) + ", " + num(p.y) + ", " + num(p.z) + ")"; }
+
+// A character of the level: an enemy (by its walker) or a civilian (by its walker).
+struct Character {
+  eng::Object* object;
+  std::vector<eng::ObjectRef> nodes;  // its path's nodes
+  bool enemy;
+  std::string name() const { return object->tag().empty() || !enemy ? object->name() : object->tag(); }
+};
+
+class LevelDesign : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(scene_.launch_level(level()));
+    scene_.frame();  // the paths have gathered their nodes
+    group_ = scene_.at("Levels/Level" + std::to_string(level()));
+    ASSERT_NE(group_, nullptr);
+    ASSERT_TRUE(group_->active_in_hierarchy());
+    std::vector<eng::ObjectRef> nodes;
+    group_->active_nodes(nodes);
+    for (eng::ObjectRef r : nodes) {
+      eng::Object* o = r.get();
+      if (auto* w = o->get<Patrol_AI>()) {
+        ASSERT_TRUE(w->path) << o->path() << " has no path";
+        characters_.push_back({o, w->path->waypoints, true});
+      } else if (auto* c = o->get<Civilian_AI>()) {
+        ASSERT_TRUE(c->path) << o->path() << " has no path";
+        characters_.push_back({o, c->path->waypoints, false});
+      }
+    }
+    for (const Character& c : characters_) start_.push_back(c.object->position());
+    eng::Camera* cam = eng::Camera::main_camera();
+    ASSERT_NE(cam, nullptr);
+    eye_ = cam->object().position();
+  }
+
+  int level() const { return GetParam(); }
+
+  void put_everyone_at_start() {
+    for (size_t i = 0; i < characters_.size(); ++i) characters_[i].object->set_position(start_[i]);
+  }
+
+  // Casts from the eye to the centre of each hit collider of `c`; one failure per collider
+  // hidden or out of reach, naming what is in the way.
+  void expect_seen(const Character& c, const std::string& when) {
+    std::vector<eng::ObjectRef> parts;
+    c.object->active_nodes(parts);
+    int colliders = 0;
+    for (eng::ObjectRef p : parts)
+      for (auto& comp : p->components()) {
+        auto* col = dynamic_cast<eng::Collider*>(comp.get());
+        if (!col || col->is_trigger) continue;
+        ++colliders;
+        const eng::Vec3 target = col->world_center(), to = target - eye_;
+        const float d = eng::length(to);
+        const std::string who = "level " + std::to_string(level()) + ": " + c.name() + " (" + p->name() + ") " + when;
+        EXPECT_LE(d, kWeaponRange) << who << " is " << num(d) << " from the eye, out of the weapons' range";
+        eng::RayHit hit;
+        if (!eng::raycast(eye_, to / d, d + 1, hit)) {
+          ADD_FAILURE() << who << ": the ray from the eye " << where(eye_) << " to " << where(target) << " hits nothing";
+          continue;
+        }
+        EXPECT_TRUE(within(hit.object.get(), c.object))
+            << who << " is hidden by " << (hit.object ? hit.object->path() : "?") << " (tag '" << hit.tag << "') at "
+            << where(hit.point) << ", " << num(hit.distance) << " from the eye and " << num(d - hit.distance)
+            << " short of the target " << where(target);
+      }
+    EXPECT_GE(colliders, 1) << c.name() << " has no hit collider";
+  }
+
+  LiveScene scene_;
+  eng::Object* group_ = nullptr;
+  std::vector<Character> characters_;
+  std::vector<eng::Vec3> start_;
+  eng::Vec3 eye_;
+};
+
+// Exactly one enemy per roster slot, each built from its slot's template: the slot's health
+// class, its fire class on child 3, the slot's head and body tags; civilians from level 3 on.
+TEST_P(LevelDesign, HoldsItsRosterBuiltFromTheSlotTemplates) {
+  std::vector<std::string> tags, expected = roster_tags(level());
+  int civilians = 0;
+  for (const Character& c : characters_) {
+    if (!c.enemy) {
+      ++civilians;
+      continue;
+    }
+    const int slot = slots::slot_of_enemy_tag(c.object->tag());
+    ASSERT_GE(slot, 0) << c.object->path() << " walks but carries no enemy tag: '" << c.object->tag() << "'";
+    tags.push_back(c.object->tag());
+    const auto& s = slots::kSlots[slot];
+    auto has = [](const eng::Object* o, std::string_view type) {
+      if (!o) return false;
+      for (auto& comp : o->components())
+        if (comp->type().name == type) return true;
+      return false;
+    };
+    EXPECT_TRUE(has(c.object, s.health_class)) << c.name() << " lacks " << s.health_class;
+    EXPECT_TRUE(has(c.object->child(3).get(), s.fire_class)) << c.name() << ": child 3 lacks " << s.fire_class;
+    eng::Object* head = c.object->find_child("Head").get();
+    eng::Object* body = c.object->find_child("Body").get();
+    ASSERT_TRUE(head && body) << c.name();
+    EXPECT_EQ(head->tag(), s.head_tag) << c.name();
+    EXPECT_EQ(body->tag(), s.body_tag) << c.name();
+  }
+  // Tagged objects that do not walk count too: the level is only won once they are gone.
+  std::vector<eng::ObjectRef> nodes;
+  group_->active_nodes(nodes);
+  int tagged = 0;
+  for (eng::ObjectRef r : nodes) tagged += slots::slot_of_enemy_tag(r->tag()) >= 0;
+  EXPECT_EQ(tagged, static_cast<int>(tags.size())) << "level " << level() << ": an enemy tag on a non-walker";
+  std::sort(tags.begin(), tags.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(tags, expected) << "level " << level();
+  if (level() < 3) EXPECT_EQ(civilians, 0) << "level " << level();
+  else EXPECT_GE(civilians, level() < 15 ? 1 : 2) << "level " << level();
+}
+
+// Every enemy path has its firing position (node 8) and every leg of every walk, civilians'
+// rounds included, can be walked on the mesh to within the walkers' arrival distance.
+TEST_P(LevelDesign, EveryWalkIsLongEnoughAndWalkable) {
+  eng::NavigationWorld* nav = eng::NavigationWorld::current();
+  ASSERT_TRUE(nav && nav->has_mesh());
+  for (size_t i = 0; i < characters_.size(); ++i) {
+    const Character& c = characters_[i];
+    SCOPED_TRACE("level " + std::to_string(level()) + ": " + c.name());
+    if (c.enemy) EXPECT_GE(c.nodes.size(), static_cast<size_t>(Patrol_AI::kFiringNode + 1));
+    else EXPECT_GE(c.nodes.size(), 2u);
+    std::vector<eng::Vec3> stops{start_[i]};
+    for (eng::ObjectRef n : c.nodes) stops.push_back(n->position());
+    if (!c.enemy) stops.push_back(stops[1]);  // the round closes
+    const size_t legs = c.enemy ? std::min(stops.size(), size_t{Patrol_AI::kFiringNode + 2}) : stops.size();
+    for (size_t k = 1; k < legs; ++k) {
+      const std::vector<eng::Vec3> way = nav->find_path(stops[k - 1], stops[k]);
+      ASSERT_FALSE(way.empty()) << "no way from " << where(stops[k - 1]) << " to node " << k - 1 << " " << where(stops[k]);
+      const eng::Vec3 end = way.back(), goal = stops[k];
+      EXPECT_LT(std::hypot(end.x - goal.x, end.z - goal.z), Patrol_AI::kArrival)
+          << "node " << k - 1 << " " << where(goal) << " is off the mesh or walled in; the way ends at " << where(end);
+    }
+  }
+}
+
+// The hard rule of the level layouts: every character in clear sight of the player's eye at
+// the level start, each enemy also at its firing position (alone there, and with all the
+// others there as well), each civilian at every point of its round.
+TEST_P(LevelDesign, TheEyeSeesEveryCharacterAtStartAndWhereItStops) {
+  for (const Character& c : characters_) expect_seen(c, "at the level start");
+
+  for (Character& c : characters_) {
+    if (!c.enemy || c.nodes.size() <= static_cast<size_t>(Patrol_AI::kFiringNode)) continue;
+    put_everyone_at_start();
+    c.object->set_position(c.nodes[Patrol_AI::kFiringNode]->position());
+    expect_seen(c, "at its firing position");
+  }
+
+  put_everyone_at_start();
+  for (Character& c : characters_)
+    if (c.enemy && c.nodes.size() > static_cast<size_t>(Patrol_AI::kFiringNode))
+      c.object->set_position(c.nodes[Patrol_AI::kFiringNode]->position());
+  for (const Character& c : characters_)
+    if (c.enemy) expect_seen(c, "at its firing position, all enemies at theirs");
+
+  for (Character& c : characters_) {
+    if (c.enemy) continue;
+    for (size_t k = 0; k < c.nodes.size(); ++k) {
+      put_everyone_at_start();
+      c.object->set_position(c.nodes[k]->position());
+      expect_seen(c, "at point " + std::to_string(k) + " of its round");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelDesign, ::testing::Range(1, slots::kLevels + 1),
+                         [](const ::testing::TestParamInfo<int>& i) { return "Level" + std::to_string(i.param); });
+
+}  // namespace
