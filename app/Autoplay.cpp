@@ -41,6 +41,7 @@ class Bot {
       const int level = levels + 1;
       if (!choose_weapon_and_level(level)) return finish(won, lost, 1);
       Outcome r = play_level(level);
+      if (failed()) return finish(won, lost, 1);
       if (r.won) {
         ++won;
         tries = 0;
@@ -67,11 +68,16 @@ class Bot {
  private:
   eng::Prefs& prefs() { return e_.prefs(); }
 
+  // A scene that could not be built stops the engine for good, and its message is already out:
+  // nothing the bot tries afterwards can run, so it stops instead of retrying for ever.
+  bool failed() const { return !e_.fatal_error().empty(); }
+
   bool cmd(const std::string& line) {
+    if (failed()) return false;
     std::ostringstream err;
     auto status = runner_.run_text(line, err);
     if (status != eng::automation::Runner::kDone) {
-      std::fprintf(stderr, "autoplay: '%s' failed: %s", line.c_str(), err.str().c_str());
+      if (!failed()) std::fprintf(stderr, "autoplay: '%s' failed: %s", line.c_str(), err.str().c_str());
       return false;
     }
     return true;
@@ -175,7 +181,7 @@ class Bot {
     frames(2);
     const double start = e_.time();
     auto* gm = e_.find_first<GameManager>();
-    while (e_.time() - start < o_.level_seconds) {
+    while (!failed() && e_.time() - start < o_.level_seconds) {
       eng::Object* complete = gm ? gm->levelcommpletepanel.get() : nullptr;
       if (complete && complete->active_self()) {
         r.won = true;

@@ -217,6 +217,12 @@ const std::vector<Case>& cases() {
           return b.dump();
         }}},
        {"scenes/none.json: cannot be read"}},
+      {"level cut short under autoplay", {"--headless", "--autoplay", "--data-dir", "@/data"},
+       {{"assets/scenes/gameplay.json", [] { return real("scenes/gameplay.json").substr(0, 5000); }}},
+       {"scenes/gameplay.json: not valid JSON"}},
+      {"menu cut short under autoplay", {"--headless", "--autoplay", "--data-dir", "@/data"},
+       {{"assets/scenes/menu.json", [] { return real("scenes/menu.json").substr(0, 5000); }}},
+       {"scenes/menu.json: not valid JSON"}},
       {"build list cut short", play_args(),
        {play_script(), {"assets/build.json", [] { return real("build.json").substr(0, 30); }}},
        {"build.json: not valid JSON"}},
