@@ -31,7 +31,7 @@ for t in "${TARGETS[@]}"; do
   corpus="$BUILD/corpus/$t"
   log="$BUILD/logs/$t.log"
   mkdir -p "$corpus"
-  cp -n "$ROOT/fuzz/corpus/$t/"* "$corpus/"
+  cp "$ROOT/fuzz/corpus/$t/"* "$corpus/"
   dict=()
   [[ -f "$ROOT/fuzz/$t.dict" ]] && dict=(-dict="$ROOT/fuzz/$t.dict")
   # -timeout: one input running 10 s is a hang. -rss_limit_mb: libFuzzer's default, spelled out.
