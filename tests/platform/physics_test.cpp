@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -273,6 +274,82 @@ TEST_F(PhysicsTest, RaySeesNodesWhereTheyAreNowWithoutWaitingForAStep) {
   EXPECT_EQ(cast({0, 0, 0}, {1, 0, 0}), "Mover");
   group->set_active(false);
   EXPECT_EQ(cast({0, 0, 0}, {0, 0, 1}), "");
+}
+
+// Colliders under a switched-off group are passed over together while it stays off; each
+// change below it still takes effect at the very next step, wherever in the group it is.
+TEST_F(PhysicsTest, ChangesUnderASwitchedOffGroupTakeEffectAtTheNextStep) {
+  ObjectRef level = make("Level", {0, 0, 0});
+  ObjectRef inner = make("Inner", {0, 0, 0}, "", level);
+  std::vector<ObjectRef> crates;
+  for (int i = 0; i < 6; ++i) {
+    crates.push_back(make("Crate" + std::to_string(i), {0, 0, 5.0f + 2 * i}, "", i % 2 ? inner : level));
+    crates.back()->add<eng::BoxCollider>();
+  }
+  ObjectRef after = make("After", {0, 5, 0});  // outside the group, made after it
+  after->add<eng::BoxCollider>();
+  frames(2);
+  ASSERT_EQ(w.body_count(), 7u);
+  level->set_active(false);
+  frames(3);
+  ASSERT_EQ(w.body_count(), 1u);
+
+  // One from the middle taken out to the top level, in its own place.
+  crates[3]->set_parent({}, true);
+  e.frame();
+  EXPECT_EQ(w.body_count(), 2u);
+  EXPECT_EQ(cast({0, 0, 0}, {0, 0, 1}), "Crate3");
+
+  // One switched off inside the group, then the group switched on: all but that one.
+  crates[4]->set_active(false);
+  frames(2);
+  EXPECT_EQ(w.body_count(), 2u);
+  level->set_active(true);
+  e.frame();
+  EXPECT_EQ(w.body_count(), 6u);
+
+  // Off again; one more below, then the one switched off inside comes back out.
+  level->set_active(false);
+  frames(2);
+  ASSERT_EQ(w.body_count(), 2u);
+  ObjectRef late = make("Late", {0, -5, 0}, "", inner);
+  late->add<eng::BoxCollider>();
+  frames(2);
+  EXPECT_EQ(w.body_count(), 2u);
+  crates[4]->set_parent(after, true);
+  crates[4]->set_active(true);
+  e.frame();
+  EXPECT_EQ(w.body_count(), 3u);
+  EXPECT_EQ(cast({0, 0, 11}, {0, 0, 1}), "Crate4");
+
+  // A destroyed one leaves the others of its group as they were, even when the last one
+  // made (under another switched-off group) takes its place in the world's list.
+  ObjectRef other = make("Other", {0, 0, 0});
+  other->set_active(false);
+  make("Stray", {0, 0, -5}, "", other)->add<eng::BoxCollider>();
+  frames(2);
+  ASSERT_EQ(w.body_count(), 3u);
+  // Destroyed after the step, as an animation hook may: the world hears of it only at the
+  // end of the frame, with no step between that and the next ray cast.
+  struct DestroyAfterPhysics : eng::FrameSystem {
+    ObjectRef target;
+    void step(double) override { eng::engine().destroy(std::exchange(target, {})); }
+  } late_destroy;
+  late_destroy.target = crates[0];  // the first made, so the first in the list
+  e.set_system(eng::Phase::Animation, &late_destroy);
+  e.frame();
+  e.set_system(eng::Phase::Animation, nullptr);
+  for (ObjectRef live : {crates[3], crates[4], after}) {
+    live->set_position({30, 0, 0});
+    EXPECT_EQ(cast({0, 0, 0}, {1, 0, 0}), live->name());
+    live->set_position({0, 30, 0});
+  }
+  frames(2);
+  EXPECT_EQ(w.body_count(), 3u);
+  level->set_active(true);
+  e.frame();
+  EXPECT_EQ(w.body_count(), 7u);  // Crate1, 2, 5, Late, and Crate3, Crate4 and After outside
+  EXPECT_EQ(cast({0, 0, 0}, {0, -1, 0}), "Late");
 }
 
 TEST_F(PhysicsTest, ShapeFieldsChangedInSceneDataTakeEffectAtTheNextStep) {

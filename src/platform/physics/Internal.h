@@ -230,13 +230,25 @@ struct PhysicsWorld::Impl {
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
   std::vector<Body*> bodies;   // every body this world made
-  // Beside each of them, the switched-off group it was last found under (or none): until that
-  // group is switched on, a step looks at the group alone, not at the body and its object.
-  std::vector<ObjectRef> blocked;
+  // Beside each of them, the switched-off group it was last found under (or none) and that
+  // group's tree version then: while the group stays off and nothing below it is switched,
+  // moved, made or destroyed, the body stays out, so the sync looks at the group alone, not
+  // at the body and its object (a cache miss apiece, for the thousands of an unplayed level).
+  // Bodies of one group lie side by side (a scene is made group by group), so each entry
+  // also knows where the run of entries like it ends, and the sync passes a run at once.
+  struct Blocked {
+    ObjectRef group;
+    uint64_t version = 0;
+    size_t run_end = 0;
+    bool same_as(const Blocked& o) const { return group == o.group && version == o.version; }
+  };
+  std::vector<Blocked> blocked;
+  bool runs_known = false;
+  void set_blocked(size_t i, Blocked k);
+  void find_runs();
   std::vector<Body*> present;  // those in the Bullet world now
   std::vector<std::unique_ptr<SharedShape>> shapes;
   uint32_t next_id = 1;
-  uint32_t steps = 0;
   bool first_substep = false;  // bullets' paths are tested once a frame
 
   // Reused every step so a steady frame allocates nothing.

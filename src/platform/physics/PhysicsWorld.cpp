@@ -320,6 +320,8 @@ void PhysicsWorld::Impl::release(Body& b) {
   if (b.shape) --b.shape->users;
   Body* last = bodies.back();
   bodies[b.world_slot] = last;
+  // A body in the world (a bullet, most often) leaves no run behind it changed.
+  if (blocked[b.world_slot].group.index != 0 || blocked.back().group.index != 0) runs_known = false;
   blocked[b.world_slot] = blocked.back();
   last->world_slot = b.world_slot;
   bodies.pop_back();
@@ -460,22 +462,24 @@ void PhysicsWorld::Impl::sync_live(Body& b, bool at_step) {
 void PhysicsWorld::Impl::sync(bool at_step) {
   // Every collider of the scene, at each step and before each ray cast (nodes move, objects
   // are switched on and off, between steps too). Most of a scene's colliders sit in level
-  // groups that are switched off: those cost a few compares each.
-  //
-  // At a step, a collider last found under a switched-off group is looked at through that
-  // group alone: reading every such collider and its object each frame is what would cost (a
-  // cache miss apiece). So one moved out from under a switched-off group to a live place joins
-  // at its next full check, within kFullCheckEvery steps; ray casts always check in full.
-  constexpr uint32_t kFullCheckEvery = 16;
-  const uint32_t turn = at_step ? ++steps % kFullCheckEvery : 0;
+  // groups that are switched off: those are passed over on their group's word alone.
+  if (!runs_known) find_runs();
   for (size_t i = 0, n = bodies.size(); i < n; ++i) {
-    if (at_step && blocked[i].index != 0 && i % kFullCheckEvery != turn) {
-      const Object* g = engine ? engine->resolve(blocked[i]) : blocked[i].get();
-      if (g && !g->active_self()) continue;  // still switched off (and so out of the world)
+    if (const Blocked& k = blocked[i]; k.group.index != 0) {
+      const Object* g = engine ? engine->resolve(k.group) : k.group.get();
+      if (g && !g->active_self() && g->tree_version() == k.version) {
+        i = k.run_end - 1;  // still out of the world, and so are the rest of its run
+        continue;
+      }
     }
     Body* b = bodies[i];
     bool live = is_live(*b);
-    blocked[i] = b->blocked_at >= 0 ? b->chain[b->blocked_at].ref : ObjectRef{};
+    if (b->blocked_at >= 0) {
+      const Body::Link& l = b->chain[b->blocked_at];
+      set_blocked(i, {l.ref, l.object->tree_version()});
+    } else {
+      set_blocked(i, {});
+    }
     if (live) sync_live(*b, at_step);
     else if (b->in_world) remove_from_world(*b);
   }
@@ -491,6 +495,18 @@ void PhysicsWorld::Impl::sync(bool at_step) {
     stop_waiting(*c);  // the last one moves into slot i
     sync_body(*create(*c), at_step);
   }
+}
+
+void PhysicsWorld::Impl::set_blocked(size_t i, Blocked k) {
+  if (blocked[i].same_as(k)) return;
+  blocked[i] = k;
+  runs_known = false;  // the runs after i still hold for the rest of this pass
+}
+
+void PhysicsWorld::Impl::find_runs() {
+  for (size_t i = blocked.size(); i-- > 0;)
+    blocked[i].run_end = i + 1 < blocked.size() && blocked[i].same_as(blocked[i + 1]) ? blocked[i + 1].run_end : i + 1;
+  runs_known = true;
 }
 
 void PhysicsWorld::Impl::apply_forces() {
