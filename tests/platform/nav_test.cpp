@@ -111,6 +111,45 @@ class NavTest : public ::testing::Test {
 
 // --- The mesh ---------------------------------------------------------------------------
 
+// A scene built again (a restart) reuses the mesh of the same geometry: the same walk to the
+// bit. Any change of the geometry in between, however small, gets a mesh of its own.
+TEST_F(NavTest, SameGeometryAgainWalksTheSameWayAndAnyChangeIsMeshedAnew) {
+  auto walk_round = [&](eng::NavigationWorld& world, float wall_x) {
+    e.end_scene();
+    floor();
+    ObjectRef w = box("Wall", {wall_x, 1.5f, 0}, {1, 3, 20});
+    EXPECT_TRUE(world.rebuild());
+    w->set_active(false);  // a mesh once built stays as built
+    NavMeshAgent& a = agent(kStart);
+    EXPECT_TRUE(a.set_destination(kGoal));
+    std::vector<Vec3> seen;
+    for (int i = 0; i < 2000 && a.has_path(); ++i) {
+      e.frame();
+      seen.push_back(a.object().position());
+    }
+    return seen;
+  };
+  auto same = [](const std::vector<Vec3>& x, const std::vector<Vec3>& y) {
+    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](Vec3 p, Vec3 q) {
+             return p.x == q.x && p.y == q.y && p.z == q.z;
+           });
+  };
+  const std::vector<Vec3> first = walk_round(nav, 0);
+  ASSERT_GT(first.size(), 100u);
+  EXPECT_TRUE(same(walk_round(nav, 0), first));
+  const std::vector<Vec3> moved = walk_round(nav, 0.5f);
+  EXPECT_FALSE(same(moved, first));
+  EXPECT_TRUE(same(walk_round(nav, 0), first));
+  {
+    eng::NavigationWorld fresh;  // nothing kept: built from scratch
+    e.set_system(eng::Phase::Navigation, &fresh);
+    EXPECT_TRUE(same(walk_round(fresh, 0.5f), moved));
+    EXPECT_TRUE(same(walk_round(fresh, 0), first));
+    e.end_scene();
+  }
+  e.set_system(eng::Phase::Navigation, &nav);
+}
+
 TEST_F(NavTest, MeshComesFromStaticSolidCollidersOnActiveObjects) {
   enum class Shape { Box, Sphere, Capsule };
   struct Case {

@@ -130,7 +130,19 @@ struct NavigationWorld::Impl {
   float straight[kMaxStraight * 3];
   dtPolyRef straight_refs[kMaxStraight];
 
+  // The last mesh built, and what it was built from: a scene loaded again (a restart, a
+  // level replayed) gives the same geometry, and Recast the same mesh, so it is not built again.
+  struct Built {
+    NavBuildSettings settings;
+    std::vector<float> verts;
+    std::vector<int> tris;
+    std::vector<unsigned char> data;
+    int polygons = 0;
+  };
+  Built last;
+
   bool build(const Engine& e);
+  bool make_mesh(unsigned char* data, int size);
   dtPolyRef snap(Vec3 p, const float* extents, Vec3& out) const;
   void place(NavMeshAgent& a, Vec3 from);
   bool plan(NavMeshAgent& a);
@@ -149,6 +161,15 @@ bool NavigationWorld::Impl::build(const Engine& e) {
   Geometry geo = gather(e);
   if (geo.tris.empty()) return false;
   const NavBuildSettings& s = settings;
+  if (!last.data.empty() && last.settings == s && last.verts == geo.verts && last.tris == geo.tris) {
+    auto* copy = static_cast<unsigned char*>(dtAlloc(last.data.size(), DT_ALLOC_PERM));
+    if (!copy) return false;
+    std::copy(last.data.begin(), last.data.end(), copy);
+    if (!make_mesh(copy, static_cast<int>(last.data.size()))) return false;
+    polygons = last.polygons;
+    return true;
+  }
+  last = Built{s, geo.verts, geo.tris, {}, 0};
 
   rcConfig cfg{};
   cfg.cs = s.cell_size;
@@ -242,6 +263,16 @@ bool NavigationWorld::Impl::build(const Engine& e) {
   unsigned char* data = nullptr;
   int size = 0;
   if (!dtCreateNavMeshData(&p, &data, &size)) return false;
+  std::vector<unsigned char> kept(data, data + size);
+  if (!make_mesh(data, size)) return false;
+  polygons = poly->npolys;
+  last.data = std::move(kept);
+  last.polygons = polygons;
+  return true;
+}
+
+// Takes `data` (dtAlloc'd) over, whether or not it succeeds.
+bool NavigationWorld::Impl::make_mesh(unsigned char* data, int size) {
   Owned<dtNavMesh> nav(dtAllocNavMesh());
   if (!nav || dtStatusFailed(nav->init(data, size, DT_TILE_FREE_DATA))) {
     dtFree(data);  // still ours when init fails
@@ -251,7 +282,6 @@ bool NavigationWorld::Impl::build(const Engine& e) {
   if (!q || dtStatusFailed(q->init(nav.get(), kMaxNodes))) return false;
   mesh = std::move(nav);
   query = std::move(q);
-  polygons = poly->npolys;
   return true;
 }
 

@@ -22,6 +22,7 @@ struct NavBuildSettings {
   float agent_height = 1.8f;
   float agent_climb = 0.4f;  // highest step walked up
   float max_slope = 45;
+  bool operator==(const NavBuildSettings&) const = default;
 };
 
 // The navigation phase of the frame, one per engine: destroying it takes it out of the frame
