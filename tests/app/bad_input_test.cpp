@@ -169,9 +169,9 @@ const std::vector<Case>& cases() {
        {"cannot read script /dev/zero", "larger than"}},
 
       // Scene files in a copied assets folder: the menu is built at launch, the level by the script.
-      {"menu cut short", script_args("play.script"),
+      {"menu cut short", play_args(),
        {play_script(), {"assets/scenes/menu.json", [] { auto s = real("scenes/menu.json"); return s.substr(0, s.size() / 2); }}},
-       {"scenes/menu.json: not valid JSON", "line"}},
+       {"scenes/menu.json: not valid JSON (parse error at line"}},
       {"level cut short", play_args(),
        {play_script(), {"assets/scenes/gameplay.json", [] { return real("scenes/gameplay.json").substr(0, 5000); }}},
        {"scenes/gameplay.json: not valid JSON"}},

@@ -22,6 +22,13 @@ struct LoadError {
   std::string message;
 };
 
+// The parser's own words ("parse error at line 3, column 7: ..."), without its "[json.exception...] " tag.
+std::string json_reason(const json::exception& e) {
+  const std::string what = e.what();
+  const auto tag_end = what.find("] ");
+  return what.starts_with("[json.exception.") && tag_end != std::string::npos ? what.substr(tag_end + 2) : what;
+}
+
 bool read_json_file(const fs::path& p, const std::string& shown, json& out, std::string& err) {
   std::ifstream in(p, std::ios::binary);
   if (!in) {
@@ -38,7 +45,7 @@ bool read_json_file(const fs::path& p, const std::string& shown, json& out, std:
   try {
     out = json::parse(text);
   } catch (const json::exception& e) {  // parse_error, or out_of_range for a number beyond double
-    err = shown + ": not valid JSON (" + e.what() + ")";
+    err = shown + ": not valid JSON (" + json_reason(e) + ")";
     return false;
   }
   return true;
@@ -363,7 +370,7 @@ bool SceneLoader::load_scene_text(Engine& e, const std::string& file, const std:
   try {
     j = json::parse(text);
   } catch (const json::exception& pe) {  // parse_error, or out_of_range for a number beyond double
-    err = file + ": not valid JSON (" + pe.what() + ")";
+    err = file + ": not valid JSON (" + json_reason(pe) + ")";
     return false;
   }
   if (!j.is_object() || !j.contains("objects")) {
