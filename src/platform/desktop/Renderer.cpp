@@ -548,6 +548,13 @@ void Renderer::Impl::sky(const Camera& cam, const Object& pose, float aspect) {
   glDepthMask(GL_TRUE);
 }
 
+// Wide flat slabs are ground.
+static bool is_ground(const Collider& c) {
+  if (c.shape() != Collider::Shape::Box) return false;
+  const Vec3 size = static_cast<const BoxCollider&>(c).size;
+  return size.y < 2 && size.x * size.z > 400;
+}
+
 void Renderer::Impl::collider(const Collider& c, bool static_look) {
   const Object& o = c.object();
   const M4 base = pose_of(o) * translate(c.center);
@@ -555,7 +562,7 @@ void Renderer::Impl::collider(const Collider& c, bool static_look) {
     case Collider::Shape::Box: {
       const Vec3 size = static_cast<const BoxCollider&>(c).size;
       // Wide flat slabs are ground: brown with a faint grid so distance and motion read.
-      const bool ground = size.y < 2 && size.x * size.z > 400;
+      const bool ground = is_ground(c);
       Color3 col = !static_look ? Color3{0.5f, 0.55f, 0.62f}
                    : ground     ? Color3{0.42f, 0.4f, 0.29f}
                                 : Color3{0.58f, 0.58f, 0.6f};
@@ -730,6 +737,7 @@ void Renderer::Impl::world(const Engine& e, const Camera& main) {
   for (ObjectRef r : e.roots())
     if (Object* o = r.get()) o->active_nodes(nodes);
   std::vector<const Object*> characters;
+  std::vector<const Collider*> grounds;
   for (ObjectRef n : nodes) {
     const Object* o = n.get();
     if (!o || under(o, cam_obj) || o->get<RectLayout>()) continue;
@@ -750,8 +758,10 @@ void Renderer::Impl::world(const Engine& e, const Camera& main) {
       continue;
     }
     for (auto& comp : o->components()) {
-      if (auto* c = dynamic_cast<const Collider*>(comp.get()); c && c->enabled && !c->is_trigger)
-        collider(*c, c->is_static);
+      if (auto* c = dynamic_cast<const Collider*>(comp.get()); c && c->enabled && !c->is_trigger) {
+        if (is_ground(*c)) grounds.push_back(c);
+        else collider(*c, c->is_static);
+      }
       else if (auto* fx = dynamic_cast<const ParticleEffect*>(comp.get()); fx && fx->enabled && fx->showing())
         flash(*fx, 1);
     }
@@ -762,6 +772,8 @@ void Renderer::Impl::world(const Engine& e, const Camera& main) {
         gun(pose_of(*o) * rot_y(static_cast<float>(std::fmod(now * 25.0, 360.0))), g.style, variant, 0, 2.2f);
       }
   }
+  // The ground last: what stands on it has set the depth, so the pixels it hides are not shaded.
+  for (const Collider* c : grounds) collider(*c, c->is_static);
 }
 
 void Renderer::Impl::weapons(const Engine& e, const Camera& main) {
