@@ -26,9 +26,27 @@ bool Object::active_in_hierarchy() const {
   return true;
 }
 
-Vec3 Object::position() const {
+// Position and rotation in one walk up: position() on its own asked each ancestor for both,
+// and each of those asked its own ancestors again. The same arithmetic, so the same values.
+void Object::world_pose(Vec3& position, Quat& rotation) const {
   const Object* p = parent_.get();
-  return p ? p->position() + p->rotation() * local_pos_ : local_pos_;
+  if (!p) {
+    position = local_pos_;
+    rotation = local_rot_;
+    return;
+  }
+  Vec3 pp;
+  Quat pr;
+  p->world_pose(pp, pr);
+  position = pp + pr * local_pos_;
+  rotation = pr * local_rot_;
+}
+
+Vec3 Object::position() const {
+  Vec3 p;
+  Quat r;
+  world_pose(p, r);
+  return p;
 }
 
 Quat Object::rotation() const {
@@ -38,7 +56,14 @@ Quat Object::rotation() const {
 
 void Object::set_position(Vec3 w) {
   const Object* p = parent_.get();
-  local_pos_ = p ? p->rotation().inverse() * (w - p->position()) : w;
+  if (!p) {
+    local_pos_ = w;
+    return;
+  }
+  Vec3 pp;
+  Quat pr;
+  p->world_pose(pp, pr);
+  local_pos_ = pr.inverse() * (w - pp);
 }
 
 void Object::set_rotation(Quat w) {

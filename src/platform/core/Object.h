@@ -89,6 +89,7 @@ class Object {
   friend class Engine;
   // Gives this object and its ancestors a new tree version.
   void touch_tree();
+  void world_pose(Vec3& position, Quat& rotation) const;
   std::string name_;
   std::string tag_;
   bool active_ = true;
