@@ -35,11 +35,13 @@ class Bot {
   int run() {
     int won = 0, lost = 0;
     int tries = 0;
+    bool restarted = false;  // the level is loading again with the same weapon
     for (;;) {
       const int levels = prefs().get_int("Levels");
       if (levels >= slots::kLevels) break;
       const int level = levels + 1;
-      if (!choose_weapon_and_level(level)) return finish(won, lost, 1);
+      if (!restarted && !choose_weapon_and_level(level)) return finish(won, lost, 1);
+      restarted = false;
       Outcome r = play_level(level);
       if (failed()) return finish(won, lost, 1);
       if (r.won) {
@@ -51,13 +53,15 @@ class Bot {
       } else {
         ++lost;
         out_ << "level " << level << ": lost in " << eng::format_float(r.seconds) << " s (" << r.reason << ")\n";
-        // Back to the menu: the next pass chooses the weapon again.
-        press("Mainmenu");
-        frames(200);
         if (++tries >= o_.max_tries || r.hopeless) {
           for (int l = level + 1; l <= slots::kLevels; ++l) out_ << "level " << l << ": not opened\n";
           return finish(won, lost, 1);
         }
+        // Again, as a player would: "Restart" on the failed panel, or on the pause panel
+        // when the time ran out with the level still going.
+        if (!level_failed_shown()) press("Pause");
+        if (!press("Restart")) return finish(won, lost, 1);
+        restarted = true;
       }
     }
     return finish(won, lost, 0);
@@ -83,7 +87,11 @@ class Bot {
     return true;
   }
   void frames(int n) { cmd("frames " + std::to_string(n)); }
-  void press(const std::string& b) { cmd("button " + b); }
+  bool press(const std::string& b) { return cmd("button " + b); }
+  bool level_failed_shown() {
+    eng::Object* failed = e_.find_path("Canvas/LevelFailed").get();
+    return failed && failed->active_self();
+  }
   bool in_scene(const char* name) { return e_.scene_name() == name; }
 
   // The rifle code this pass plays with, buying it first when that is needed and affordable.
@@ -189,7 +197,7 @@ class Bot {
         r.head_shots = gm->headShots;
         return r;
       }
-      if (eng::Object* failed = e_.find_path("Canvas/LevelFailed").get(); failed && failed->active_self()) {
+      if (level_failed_shown()) {
         r.seconds = e_.time() - start;
         r.reason = "shot down";
         return r;

@@ -17,14 +17,13 @@ struct Played {
   int coins = 0, levels = 0;
 };
 
-Played play(int rifle) {
+Played play(int rifle, game::AutoplayOptions a = {}) {
   testing_support::TempDir data;
   game::Options o;
   o.data_dir = data.path();
   game::Game g(o);
   std::string err;
   EXPECT_TRUE(g.start(err)) << err;
-  game::AutoplayOptions a;
   a.rifle = rifle;
   std::ostringstream out;
   Played p;
@@ -67,6 +66,25 @@ TEST(Autoplay, WithTheSniperOnlySaysWhereTheAmmunitionRunsOut) {
   EXPECT_NE(p.status, 0);
   EXPECT_NE(p.out.find("out of ammunition"), std::string::npos) << p.out;
   EXPECT_GE(p.levels, 5);  // six bullets win levels of up to six enemies
+}
+
+TEST(Autoplay, ALostLevelIsRestartedWithTheSameWeaponUntilTheTriesRunOut) {
+  game::AutoplayOptions a;
+  a.max_tries = 2;
+  a.level_seconds = 1;  // too short to win: each attempt is lost on time
+  Played p = play(1, a);
+  EXPECT_NE(p.status, 0);
+  EXPECT_EQ(p.out,
+            "level 1: lost in 1 s (time ran out)\n"
+            "level 1: lost in 1 s (time ran out)\n"
+            + [] {
+                std::string rest;
+                for (int l = 2; l <= 20; ++l) rest += "level " + std::to_string(l) + ": not opened\n";
+                return rest;
+              }() +
+            "autoplay: 0 won, 2 lost\n");
+  EXPECT_EQ(p.levels, 0);
+  EXPECT_EQ(p.coins, 0);
 }
 
 }  // namespace
