@@ -419,6 +419,41 @@ TEST_F(CoreTest, ComponentSwitchedOnDuringStartStartsInThatFrame) {
             (std::vector<std::string>{"Opener:update", "Member:update", "Spawned:update", "Late:update"}));
 }
 
+// Frames later, with components waiting under switched-off groups all along: a spawned one
+// whose start switches a group on lets the group's waiting ones start in that same pass, in
+// their order; one moved out from under a switched-off group starts at the next frame.
+TEST_F(CoreTest, WaitingComponentsStartWhenSwitchedOnOrMovedOutLongAfterTheirCreation) {
+  ObjectRef group = make("Group");
+  group->set_active(false);
+  probe<LateProbe>("Member", group);
+  ObjectRef shelf = make("Shelf");
+  shelf->set_active(false);
+  probe("Stored", shelf);
+  Probe& spawner = probe("Spawner");
+  e.frame();
+  e.frame();
+  g_events.clear();
+
+  spawner.update_hook = [&](Probe&) {
+    if (e.frame_count() != 2) return;
+    make("A")->add<Probe>().start_hook = [&](Probe&) { group->set_active(true); };
+    make("C")->add<LateProbe>();
+  };
+  e.frame();  // made during its updates: they start at the next frame
+  g_events.clear();
+  e.frame();
+  EXPECT_EQ(std::vector<std::string>(g_events.begin(), g_events.begin() + 3),
+            (std::vector<std::string>{"A:start", "Member:start", "C:start"}));
+
+  e.frame();
+  shelf->child(0)->set_parent({});
+  g_events.clear();
+  e.frame();
+  auto seen = [&](const char* event) { return std::find(g_events.begin(), g_events.end(), event) != g_events.end(); };
+  EXPECT_TRUE(seen("Stored:start"));
+  EXPECT_TRUE(seen("Stored:update"));
+}
+
 TEST_F(CoreTest, ComponentAddedDuringUpdateStartsNextFrame) {
   Probe& maker = probe("Maker");
   maker.update_hook = [&](Probe& self) {

@@ -115,7 +115,7 @@ void Engine::free_dead() {
   if (!lists_dirty_) return;
   auto dead = [](Component* c) { return c->dead_; };
   std::erase_if(new_components_, dead);
-  std::erase_if(unstarted_, dead);
+  std::erase_if(unstarted_, [](const Unstarted& u) { return u.c->dead_; });
   std::erase_if(updating_, dead);
   for (auto& o : dead_objects_) free_slots_.push_back(o->self_.index);
   dead_objects_.clear();
@@ -307,21 +307,30 @@ void Engine::run_start() {
   // state of a level the thousands of components of inactive level groups are not looked at.
   for (int pass = 0; pass < 64 && start_dirty_; ++pass) {
     start_dirty_ = false;
+    auto before = [](const Unstarted& x, const Unstarted& y) { return order_less(x.c, y.c); };
     if (new_components_.size() > kPlacedOneByOne) {
-      unstarted_.insert(unstarted_.end(), new_components_.begin(), new_components_.end());
+      for (Component* c : new_components_) unstarted_.push_back({c, c->seq_});
       new_components_.clear();
-      std::stable_sort(unstarted_.begin(), unstarted_.end(), order_less);
+      std::stable_sort(unstarted_.begin(), unstarted_.end(), before);
     } else {
       // A few (a spawned bullet) go straight to their places: re-sorting the thousands of
       // components of a level's inactive groups at every spawn took a buffer and a sort.
       // The order is total (creation order breaks ties), so the list comes out the same.
-      for (Component* c : new_components_)
-        unstarted_.insert(std::upper_bound(unstarted_.begin(), unstarted_.end(), c, order_less), c);
+      for (Component* c : new_components_) {
+        const Unstarted u{c, c->seq_};
+        unstarted_.insert(std::upper_bound(unstarted_.begin(), unstarted_.end(), u, before), u);
+      }
       new_components_.clear();
     }
+    // Without a switch or an enable since the last look, those looked at are as they were.
+    // One during this pass (a start-up switching a group on) opens the rest of it to all.
+    const bool full = std::exchange(activation_dirty_, false);
+    const uint64_t from = full ? 0 : looked_at_before_;
+    looked_at_before_ = next_component_seq_;
     bool any = false;
     for (size_t i = 0; i < unstarted_.size(); ++i) {
-      Component* c = unstarted_[i];
+      if (unstarted_[i].seq < from && !activation_dirty_) continue;
+      Component* c = unstarted_[i].c;
       if (c->dead_ || c->started_ || !c->is_active_and_enabled()) continue;
       c->started_ = true;
       any = true;
@@ -329,7 +338,7 @@ void Engine::run_start() {
         updating_.insert(std::upper_bound(updating_.begin(), updating_.end(), c, order_less), c);
       c->on_start();
     }
-    std::erase_if(unstarted_, [](Component* c) { return c->started_ || c->dead_; });
+    if (any) std::erase_if(unstarted_, [](const Unstarted& u) { return u.c->started_ || u.c->dead_; });
     if (!any && new_components_.empty()) break;
     start_dirty_ = true;  // a start step may have enabled more; look once again
   }

@@ -119,7 +119,7 @@ class Engine {
 
   // Used by Object and Component; not for game code.
   void component_added(Component& c);
-  void activation_changed() { start_dirty_ = true; }
+  void activation_changed() { start_dirty_ = activation_dirty_ = true; }
   double now_for_schedule() const { return clock_; }
 
  private:
@@ -166,10 +166,20 @@ class Engine {
 
   uint64_t next_component_seq_ = 1;
   std::vector<Component*> new_components_;
-  std::vector<Component*> unstarted_;
+  // Not started yet, in execution order, each with its creation number beside it: a pass
+  // after a spawn looks at the new ones only, without reading the thousands of others.
+  struct Unstarted {
+    Component* c;
+    uint64_t seq;
+  };
+  std::vector<Unstarted> unstarted_;
   std::vector<Component*> updating_;
   bool lists_dirty_ = false;
   bool start_dirty_ = true;  // something may have become startable since the last start step
+  // Something was switched on, enabled or moved to another parent since the last full pass:
+  // only then can a component looked at before have become startable.
+  bool activation_dirty_ = true;
+  uint64_t looked_at_before_ = 0;  // every unstarted component made before this number was looked at since
 
   double clock_ = 0;
   float dt_ = 1.0f / 60.0f;

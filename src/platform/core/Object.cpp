@@ -102,6 +102,7 @@ void Object::set_parent(ObjectRef p, bool keep_world) {
   if (np) np->children_.push_back(self_);
   else e.roots_.push_back(self_);
   touch_tree();
+  e.activation_changed();  // under an active parent now, perhaps: startable
   if (keep_world) {
     set_position(wp);
     set_rotation(wr);
