@@ -12,7 +12,9 @@ SHOOTER_BUILD_PACKAGES=(
 )
 # Only ./test needs these.
 # clang and its runtime (libFuzzer, sanitizers) build the fuzz preset (tools/fuzz.sh).
-SHOOTER_TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev)
+# xvfb, xauth and Mesa's software OpenGL run the window's smoke test on a virtual display.
+SHOOTER_TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev
+  xvfb xauth libgl1-mesa-dri)
 
 # Prints the packages among "$@" that are not installed, one a line.
 shooter_missing_packages() {
