@@ -72,9 +72,15 @@ void Object::set_rotation(Quat w) {
 }
 
 void Object::look_at(Vec3 target, Vec3 world_up) {
-  Vec3 d = target - position();
+  // position() and then set_rotation(), with the parent's pose worked out once for both.
+  const Object* p = parent_.get();
+  Vec3 pp;
+  Quat pr;
+  if (p) p->world_pose(pp, pr);
+  Vec3 d = target - (p ? pp + pr * local_pos_ : local_pos_);
   if (dot(d, d) < 1e-12f) return;
-  set_rotation(Quat::look_rotation(d, world_up));
+  const Quat w = Quat::look_rotation(d, world_up);
+  local_rot_ = p ? pr.inverse() * w : w;
 }
 
 void Object::translate_local(Vec3 delta) { local_pos_ += local_rot_ * delta; }
