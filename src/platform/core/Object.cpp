@@ -139,6 +139,8 @@ Component& Object::add(const TypeInfo& t) {
   c->object_ = this;
   c->type_ = &t;
   Component& ref = *c;
+  // Room for a few at once: a spawned bullet's three took three allocations, one per growth.
+  if (components_.capacity() == 0) components_.reserve(4);
   components_.push_back(std::move(c));
   Engine::current()->component_added(ref);
   return ref;
