@@ -10,6 +10,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Game.h"
@@ -44,10 +46,31 @@ class LiveScene {
     return start(dir_.path());
   }
 
-  // The game's real content: the menu in the launch frame, then level `level` of the gameplay scene.
-  [[nodiscard]] bool launch_level(int level) {
+  // An empty first scene, then `setup` (the statics that the scene's starts read, which the
+  // launch resets), then `objects` built and started as the gameplay scene.
+  [[nodiscard]] bool launch_with(const json& objects, const std::function<void()>& setup) {
+    write("build.json", {{"scenes",
+                          {{{"name", "MainMenu"}, {"file", "empty.json"}},
+                           {{"name", "LevelSelection"}, {"file", "empty.json"}},
+                           {{"name", "Gameplay"}, {"file", "scene.json"}}}}});
+    write("empty.json", {{"objects", json::array()}});
+    write("scene.json", {{"objects", objects}});
+    if (!start(dir_.path())) return false;
+    setup();
+    engine().request_load("Gameplay");
+    scene_start_ = engine().time();
+    scene_frame_ = frames_;
+    frame();
+    return built();
+  }
+
+  // The game's real content: the menu in the launch frame, then level `level` of the gameplay
+  // scene, with `rifle_code` and the reward `cash` handed over as the menu hands them.
+  [[nodiscard]] bool launch_level(int level, int rifle_code = 0, int cash = 0) {
     if (!start({})) return false;
     MainMenu::currentlevel = level;
+    MainMenu::rifle_code = rifle_code;
+    MainMenu::currentCash = cash;
     engine().request_load("Gameplay");
     scene_start_ = engine().time();
     scene_frame_ = frames_;
@@ -85,6 +108,10 @@ class LiveScene {
   }
 
   const std::vector<std::string>& trace() const { return trace_; }
+  // The trace lines written since the last call.
+  std::vector<std::string> take() { return std::exchange(trace_, {}); }
+  // Sees each trace line as it is written, before it is kept.
+  std::function<void(std::string_view)> observer;
   int count(const std::string& line) const {
     int n = 0;
     for (auto& l : trace_) n += l == line;
@@ -98,7 +125,10 @@ class LiveScene {
     o.memory_only = true;
     o.dt = dt_;
     game_ = std::make_unique<game::Game>(o);
-    eng::set_trace_sink([this](std::string_view line) { trace_.emplace_back(line); });
+    eng::set_trace_sink([this](std::string_view line) {
+      if (observer) observer(line);
+      trace_.emplace_back(line);
+    });
     std::string err;
     if (!game_->start(err)) {
       ADD_FAILURE() << err;
