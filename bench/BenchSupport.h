@@ -5,14 +5,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <ostream>
+#include <streambuf>
 #include <string>
 
 #include <unistd.h>
 
+#include "Commands.h"
 #include "Game.h"
 #include "level/FPS_Health.h"
 #include "menu/MainMenu.h"
 #include "platform/anim/Animator.h"
+#include "platform/automation/Runner.h"
 #include "platform/core/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/nav/Navigation.h"
@@ -162,5 +166,28 @@ inline long long resident_bytes() {
   std::fclose(f);
   return n == 2 ? resident * static_cast<long long>(sysconf(_SC_PAGESIZE)) : -1;
 }
+
+// A stream that takes everything and keeps nothing: the trace of a run that is only timed.
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return c; }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// One program run driven by the scripted-run commands, as `shooter --headless --script` runs
+// it (without the process start), saved progress in memory and the trace thrown away.
+struct ScriptedGame {
+  static game::Options memory_only() {
+    game::Options o;
+    o.memory_only = true;
+    return o;
+  }
+  NullBuffer null_buf;
+  std::ostream null_out{&null_buf};
+  game::Game game{memory_only()};
+  eng::automation::Runner runner{game.engine(), null_out};
+
+  ScriptedGame() { game::attach_commands(runner); }
+};
 
 }  // namespace bench

@@ -82,12 +82,6 @@ BENCHMARK(BM_Level20Frame)
     ->Unit(benchmark::kMicrosecond);
 
 // Swallows the trace: a headless run formats every line as the shooter would for its file.
-class NullBuffer : public std::streambuf {
- protected:
-  int overflow(int c) override { return c; }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
 // A headless scripted run of level 20, as `shooter --headless --script` runs it (without the
 // process start): the launch, the load, then 240 s of play. Simulated seconds per second of
 // wall-clock time, for the whole run and for the play after the load.
@@ -95,13 +89,10 @@ void BM_HeadlessLevel20Run(benchmark::State& state) {
   constexpr double kPlay = 240;
   double wall_load = 0, wall_play = 0;
   for (auto _ : state) {
-    NullBuffer null_buf;
-    std::ostream null_out(&null_buf);
-    game::Options o;
-    o.memory_only = true;
-    game::Game g(o);
-    eng::automation::Runner runner(g.engine(), null_out);
-    game::attach_commands(runner);
+    bench::ScriptedGame run;
+    game::Game& g = run.game;
+    eng::automation::Runner& runner = run.runner;
+    std::ostream& null_out = run.null_out;
     std::string err;
     if (!g.start(err)) {
       state.SkipWithError(err.c_str());

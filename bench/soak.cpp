@@ -111,12 +111,6 @@ bool soak_play(double minutes) {
   return report(f);
 }
 
-class NullBuffer : public std::streambuf {
- protected:
-  int overflow(int c) override { return c; }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
 // One round of loads, about 55 s of game time. The health is set after each load: a lost
 // level would wait behind its panel instead of loading on.
 constexpr double kRoundSeconds = 55;
@@ -146,13 +140,9 @@ frames 1
 )";
 
 bool soak_loads(double minutes) {
-  NullBuffer null_buf;
-  std::ostream null_out(&null_buf);
-  game::Options o;
-  o.memory_only = true;
-  game::Game g(o);
-  eng::automation::Runner runner(g.engine(), null_out);
-  game::attach_commands(runner);
+  bench::ScriptedGame run;
+  game::Game& g = run.game;
+  eng::automation::Runner& runner = run.runner;
   std::string err;
   if (!g.start(err)) {
     std::fprintf(stderr, "soak: %s\n", err.c_str());
