@@ -213,6 +213,25 @@ TEST_F(CoreTest, LookAtPointsForwardAtTheTargetWithoutRoll) {
   EXPECT_EQ(top->rotation(), before);
 }
 
+TEST_F(CoreTest, LookAtTheSameTargetAgainAfterATurnStillFacesIt) {
+  // Enemies aim at a player who stands still, so look_at meets the same direction over and
+  // over; the parent turning or the rotation set by hand in between must still be undone.
+  ObjectRef parent = make("Parent");
+  parent->set_position({1, 0, 1});
+  ObjectRef o = make("O", parent);
+  const Vec3 target{4, 1, 9};
+  o->look_at(target);
+  const Quat aimed = o->rotation();
+  parent->set_rotation(Quat::euler({0, 70, 0}));
+  o->set_position({1, 0, 1});  // the same place, so the same direction to the target
+  o->look_at(target);
+  expect_near(o->forward(), eng::normalize(target - o->position()));
+  o->set_rotation(Quat::euler({0, -30, 0}));
+  o->look_at(target);
+  expect_near(o->forward(), eng::normalize(target - o->position()));
+  expect_near(o->up(), aimed * Vec3{0, 1, 0});
+}
+
 TEST_F(CoreTest, TranslateLocalMovesAlongTheObjectsOwnAxes) {
   ObjectRef parent = make("Parent");
   parent->set_rotation(Quat::euler({0, -90, 0}));

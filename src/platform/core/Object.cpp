@@ -1,5 +1,7 @@
 #include "platform/core/Object.h"
 
+#include <cstring>
+#include <memory>
 #include <utility>
 
 #include "platform/core/Engine.h"
@@ -79,7 +81,14 @@ void Object::look_at(Vec3 target, Vec3 world_up) {
   if (p) p->world_pose(pp, pr);
   Vec3 d = target - (p ? pp + pr * local_pos_ : local_pos_);
   if (dot(d, d) < 1e-12f) return;
-  const Quat w = Quat::look_rotation(d, world_up);
+  // Compared bit for bit, so a -0 or a NaN never takes another input's answer.
+  auto same = [](const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; };
+  LookMemo* m = look_memo_.get();
+  if (!m || !same(m->direction, d) || !same(m->up, world_up)) {
+    if (!m) m = (look_memo_ = std::make_unique<LookMemo>()).get();
+    *m = {d, world_up, Quat::look_rotation(d, world_up)};
+  }
+  const Quat w = m->rotation;
   local_rot_ = p ? pr.inverse() * w : w;
 }
 

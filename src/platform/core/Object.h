@@ -101,6 +101,14 @@ class Object {
   std::vector<ObjectRef> children_;
   std::vector<std::unique_ptr<Component>> components_;
   uint64_t tree_version_ = 0;
+  // The last look_at's direction and up and the world rotation they gave: enemies turn to a
+  // player who mostly stands still, and the same inputs give the same bits.
+  struct LookMemo {
+    Vec3 direction;
+    Vec3 up;
+    Quat rotation;
+  };
+  std::unique_ptr<LookMemo> look_memo_;
 };
 
 template <class T>
