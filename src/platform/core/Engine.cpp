@@ -11,7 +11,6 @@
 
 namespace eng {
 namespace {
-Engine* g_current = nullptr;
 // Due times are sums of frame times; allow for rounding so "0.5 s later" is 30 frames of 1/60 s.
 // A float frame time (1/50 s is 0.0199999996) falls short by parts in 1e8 of the delay, so the
 // slack is a thousandth of this frame's step: enough for that, too little to run a later frame early.
@@ -26,20 +25,18 @@ Engine::Engine()
     : prefs_(std::make_unique<Prefs>()),
       audio_(std::make_unique<Audio>()),
       ads_(std::make_unique<LocalAds>(*prefs_)) {
-  previous_ = g_current;
-  g_current = this;
+  previous_ = current_;
+  current_ = this;
   slots_.emplace_back();  // index 0 stays null
 }
 
 Engine::~Engine() {
   end_scene();
-  if (g_current == this) g_current = previous_;
+  if (current_ == this) current_ = previous_;
 }
 
-Engine* Engine::current() { return g_current; }
-
 void note_activation_change() {
-  if (g_current) g_current->activation_changed();
+  if (Engine* e = Engine::current()) e->activation_changed();
 }
 
 Object* ObjectRef::get() const {
@@ -48,12 +45,6 @@ Object* ObjectRef::get() const {
 }
 
 // --- Objects --------------------------------------------------------------------------
-
-Object* Engine::resolve(ObjectRef r) const {
-  if (r.index == 0 || r.index >= slots_.size()) return nullptr;
-  const Slot& s = slots_[r.index];
-  return s.gen == r.gen ? s.obj.get() : nullptr;
-}
 
 ObjectRef Engine::create_object(std::string name, ObjectRef parent) {
   uint32_t index;

@@ -49,7 +49,7 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
   // The engine that references resolve through; the newest live one.
-  static Engine* current();
+  static Engine* current() { return current_; }
 
   // --- Objects -------------------------------------------------------------------------
   ObjectRef create_object(std::string name, ObjectRef parent = {});
@@ -124,6 +124,8 @@ class Engine {
 
  private:
   friend class Object;
+  // Inline, with resolve below: every reference read goes through these two.
+  static inline Engine* current_ = nullptr;
   struct Slot {
     std::unique_ptr<Object> obj;
     uint32_t gen = 1;
@@ -205,6 +207,12 @@ class Engine {
   bool quit_ = false;
   Engine* previous_ = nullptr;
 };
+
+inline Object* Engine::resolve(ObjectRef r) const {
+  if (r.index == 0 || r.index >= slots_.size()) return nullptr;
+  const Slot& s = slots_[r.index];
+  return s.gen == r.gen ? s.obj.get() : nullptr;
+}
 
 inline Engine& engine() { return *Engine::current(); }
 

@@ -9,6 +9,13 @@
 namespace eng {
 namespace {
 uint64_t g_tree_clock = 0;
+
+// parent_.get() without the call: the walks up below run for every updating component and
+// every aim, each frame.
+inline const Object* parent_of(ObjectRef r) {
+  const Engine* e = Engine::current();
+  return e ? e->resolve(r) : nullptr;
+}
 }
 
 void Object::touch_tree() {
@@ -23,7 +30,7 @@ void Object::set_tag(std::string t) {
 }
 
 bool Object::active_in_hierarchy() const {
-  for (const Object* o = this; o; o = o->parent_.get())
+  for (const Object* o = this; o; o = parent_of(o->parent_))
     if (!o->active_ || o->dead_) return false;
   return true;
 }
@@ -31,7 +38,7 @@ bool Object::active_in_hierarchy() const {
 // Position and rotation in one walk up: position() on its own asked each ancestor for both,
 // and each of those asked its own ancestors again. The same arithmetic, so the same values.
 void Object::world_pose(Vec3& position, Quat& rotation) const {
-  const Object* p = parent_.get();
+  const Object* p = parent_of(parent_);
   if (!p) {
     position = local_pos_;
     rotation = local_rot_;
@@ -75,7 +82,7 @@ void Object::set_rotation(Quat w) {
 
 void Object::look_at(Vec3 target, Vec3 world_up) {
   // position() and then set_rotation(), with the parent's pose worked out once for both.
-  const Object* p = parent_.get();
+  const Object* p = parent_of(parent_);
   Vec3 pp;
   Quat pr;
   if (p) p->world_pose(pp, pr);
