@@ -365,6 +365,32 @@ TEST_F(PhysicsTest, ShapeFieldsChangedInSceneDataTakeEffectAtTheNextStep) {
   EXPECT_EQ(cast({0, 0, 0}, {1, 0, 0}), "");
 }
 
+TEST_F(PhysicsTest, SphereAndCapsuleSizesChangedTakeEffectAtTheNextStep) {
+  // Each shape keeps its own fields; a change of any of them rebuilds the body.
+  auto& ball = sphere("Ball", {10, 0, 0}, 1);
+  eng::RayHit hit;
+  ASSERT_EQ(cast({0, 0, 0}, {1, 0, 0}, 100, &hit), "Ball");
+  EXPECT_NEAR(hit.distance, 9, 1e-3f);
+  ball.radius = 3;
+  e.frame();
+  ASSERT_EQ(cast({0, 0, 0}, {1, 0, 0}, 100, &hit), "Ball");
+  EXPECT_NEAR(hit.distance, 7, 1e-3f);
+
+  auto& cap = make("Pole", {0, 0, 10})->add<eng::CapsuleCollider>();
+  cap.radius = 0.5f;
+  cap.height = 2;
+  e.frame();
+  EXPECT_EQ(cast({0, 3, 0}, {0, 0, 1}), "") << "above a pole of height 2";
+  cap.height = 8;
+  e.frame();
+  ASSERT_EQ(cast({0, 3, 0}, {0, 0, 1}, 100, &hit), "Pole");
+  EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
+  cap.radius = 2;
+  e.frame();
+  ASSERT_EQ(cast({0, 0, 0}, {0, 0, 1}, 100, &hit), "Pole");
+  EXPECT_NEAR(hit.distance, 8, 1e-3f);
+}
+
 TEST_F(PhysicsTest, NearestColliderWithTagIsTheClosestActiveOne) {
   box("E5", {5, 0, 0}, {1, 1, 1}, "enemy");
   box("E3", {3, 0, 0}, {1, 1, 1}, "enemy").object().set_active(false);

@@ -48,6 +48,27 @@ struct BodyConfig {
   bool operator==(const BodyConfig&) const = default;
 };
 BodyConfig config_of(const Collider& c, const Rigidbody* rb);
+// config_of(c, rb) == k, for a collider whose body was built from `k`: read in place, without
+// the virtual shape() (a collider's shape is its class's) or a copy, at every step for every
+// live collider.
+inline bool config_holds(const Collider& c, const Rigidbody* rb, const BodyConfig& k) {
+  switch (k.kind) {
+    case Collider::Shape::Box:
+      if (!(static_cast<const BoxCollider&>(c).size == k.dims)) return false;
+      break;
+    case Collider::Shape::Sphere:
+      if (!(Vec3{static_cast<const SphereCollider&>(c).radius, 0, 0} == k.dims)) return false;
+      break;
+    case Collider::Shape::Capsule: {
+      auto& cap = static_cast<const CapsuleCollider&>(c);
+      if (!(Vec3{cap.radius, cap.height, 0} == k.dims)) return false;
+      break;
+    }
+  }
+  if (c.is_trigger != k.trigger || c.is_static != k.is_static || c.swept != k.swept) return false;
+  if (!rb) return !k.has_rigidbody && !k.kinematic && !k.gravity && k.mass == 0;
+  return k.has_rigidbody && rb->is_kinematic == k.kinematic && rb->use_gravity == k.gravity && rb->mass == k.mass;
+}
 
 // Shapes are shared: every bullet of one size uses one sphere.
 struct SharedShape {

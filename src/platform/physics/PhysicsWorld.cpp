@@ -438,7 +438,7 @@ void PhysicsWorld::Impl::sync_live(Body& b, bool at_step) {
       b.recheck_rigidbody = false;
       b.rigidbody = o.get<Rigidbody>();
       rebuild(b);
-    } else if (!(config_of(c, b.rigidbody) == b.config)) {
+    } else if (!config_holds(c, b.rigidbody, b.config)) {
       rebuild(b);
     }
   }
