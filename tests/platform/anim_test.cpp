@@ -237,6 +237,26 @@ TEST_F(AnimTest, UnknownParameterIsReportedOncePerAnimatorOnStderrOnly) {
   }
 }
 
+TEST_F(AnimTest, ANameBufferReusedForOtherTextIsLookedUpByItsText) {
+  // Names are remembered by where their text sits; the same buffer with a typo in it must
+  // still be the unknown name it now is, not the parameter it held before.
+  Animator& a = one();
+  e.frame();
+  std::string name = "isRunning";
+  a.set_bool(name, true);
+  const char* at = name.data();
+  name = "isRuning_";
+  ASSERT_EQ(name.data(), at);
+  testing::internal::CaptureStderr();
+  a.set_bool(name, false);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(a.get_bool("isRunning"));
+  EXPECT_NE(err.find("'isRuning_'"), std::string::npos) << err;
+  name = "isShooting";
+  a.set_bool(name, true);
+  EXPECT_TRUE(a.get_bool("isShooting"));
+}
+
 TEST_F(AnimTest, AnimatorsShareTheirControllerButNotParametersOrHooks) {
   std::vector<Animator*> an = load({"A"});
   std::vector<Animator*> more = load({"B"}, "animators/./enemy.json");

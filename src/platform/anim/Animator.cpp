@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -339,8 +340,15 @@ const AnimatorController* Animator::bind() {
 
 int Animator::parameter_index(std::string_view name, const char* use) const {
   const AnimatorController* c = used();
+  for (const KnownName& k : known_)
+    if (k.controller == c && c && k.text == name.data() && k.size == name.size() &&
+        static_cast<size_t>(k.index) < c->parameters.size() && std::string_view(c->parameters[k.index].name) == name)
+      return k.index;
   int i = c ? c->parameter(name) : -1;
-  if (i >= 0) return i;
+  if (i >= 0) {
+    known_[next_known_++ % std::size(known_)] = {c, name.data(), name.size(), i};
+    return i;
+  }
   if (std::find(warned_.begin(), warned_.end(), name) == warned_.end()) {
     warned_.emplace_back(name);
     const Object* o = object_ref().get();

@@ -96,6 +96,17 @@ class Animator : public Component {
   std::vector<bool> params_;
   std::vector<std::vector<std::unique_ptr<StateHook>>> hooks_;  // per state
   mutable std::vector<std::string> warned_;
+  // The last names found, by where their text sits: a game sets the same few literals every
+  // frame. A hit is still checked against the parameter's name, so a reused buffer holding
+  // other text looks up afresh.
+  struct KnownName {
+    const AnimatorController* controller = nullptr;
+    const char* text = nullptr;
+    size_t size = 0;
+    int index = -1;
+  };
+  mutable KnownName known_[4];
+  mutable unsigned next_known_ = 0;
   int state_ = -1;
   double entered_at_ = 0;
   Engine* engine_ = nullptr;  // set while listed in the animation phase
