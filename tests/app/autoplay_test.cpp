@@ -7,7 +7,7 @@
 
 #include "menu/MainMenu.h"
 #include "platform/prefs/Prefs.h"
-#include "support/Harness.h"
+#include "support/FreshGame.h"
 
 namespace {
 
@@ -18,12 +18,8 @@ struct Played {
 };
 
 Played play(int rifle, game::AutoplayOptions a = {}) {
-  testing_support::TempDir data;
-  game::Options o;
-  o.data_dir = data.path();
-  game::Game g(o);
-  std::string err;
-  EXPECT_TRUE(g.start(err)) << err;
+  testing_support::FreshGame run;
+  game::Game& g = run.game();
   a.rifle = rifle;
   std::ostringstream out;
   Played p;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Autoplay.h"
-#include "support/Harness.h"
+#include "support/FreshGame.h"
 
 namespace {
 
@@ -14,13 +14,9 @@ class EveryLevel : public testing::TestWithParam<int> {};
 TEST_P(EveryLevel, IsWonByShootingWithThisRifleCode) {
   const int code = GetParam();
   for (int level = 1; level <= 20; ++level) {
-    testing_support::TempDir data;
-    game::Options o;
-    o.data_dir = data.path();
-    game::Game g(o);
-    std::string err;
-    ASSERT_TRUE(g.start(err)) << err;
-    const game::LevelOutcome r = game::autoplay_level(g, level, code);
+    testing_support::FreshGame run;
+    ASSERT_TRUE(run.started());
+    const game::LevelOutcome r = game::autoplay_level(run.game(), level, code);
     EXPECT_TRUE(r.won) << "level " << level << " with rifle code " << code << ": " << r.reason;
   }
 }
