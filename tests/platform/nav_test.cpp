@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "platform/data/Describe.h"
 #include "platform/nav/Navigation.h"
 #include "platform/physics/Physics.h"
+#include "support/Harness.h"
 
 // Counts heap allocations while `g_counting` is set: agents must walk without allocating.
 namespace {
@@ -563,6 +567,244 @@ TEST_F(NavTest, WalkingAndReplanningDoNotAllocateOnceWarm) {
   g_counting = false;
   EXPECT_EQ(g_allocations, 0);
   for (auto* a : agents) EXPECT_TRUE(a->has_path());
+}
+
+// --- Baked meshes ------------------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+void write_file(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+// What a mesh answers: the corners of a few paths and the nearest points to a few spots, to
+// the bit. Two meshes that answer alike here walk agents alike.
+std::vector<Vec3> answers(const eng::NavigationWorld& w) {
+  std::vector<Vec3> out;
+  const Vec3 spots[] = {kStart, kGoal, {8, 2, 0}, {-15, 0, 12}, {14, 0, -16}, {0, 3, 9}};
+  for (Vec3 a : spots)
+    for (Vec3 b : spots) {
+      auto p = w.find_path(a, b);
+      out.insert(out.end(), p.begin(), p.end());
+      out.push_back({-1e9f, 0, 0});  // keeps one path's end from reading as the next one's start
+    }
+  for (Vec3 a : spots) {
+    Vec3 on{1e9f, 1e9f, 1e9f};
+    w.nearest_point(a + Vec3{0.37f, 1.1f, -0.21f}, on);
+    out.push_back(on);
+  }
+  return out;
+}
+bool same_points(const std::vector<Vec3>& x, const std::vector<Vec3>& y) {
+  return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](Vec3 p, Vec3 q) {
+           return p.x == q.x && p.y == q.y && p.z == q.z;
+         });
+}
+
+class NavBakeTest : public NavTest {
+ protected:
+  // Floor, wall, a platform and a ramp up to it: paths round corners and up a slope.
+  void level(float wall_x = 0) {
+    e.end_scene();
+    floor();
+    box("Wall", {wall_x, 1.5f, 0}, {1, 3, 20});
+    platform();
+    ramp(20);
+  }
+  // The level's mesh built by Recast and baked into `dir`; its answers and its file.
+  fs::path bake(const fs::path& dir, std::vector<Vec3>* built_answers = nullptr) {
+    fs::path file;
+    {
+      eng::NavigationWorld builder;  // nothing kept from earlier builds
+      e.set_system(eng::Phase::Navigation, &builder);
+      level();
+      EXPECT_TRUE(builder.rebuild());
+      EXPECT_EQ(builder.mesh_origin(), eng::NavMeshOrigin::Built);
+      if (built_answers) *built_answers = answers(builder);
+      std::string err;
+      EXPECT_TRUE(builder.save_baked(dir, file, err)) << err;
+      e.end_scene();
+    }
+    e.set_system(eng::Phase::Navigation, &nav);
+    return file;
+  }
+  // The positions of an agent walking from kStart up onto the platform, frame by frame.
+  std::vector<Vec3> walk_up() {
+    NavMeshAgent& a = agent(kStart);
+    EXPECT_TRUE(a.set_destination({8, 2, 0}));
+    std::vector<Vec3> seen;
+    for (int i = 0; i < 2000 && a.has_path(); ++i) {
+      e.frame();
+      seen.push_back(a.object().position());
+    }
+    return seen;
+  }
+  testing_support::TempDir dir;
+};
+
+TEST_F(NavBakeTest, BakedMeshAnswersAndWalksExactlyAsTheBuiltOne) {
+  std::vector<Vec3> built;
+  const fs::path file = bake(dir.path() / "nav", &built);
+  ASSERT_TRUE(fs::exists(file));
+  level();
+  ASSERT_TRUE(nav.rebuild());
+  ASSERT_EQ(nav.mesh_origin(), eng::NavMeshOrigin::Built);
+  const int polygons = nav.polygon_count();
+  const std::vector<Vec3> built_walk = walk_up();
+  ASSERT_GT(built_walk.size(), 100u);
+
+  eng::NavigationWorld fresh;
+  fresh.set_baked_dir(dir.path() / "nav");
+  e.set_system(eng::Phase::Navigation, &fresh);
+  level();
+  ASSERT_TRUE(fresh.rebuild());
+  EXPECT_EQ(fresh.mesh_origin(), eng::NavMeshOrigin::Baked);
+  EXPECT_EQ(fresh.polygon_count(), polygons);
+  EXPECT_TRUE(same_points(answers(fresh), built));
+  EXPECT_TRUE(same_points(walk_up(), built_walk));
+  // Loaded again (a restart), the mesh in memory serves, and walks the same.
+  level();
+  ASSERT_TRUE(fresh.rebuild());
+  EXPECT_EQ(fresh.mesh_origin(), eng::NavMeshOrigin::Reused);
+  EXPECT_TRUE(same_points(walk_up(), built_walk));
+  // A baked mesh is written back byte for byte.
+  fs::path again;
+  std::string err;
+  ASSERT_TRUE(fresh.save_baked(dir.path() / "again", again, err)) << err;
+  EXPECT_EQ(read_file(again), read_file(file));
+  e.end_scene();
+  EXPECT_EQ(fresh.mesh_origin(), eng::NavMeshOrigin::None);
+  e.set_system(eng::Phase::Navigation, &nav);
+}
+
+// A file that is there under the geometry's key but cannot be used: the mesh is built, the
+// same as with no file, and the file is named once with what is wrong with it.
+TEST_F(NavBakeTest, UnusableBakedFileIsReportedOnceAndTheMeshBuilt) {
+  std::vector<Vec3> built;
+  const fs::path good = bake(dir.path() / "good", &built);
+  const std::string bytes = read_file(good);
+  ASSERT_GT(bytes.size(), 1000u);
+  // The header: "NAVB", format (4 bytes), key (8), mesh size (8), FNV-1a of the mesh (8).
+  auto set_u64 = [](std::string& b, size_t at, uint64_t v) {
+    for (int i = 0; i < 8; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  auto fnv = [](const std::string& b, size_t from) {
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = from; i < b.size(); ++i) h = (h ^ static_cast<unsigned char>(b[i])) * 1099511628211ull;
+    return h;
+  };
+  struct Case {
+    const char* name;
+    std::function<std::string(std::string)> spoil;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"empty", [](std::string) { return std::string(); }, "cut short (0 bytes)"},
+      {"cut in the header", [](std::string b) { return b.substr(0, 20); }, "cut short (20 bytes)"},
+      {"cut in the mesh", [](std::string b) { return b.substr(0, b.size() - 1); }, "cut short"},
+      {"bytes past the mesh", [](std::string b) { return b + '\0'; }, "past its mesh"},
+      {"a byte of the mesh changed", [](std::string b) { b[b.size() / 2] ^= 0x10; return b; }, "checksum"},
+      {"not a baked mesh", [](std::string b) { b[0] = '{'; return b; }, "not a baked navigation mesh"},
+      {"another format", [](std::string b) { b[4] ^= 0x7f; return b; }, "has format"},
+      {"another geometry's mesh", [](std::string b) { b[8] ^= 1; return b; }, "other geometry"},
+      {"an impossible size", [&](std::string b) { set_u64(b, 16, uint64_t(1) << 40); return b; }, "impossible size"},
+      // Whole and summed, but not one tile: Detour would read past the end of it.
+      {"a mesh that is not one tile",
+       [&](std::string b) {
+         b.resize(b.size() - 4);
+         set_u64(b, 16, b.size() - 32);
+         set_u64(b, 24, fnv(b, 32));
+         return b;
+       },
+       "no mesh this build of Detour reads"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path d = dir.path() / "spoilt";
+    fs::remove_all(d);
+    fs::create_directories(d);
+    const fs::path file = d / good.filename();
+    write_file(file, c.spoil(bytes));
+    eng::NavigationWorld world;
+    world.set_baked_dir(d);
+    e.set_system(eng::Phase::Navigation, &world);
+    testing::internal::CaptureStderr();
+    level();
+    ASSERT_TRUE(world.rebuild());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(world.mesh_origin(), eng::NavMeshOrigin::Built);
+    EXPECT_TRUE(same_points(answers(world), built));
+    EXPECT_NE(said.find(file.string()), std::string::npos) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    // Another level in between, so the mesh in memory is not this one: the file is not
+    // reported (or read) again.
+    testing::internal::CaptureStderr();
+    level(0.5f);
+    ASSERT_TRUE(world.rebuild());
+    level();
+    ASSERT_TRUE(world.rebuild());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(world.mesh_origin(), eng::NavMeshOrigin::Built);
+    EXPECT_TRUE(same_points(answers(world), built));
+    e.end_scene();
+  }
+  e.set_system(eng::Phase::Navigation, &nav);
+}
+
+// No file for the geometry's key: a geometry nobody baked, or one edited since its bake. The
+// mesh is built, and nothing is said.
+TEST_F(NavBakeTest, NoBakeForTheGeometryIsAQuietBuild) {
+  const fs::path baked = dir.path() / "nav";
+  bake(baked);
+  // Still two cells of erosion, so the voxel grid is the same; the mesh records the radius.
+  eng::NavBuildSettings slimmer;
+  slimmer.agent_radius = 0.35f;
+  struct Case {
+    const char* name;
+    fs::path folder;
+    eng::NavBuildSettings settings;
+    float wall_x;
+  };
+  const Case cases[] = {
+      {"no folder", dir.path() / "missing", {}, 0},
+      {"a file in the folder's place", baked / fs::directory_iterator(baked)->path().filename(), {}, 0},
+      {"the wall moved by a hair", baked, {}, 1e-3f},
+      {"other build settings", baked, slimmer, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    eng::NavigationWorld reference(c.settings), world(c.settings);
+    world.set_baked_dir(c.folder);
+    e.set_system(eng::Phase::Navigation, &reference);
+    level(c.wall_x);
+    ASSERT_TRUE(reference.rebuild());
+    e.set_system(eng::Phase::Navigation, &world);
+    testing::internal::CaptureStderr();
+    level(c.wall_x);
+    ASSERT_TRUE(world.rebuild());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(world.mesh_origin(), eng::NavMeshOrigin::Built);
+    EXPECT_TRUE(same_points(answers(world), answers(reference)));
+    e.end_scene();
+  }
+  e.set_system(eng::Phase::Navigation, &nav);
+}
+
+TEST_F(NavBakeTest, SavingNeedsAMeshAndAWritableFolder) {
+  fs::path file;
+  std::string err;
+  EXPECT_FALSE(nav.save_baked(dir.path(), file, err));
+  EXPECT_NE(err.find("no mesh"), std::string::npos) << err;
+  level();
+  ASSERT_TRUE(nav.rebuild());
+  dir.write("blocker", "a file, not a folder");
+  err.clear();
+  EXPECT_FALSE(nav.save_baked(dir.path() / "blocker" / "nav", file, err));
+  EXPECT_NE(err.find("cannot write"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(dir.path() / "blocker" / "nav"));
 }
 
 // --- Lifetimes and the frame -------------------------------------------------------------

@@ -1,13 +1,19 @@
 #include "platform/nav/Navigation.h"
 
+#include <DetourCommon.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>
 #include <Recast.h>
 
 #include <algorithm>
+#include <bit>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <system_error>
 
 #include "platform/core/Log.h"
 #include "platform/data/Describe.h"
@@ -50,6 +56,77 @@ class BuildContext : public rcContext {
     if (category == RC_LOG_ERROR) warn("navigation: " + std::string(msg, static_cast<size_t>(len)));
   }
 };
+
+// A baked mesh file: "NAVB", the format, the key of what the mesh was built from, the size of the
+// mesh data and its checksum (all little-endian), then the data exactly as Detour made it.
+// Bump the format whenever the build below would make other bytes from the same input (a
+// step or a constant changes), so that no older bake is taken for the newer build's mesh.
+constexpr uint32_t kBakeFormat = 1;
+constexpr unsigned char kBakeMagic[4] = {'N', 'A', 'V', 'B'};
+constexpr size_t kBakeHeader = 32;
+constexpr uint64_t kMaxBakedBytes = 64u << 20;  // a damaged size field must not ask for gigabytes
+
+// 64-bit FNV-1a. Values go in byte by byte, little-endian, so a key names the same input on
+// any machine.
+struct Fnv {
+  uint64_t h = 14695981039346656037ull;
+  void byte(unsigned v) {
+    h ^= v & 0xffu;
+    h *= 1099511628211ull;
+  }
+  void bytes(const unsigned char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) byte(p[i]);
+  }
+  void u32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) byte(v >> (8 * i));
+  }
+  void i32(int v) { u32(static_cast<uint32_t>(v)); }
+  void f32(float v) { u32(std::bit_cast<uint32_t>(v)); }
+};
+
+void put_u32(unsigned char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+void put_u64(unsigned char* p, uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+uint32_t get_u32(const unsigned char* p) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= uint32_t(p[i]) << (8 * i);
+  return v;
+}
+uint64_t get_u64(const unsigned char* p) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= uint64_t(p[i]) << (8 * i);
+  return v;
+}
+
+std::string hex_key(uint64_t key) {
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(key));
+  return buf;
+}
+
+// Whether `data` is laid out as one Detour tile of exactly `size` bytes. Detour itself only
+// checks the magic and version, and reads the rest on trust.
+bool tile_layout_fits(const unsigned char* data, size_t size) {
+  if (size < sizeof(dtMeshHeader)) return false;
+  dtMeshHeader h;
+  std::memcpy(&h, data, sizeof h);
+  if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION) return false;
+  const int counts[] = {h.vertCount,       h.polyCount,      h.maxLinkCount, h.detailMeshCount,
+                        h.detailVertCount, h.detailTriCount, h.bvNodeCount,  h.offMeshConCount};
+  for (int c : counts)
+    if (c < 0 || c > (1 << 24)) return false;
+  auto part = [](size_t n) { return static_cast<size_t>(dtAlign4(static_cast<int>(n))); };
+  const size_t total = part(sizeof(dtMeshHeader)) + part(sizeof(float) * 3 * size_t(h.vertCount)) +
+                       part(sizeof(dtPoly) * size_t(h.polyCount)) + part(sizeof(dtLink) * size_t(h.maxLinkCount)) +
+                       part(sizeof(dtPolyDetail) * size_t(h.detailMeshCount)) +
+                       part(sizeof(float) * 3 * size_t(h.detailVertCount)) + part(4 * size_t(h.detailTriCount)) +
+                       part(sizeof(dtBVNode) * size_t(h.bvNodeCount)) +
+                       part(sizeof(dtOffMeshConnection) * size_t(h.offMeshConCount));
+  return total == size && h.polyCount > 0;
+}
 
 float* v3(Vec3& v) { return &v.x; }
 // Agents measure their way over the ground plan: a ramp costs no more than its run, and the
@@ -138,11 +215,18 @@ struct NavigationWorld::Impl {
     std::vector<int> tris;
     std::vector<unsigned char> data;
     int polygons = 0;
+    uint64_t key = 0;
   };
   Built last;
+  NavMeshOrigin origin = NavMeshOrigin::None;
+
+  std::filesystem::path baked_dir;
+  std::vector<uint64_t> refused;  // keys whose baked file was reported unusable: not read again
 
   bool build(const Engine& e);
   bool make_mesh(unsigned char* data, int size);
+  bool copy_to_mesh(const std::vector<unsigned char>& data);
+  bool read_baked(uint64_t key, std::vector<unsigned char>& data);
   dtPolyRef snap(Vec3 p, const float* extents, Vec3& out) const;
   void place(NavMeshAgent& a, Vec3 from);
   bool plan(NavMeshAgent& a);
@@ -151,27 +235,19 @@ struct NavigationWorld::Impl {
 
 // --- Building ---------------------------------------------------------------------------
 
-bool NavigationWorld::Impl::build(const Engine& e) {
-  mesh.reset();
-  query.reset();
-  polygons = 0;
-  ++version;
-  built = true;
+namespace {
 
-  Geometry geo = gather(e);
-  if (geo.tris.empty()) return false;
-  const NavBuildSettings& s = settings;
-  if (!last.data.empty() && last.settings == s && last.verts == geo.verts && last.tris == geo.tris) {
-    auto* copy = static_cast<unsigned char*>(dtAlloc(last.data.size(), DT_ALLOC_PERM));
-    if (!copy) return false;
-    std::copy(last.data.begin(), last.data.end(), copy);
-    if (!make_mesh(copy, static_cast<int>(last.data.size()))) return false;
-    polygons = last.polygons;
-    return true;
-  }
-  last = Built{s, geo.verts, geo.tris, {}, 0};
-
+// The Recast configuration for a geometry, and the key of everything the mesh is made from.
+// Moves the vertices as Recast is to see them.
+struct Recipe {
   rcConfig cfg{};
+  bool coarsened = false;
+  uint64_t key = 0;
+};
+
+Recipe recipe(const NavBuildSettings& s, Geometry& geo) {
+  Recipe r;
+  rcConfig& cfg = r.cfg;
   cfg.cs = s.cell_size;
   cfg.ch = s.cell_height;
   // Recast rounds a surface up to the next voxel boundary. Boundaries at whole multiples of
@@ -184,9 +260,7 @@ bool NavigationWorld::Impl::build(const Engine& e) {
   if (double(cfg.width) * cfg.height > kMaxGridCells) {
     cfg.cs *= static_cast<float>(std::sqrt(double(cfg.width) * cfg.height / kMaxGridCells));
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-    warn("navigation: level geometry spans " + std::to_string(cfg.bmax[0] - cfg.bmin[0]) + " x " +
-         std::to_string(cfg.bmax[2] - cfg.bmin[2]) + " units; cell size raised to " +
-         std::to_string(cfg.cs));
+    r.coarsened = true;
   }
   cfg.walkableSlopeAngle = s.max_slope;
   cfg.walkableHeight = static_cast<int>(std::ceil(s.agent_height / cfg.ch));
@@ -199,6 +273,78 @@ bool NavigationWorld::Impl::build(const Engine& e) {
   cfg.maxVertsPerPoly = 6;
   cfg.detailSampleDist = cfg.cs * 6;
   cfg.detailSampleMaxError = cfg.ch;
+
+  // The key: the format, the machine's byte order (the data is Detour's native layout),
+  // Detour's tile version, the settings, the whole configuration and the exact triangles.
+  Fnv f;
+  f.u32(kBakeFormat);
+  f.byte(std::endian::native == std::endian::little);
+  f.i32(DT_NAVMESH_MAGIC);
+  f.i32(DT_NAVMESH_VERSION);
+  for (float v : {s.cell_size, s.cell_height, s.agent_radius, s.agent_height, s.agent_climb, s.max_slope}) f.f32(v);
+  for (int v : {cfg.width, cfg.height, cfg.tileSize, cfg.borderSize, cfg.walkableHeight, cfg.walkableClimb,
+                cfg.walkableRadius, cfg.maxEdgeLen, cfg.minRegionArea, cfg.mergeRegionArea, cfg.maxVertsPerPoly})
+    f.i32(v);
+  for (float v : {cfg.cs, cfg.ch, cfg.bmin[0], cfg.bmin[1], cfg.bmin[2], cfg.bmax[0], cfg.bmax[1], cfg.bmax[2],
+                  cfg.walkableSlopeAngle, cfg.maxSimplificationError, cfg.detailSampleDist, cfg.detailSampleMaxError})
+    f.f32(v);
+  f.i32(geo.vertex_count());
+  for (float v : geo.verts) f.f32(v);
+  f.i32(geo.triangle_count());
+  for (int v : geo.tris) f.i32(v);
+  r.key = f.h;
+  return r;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+std::filesystem::path baked_file(const std::filesystem::path& dir, uint64_t key) {
+  return dir / (hex_key(key) + ".navmesh");
+}
+
+}  // namespace
+
+bool NavigationWorld::Impl::build(const Engine& e) {
+  mesh.reset();
+  query.reset();
+  polygons = 0;
+  ++version;
+  built = true;
+  origin = NavMeshOrigin::None;
+
+  Geometry geo = gather(e);
+  if (geo.tris.empty()) return false;
+  const NavBuildSettings& s = settings;
+  if (!last.data.empty() && last.settings == s && last.verts == geo.verts && last.tris == geo.tris) {
+    if (!copy_to_mesh(last.data)) return false;
+    polygons = last.polygons;
+    origin = NavMeshOrigin::Reused;
+    return true;
+  }
+  last = Built{s, geo.verts, geo.tris, {}, 0, 0};
+  const Recipe r = recipe(s, geo);
+  last.key = r.key;
+
+  // Baked ahead of time from the same input, the mesh is the same bytes a build would make.
+  if (std::vector<unsigned char> baked; !baked_dir.empty() && read_baked(r.key, baked)) {
+    if (copy_to_mesh(baked)) {
+      polygons = static_cast<const dtNavMesh&>(*mesh).getTile(0)->header->polyCount;
+      last.data = std::move(baked);
+      last.polygons = polygons;
+      origin = NavMeshOrigin::Baked;
+      return true;
+    }
+    refused.push_back(r.key);
+    warn("navigation: baked mesh " + baked_file(baked_dir, r.key).string() +
+         " was refused by Detour; building the mesh instead");
+  }
+
+  const rcConfig& cfg = r.cfg;
+  if (r.coarsened)
+    warn("navigation: level geometry spans " + std::to_string(cfg.bmax[0] - cfg.bmin[0]) + " x " +
+         std::to_string(cfg.bmax[2] - cfg.bmin[2]) + " units; cell size raised to " + std::to_string(cfg.cs));
 
   BuildContext ctx;
   Owned<rcHeightfield> solid(rcAllocHeightfield());
@@ -268,7 +414,72 @@ bool NavigationWorld::Impl::build(const Engine& e) {
   polygons = poly->npolys;
   last.data = std::move(kept);
   last.polygons = polygons;
+  origin = NavMeshOrigin::Built;
   return true;
+}
+
+// Detour works in its tile's data (the links are written into it), so it gets a copy.
+bool NavigationWorld::Impl::copy_to_mesh(const std::vector<unsigned char>& data) {
+  auto* copy = static_cast<unsigned char*>(dtAlloc(data.size(), DT_ALLOC_PERM));
+  if (!copy) return false;
+  std::copy(data.begin(), data.end(), copy);
+  return make_mesh(copy, static_cast<int>(data.size()));
+}
+
+// The mesh data of the baked file for `key`, checked whole. No file is the quiet case (a
+// geometry nobody baked, or one changed since); a file that is there but unusable is reported
+// once, and the mesh is built instead.
+bool NavigationWorld::Impl::read_baked(uint64_t key, std::vector<unsigned char>& data) {
+  if (std::find(refused.begin(), refused.end(), key) != refused.end()) return false;
+  const std::filesystem::path file = baked_file(baked_dir, key);
+  std::string why;
+  {
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(file.c_str(), "rb"));
+    if (!f) {
+      if (errno == ENOENT || errno == ENOTDIR) return false;
+      why = std::string("cannot be opened (") + std::strerror(errno) + ")";
+    }
+    unsigned char head[kBakeHeader];
+    size_t got = 0;
+    if (why.empty() && (got = std::fread(head, 1, kBakeHeader, f.get())) < kBakeHeader)
+      why = std::ferror(f.get()) ? "cannot be read" : "is cut short (" + std::to_string(got) + " bytes)";
+    uint64_t size = 0, sum = 0;
+    if (why.empty()) {
+      size = get_u64(head + 16);
+      sum = get_u64(head + 24);
+      if (!std::equal(kBakeMagic, kBakeMagic + 4, head))
+        why = "is not a baked navigation mesh";
+      else if (get_u32(head + 4) != kBakeFormat)
+        why = "has format " + std::to_string(get_u32(head + 4)) + ", not " + std::to_string(kBakeFormat);
+      else if (get_u64(head + 8) != key)
+        why = "holds the mesh of other geometry (key " + hex_key(get_u64(head + 8)) + ")";
+      else if (size == 0 || size > kMaxBakedBytes)
+        why = "gives an impossible size (" + std::to_string(size) + " bytes)";
+    }
+    if (why.empty()) {
+      data.resize(static_cast<size_t>(size));
+      got = std::fread(data.data(), 1, data.size(), f.get());
+      if (got < data.size())
+        why = std::ferror(f.get()) ? "cannot be read"
+                                   : "is cut short (" + std::to_string(got) + " of " + std::to_string(size) +
+                                         " bytes of mesh)";
+      else if (std::fgetc(f.get()) != EOF)
+        why = "has bytes past its mesh";
+    }
+    if (why.empty()) {
+      Fnv check;
+      check.bytes(data.data(), data.size());
+      if (check.h != sum)
+        why = "is damaged (its checksum does not match)";
+      else if (!tile_layout_fits(data.data(), data.size()))
+        why = "holds no mesh this build of Detour reads";
+    }
+  }
+  if (why.empty()) return true;
+  data.clear();
+  refused.push_back(key);
+  warn("navigation: baked mesh " + file.string() + " " + why + "; building the mesh instead");
+  return false;
 }
 
 // Takes `data` (dtAlloc'd) over, whether or not it succeeds.
@@ -420,6 +631,49 @@ NavigationWorld* NavigationWorld::current() { return g_current; }
 
 bool NavigationWorld::has_mesh() const { return impl_->mesh != nullptr; }
 int NavigationWorld::polygon_count() const { return impl_->polygons; }
+NavMeshOrigin NavigationWorld::mesh_origin() const { return impl_->origin; }
+
+void NavigationWorld::set_baked_dir(std::filesystem::path dir) {
+  impl_->baked_dir = std::move(dir);
+  impl_->refused.clear();
+}
+
+bool NavigationWorld::save_baked(const std::filesystem::path& dir, std::filesystem::path& written,
+                                 std::string& err) const {
+  const Impl::Built& b = impl_->last;
+  // The kept copy is the current mesh whenever there is one: every build that gives a mesh keeps it.
+  if (!impl_->mesh || b.data.empty()) {
+    err = "navigation: no mesh to bake";
+    return false;
+  }
+  unsigned char head[kBakeHeader];
+  std::copy(kBakeMagic, kBakeMagic + 4, head);
+  put_u32(head + 4, kBakeFormat);
+  put_u64(head + 8, b.key);
+  put_u64(head + 16, b.data.size());
+  Fnv sum;
+  sum.bytes(b.data.data(), b.data.size());
+  put_u64(head + 24, sum.h);
+
+  written = baked_file(dir, b.key);
+  std::filesystem::path part = written;
+  part += ".part";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  bool ok = false;
+  if (std::unique_ptr<std::FILE, FileCloser> f(std::fopen(part.c_str(), "wb")); f) {
+    ok = std::fwrite(head, 1, sizeof head, f.get()) == sizeof head &&
+         std::fwrite(b.data.data(), 1, b.data.size(), f.get()) == b.data.size();
+    ok = std::fclose(f.release()) == 0 && ok;
+  }
+  if (ok) std::filesystem::rename(part, written, ec);
+  if (!ok || ec) {
+    std::filesystem::remove(part, ec);
+    err = "navigation: cannot write " + written.string();
+    return false;
+  }
+  return true;
+}
 
 void NavigationWorld::detach(NavMeshAgent* a) { std::erase(agents_, a); }
 
@@ -434,6 +688,7 @@ void NavigationWorld::scene_ended() {
   impl_->query.reset();
   impl_->polygons = 0;
   impl_->built = false;
+  impl_->origin = NavMeshOrigin::None;
   ++impl_->version;
 }
 

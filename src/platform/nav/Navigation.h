@@ -3,7 +3,9 @@
 // queries on it, and agents that walk their paths on game time. Recast and Detour do the
 // work inside this folder; nothing outside it sees their headers.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -13,6 +15,14 @@
 namespace eng {
 
 class NavMeshAgent;
+
+// Where the mesh of the current scene came from.
+enum class NavMeshOrigin {
+  None,    // no mesh
+  Built,   // Recast built it
+  Reused,  // the mesh last built from the same geometry, kept in memory
+  Baked,   // read from a baked file of the same geometry
+};
 
 // How the mesh is baked. Distances in world units, angles in degrees.
 struct NavBuildSettings {
@@ -53,6 +63,18 @@ class NavigationWorld : public FrameSystem {
   std::vector<Vec3> find_path(Vec3 from, Vec3 to) const;
   bool has_mesh() const;
   int polygon_count() const;
+  NavMeshOrigin mesh_origin() const;
+
+  // Meshes baked ahead of time: a folder of files, one per geometry, each named by the key of
+  // what its mesh is made from (the settings, the exact triangles, the format). A build looks
+  // there first and takes the file whole, the same bytes Recast would make. No file for the
+  // key means a build, quietly; a file that is there but unusable (cut short, damaged, another
+  // geometry's) is reported once, naming it, and the mesh is built instead. Empty: always build.
+  void set_baked_dir(std::filesystem::path dir);
+  // Writes the current mesh into `dir` (made if missing) as the file a later build of the same
+  // geometry takes; written beside it and renamed into place. `written` is its path. False
+  // with `err` when there is no mesh or the file cannot be written.
+  bool save_baked(const std::filesystem::path& dir, std::filesystem::path& written, std::string& err) const;
 
   struct Impl;
 
