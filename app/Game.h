@@ -16,6 +16,7 @@ struct Options {
   std::filesystem::path assets_dir;  // empty: the built-in assets folder
   std::filesystem::path data_dir;    // empty: the user's data folder
   bool memory_only = false;          // keep progress in memory (benchmarks)
+  bool baked_navigation = true;      // take navigation meshes from the assets' nav/ folder when they match
   float dt = 1.0f / 60.0f;
 };
 
@@ -30,6 +31,7 @@ class Game {
   bool start(std::string& err);
   eng::Engine& engine() { return engine_; }
   eng::SceneLoader& loader() { return loader_; }
+  eng::NavigationWorld& navigation() { return navigation_; }
 
  private:
   Options opts_;
