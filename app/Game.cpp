@@ -13,7 +13,10 @@ std::filesystem::path default_assets_dir() {
 }
 
 Game::Game(const Options& o)
-    : opts_(o), loader_(o.assets_dir.empty() ? default_assets_dir() : o.assets_dir) {}
+    : opts_(o), loader_(o.assets_dir.empty() ? default_assets_dir() : o.assets_dir) {
+  // Each level's mesh is baked by tools/navbake; a level edited since is built as before.
+  if (opts_.baked_navigation) navigation_.set_baked_dir(loader_.assets_dir() / "nav");
+}
 
 Game::~Game() {
   // The scene ends while the systems that hold its state still exist.
