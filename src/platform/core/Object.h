@@ -5,6 +5,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/core/Pool.h"
 #include "platform/core/Ref.h"
 
 namespace eng {
@@ -17,9 +18,11 @@ struct Collision {
 };
 
 // A scene object: name, tag, active flag, one node (position, rotation, parent, ordered
-// children) and its components. Created and destroyed only through the Engine.
-class Object {
+// children) and its components. Created and destroyed only through the Engine; pooled, as
+// spawned objects come and go all through a level.
+class Object : public pool::Pooled {
  public:
+  using ComponentList = std::vector<std::unique_ptr<Component>, pool::Allocator<std::unique_ptr<Component>>>;
   const std::string& name() const { return name_; }
   void set_name(std::string n) {
     name_ = std::move(n);
@@ -83,7 +86,7 @@ class Object {
   template <class T>
   T& add();
   Component& add(const TypeInfo& t);
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  const ComponentList& components() const { return components_; }
 
  private:
   friend class Engine;
@@ -99,7 +102,7 @@ class Object {
   ObjectRef self_;
   ObjectRef parent_;
   std::vector<ObjectRef> children_;
-  std::vector<std::unique_ptr<Component>> components_;
+  ComponentList components_;
   uint64_t tree_version_ = 0;
   // The last look_at's direction and up and the world rotation they gave: enemies turn to a
   // player who mostly stands still, and the same inputs give the same bits.
