@@ -165,6 +165,9 @@ PhysicsWorld::Impl::Impl(Engine* e) : engine(e) {
   world.setGravity(btVector3(0, kGravity, 0));
   // Bodies that do not move keep their bounds; the sync updates those that do.
   world.setForceUpdateAllAabbs(false);
+  // A walker's bounds in the broadphase tree reach half its size ahead along its way, so the
+  // tree is reworked every few frames instead of every frame; pairs come a little earlier.
+  broadphase.setVelocityPrediction(1);
   world.getPairCache()->setOverlapFilterCallback(&filter);
 }
 
