@@ -36,6 +36,7 @@ class Object : public pool::Pooled {
   void set_active(bool a) {
     if (a != active_) {
       active_ = a;
+      forget(kActiveKnown);
       touch_tree();
       note_activation_change();
     }
@@ -45,8 +46,14 @@ class Object : public pool::Pooled {
   // The node. Positions and rotations are in world space unless named local.
   Vec3 local_position() const { return local_pos_; }
   Quat local_rotation() const { return local_rot_; }
-  void set_local_position(Vec3 p) { local_pos_ = p; }
-  void set_local_rotation(Quat q) { local_rot_ = q; }
+  void set_local_position(Vec3 p) {
+    local_pos_ = p;
+    forget(kPoseKnown);
+  }
+  void set_local_rotation(Quat q) {
+    local_rot_ = q;
+    forget(kPoseKnown);
+  }
   Vec3 position() const;
   Quat rotation() const;
   void set_position(Vec3 p);
@@ -93,6 +100,16 @@ class Object : public pool::Pooled {
   // Gives this object and its ancestors a new tree version.
   void touch_tree();
   void world_pose(Vec3& position, Quat& rotation) const;
+  // The world pose and whether active in the hierarchy are kept once worked out, until this
+  // object or one above it changes: enemies aim, walk and update every frame from deep in
+  // their levels, and walking up every time was a good part of the frame. Known for an
+  // object means known for its parent too, so forgetting stops where nothing below is known.
+  // The same arithmetic as the walk, so the same values.
+  static constexpr uint8_t kPoseKnown = 1, kActiveKnown = 2;
+  void forget(uint8_t what) {
+    if (known_ & what) forget_below(what);
+  }
+  void forget_below(uint8_t what);
   std::string name_;
   std::string tag_;
   bool active_ = true;
@@ -104,6 +121,10 @@ class Object : public pool::Pooled {
   std::vector<ObjectRef> children_;
   ComponentList components_;
   uint64_t tree_version_ = 0;
+  mutable uint8_t known_ = 0;
+  mutable bool active_in_ = false;
+  mutable Vec3 world_pos_;
+  mutable Quat world_rot_;
   // The last look_at's direction and up and the world rotation they gave: enemies turn to a
   // player who mostly stands still, and the same inputs give the same bits.
   struct LookMemo {
