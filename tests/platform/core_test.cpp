@@ -182,6 +182,83 @@ TEST_F(CoreTest, ReparentingKeepsWorldPoseOnlyWhenAsked) {
   EXPECT_EQ(b->parent(), a);
 }
 
+// Poses and activity are read from a chain Top > Mid > Leaf, then something above the leaf
+// changes: the leaf must answer as a fresh walk up its parents would, bit for bit.
+TEST_F(CoreTest, AChangeAboveANodeShowsInItAtOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(ObjectRef top, ObjectRef mid, ObjectRef spare)> change;
+  };
+  const Case cases[] = {
+      {"top local position", [](ObjectRef t, ObjectRef, ObjectRef) { t->set_local_position({3, 1, 2}); }},
+      {"top local rotation", [](ObjectRef t, ObjectRef, ObjectRef) { t->set_local_rotation(Quat::euler({0, 30, 0})); }},
+      {"mid world position", [](ObjectRef, ObjectRef m, ObjectRef) { m->set_position({-4, 0, 7}); }},
+      {"mid world rotation", [](ObjectRef, ObjectRef m, ObjectRef) { m->set_rotation(Quat::euler({10, 0, 45})); }},
+      {"top look_at", [](ObjectRef t, ObjectRef, ObjectRef) { t->look_at({5, 2, -9}); }},
+      {"mid translate_local", [](ObjectRef, ObjectRef m, ObjectRef) { m->translate_local({0, 0, 2}); }},
+      {"mid moved under the spare", [](ObjectRef, ObjectRef m, ObjectRef s) { m->set_parent(s, false); }},
+      {"mid moved to the top level", [](ObjectRef, ObjectRef m, ObjectRef) { m->set_parent({}, false); }},
+      {"top switched off", [](ObjectRef t, ObjectRef, ObjectRef) { t->set_active(false); }},
+      {"mid switched off", [](ObjectRef, ObjectRef m, ObjectRef) { m->set_active(false); }},
+      {"mid under a switched-off spare", [](ObjectRef, ObjectRef m, ObjectRef s) {
+         s->set_active(false);
+         m->set_parent(s);
+       }},
+  };
+  // The walk the node's answers must match.
+  auto walked = [](const eng::Object& o, Vec3& p, Quat& r, bool& active) {
+    std::vector<const eng::Object*> up;
+    for (const eng::Object* a = &o; a; a = a->parent().get()) up.push_back(a);
+    p = {};
+    r = {};
+    active = true;
+    for (auto it = up.rbegin(); it != up.rend(); ++it) {
+      p = p + r * (*it)->local_position();
+      r = r * (*it)->local_rotation();
+      active = active && (*it)->active_self();
+    }
+  };
+  for (const Case& c : cases) {
+    ObjectRef top = make("Top"), spare = make("Spare");
+    top->set_position({1, 2, 3});
+    top->set_rotation(Quat::euler({0, 90, 0}));
+    spare->set_position({0, 10, 0});
+    spare->set_rotation(Quat::euler({0, 0, 90}));
+    ObjectRef mid = make("Mid", top);
+    mid->set_local_position({0, 0, 1});
+    mid->set_local_rotation(Quat::euler({0, -45, 0}));
+    ObjectRef leaf = make("Leaf", mid);
+    leaf->set_local_position({1, 0, 0});
+    (void)leaf->position(), (void)leaf->rotation(), (void)leaf->active_in_hierarchy();
+
+    c.change(top, mid, spare);
+    Vec3 p;
+    Quat r;
+    bool active;
+    walked(*leaf.get(), p, r, active);
+    EXPECT_EQ(leaf->position(), p) << c.what;
+    EXPECT_EQ(leaf->rotation(), r) << c.what;
+    EXPECT_EQ(leaf->forward(), (r * Vec3{0, 0, 1})) << c.what;
+    EXPECT_EQ(leaf->active_in_hierarchy(), active) << c.what;
+    for (ObjectRef o : {top, spare}) e.destroy(o);
+    e.frame();
+  }
+}
+
+TEST_F(CoreTest, ADestroyedNodeReadsInactiveAndPlacedByItsOwnNode) {
+  ObjectRef top = make("Top");
+  top->set_position({5, 0, 0});
+  ObjectRef leaf = make("Leaf", top);
+  leaf->set_local_position({0, 1, 0});
+  eng::Object* kept = leaf.get();
+  ASSERT_TRUE(kept->active_in_hierarchy());
+  expect_near(kept->position(), {5, 1, 0});
+  e.destroy(top);
+  // Until the frame ends, code still holding the object may read it.
+  EXPECT_FALSE(kept->active_in_hierarchy());
+  expect_near(kept->position(), {0, 1, 0});
+}
+
 TEST_F(CoreTest, LookAtPointsForwardAtTheTargetWithoutRoll) {
   ObjectRef parent = make("Parent");
   parent->set_position({1, 2, 3});

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Pool.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Task.h"
 #include "platform/core/Type.h"
@@ -33,7 +34,8 @@ class EnabledFlag {
   bool v_;
 };
 
-class Component {
+// Pooled: a spawned object's components are made and freed with it.
+class Component : public pool::Pooled {
  public:
   virtual ~Component();
   Component() = default;
@@ -80,7 +82,7 @@ class Component {
     uint64_t id;
     Task::Handle handle;
   };
-  std::vector<Sequence> sequences_;
+  std::vector<Sequence, pool::Allocator<Sequence>> sequences_;
 
   void resume_sequence(uint64_t id);
 };

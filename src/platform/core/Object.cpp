@@ -30,25 +30,38 @@ void Object::set_tag(std::string t) {
 }
 
 bool Object::active_in_hierarchy() const {
-  for (const Object* o = this; o; o = parent_of(o->parent_))
-    if (!o->active_ || o->dead_) return false;
-  return true;
+  if (!(known_ & kActiveKnown)) {
+    const Object* p = parent_of(parent_);
+    active_in_ = active_ && !dead_ && (!p || p->active_in_hierarchy());
+    known_ |= kActiveKnown;
+  }
+  return active_in_;
+}
+
+void Object::forget_below(uint8_t what) {
+  known_ &= static_cast<uint8_t>(~what);
+  for (ObjectRef c : children_)
+    if (Object* o = c.get()) o->forget(what);
 }
 
 // Position and rotation in one walk up: position() on its own asked each ancestor for both,
 // and each of those asked its own ancestors again. The same arithmetic, so the same values.
 void Object::world_pose(Vec3& position, Quat& rotation) const {
-  const Object* p = parent_of(parent_);
-  if (!p) {
-    position = local_pos_;
-    rotation = local_rot_;
-    return;
+  if (!(known_ & kPoseKnown)) {
+    if (const Object* p = parent_of(parent_)) {
+      Vec3 pp;
+      Quat pr;
+      p->world_pose(pp, pr);
+      world_pos_ = pp + pr * local_pos_;
+      world_rot_ = pr * local_rot_;
+    } else {
+      world_pos_ = local_pos_;
+      world_rot_ = local_rot_;
+    }
+    known_ |= kPoseKnown;
   }
-  Vec3 pp;
-  Quat pr;
-  p->world_pose(pp, pr);
-  position = pp + pr * local_pos_;
-  rotation = pr * local_rot_;
+  position = world_pos_;
+  rotation = world_rot_;
 }
 
 Vec3 Object::position() const {
@@ -59,25 +72,27 @@ Vec3 Object::position() const {
 }
 
 Quat Object::rotation() const {
-  const Object* p = parent_.get();
-  return p ? p->rotation() * local_rot_ : local_rot_;
+  Vec3 p;
+  Quat r;
+  world_pose(p, r);
+  return r;
 }
 
 void Object::set_position(Vec3 w) {
   const Object* p = parent_.get();
   if (!p) {
-    local_pos_ = w;
+    set_local_position(w);
     return;
   }
   Vec3 pp;
   Quat pr;
   p->world_pose(pp, pr);
-  local_pos_ = pr.inverse() * (w - pp);
+  set_local_position(pr.inverse() * (w - pp));
 }
 
 void Object::set_rotation(Quat w) {
   const Object* p = parent_.get();
-  local_rot_ = p ? p->rotation().inverse() * w : w;
+  set_local_rotation(p ? p->rotation().inverse() * w : w);
 }
 
 void Object::look_at(Vec3 target, Vec3 world_up) {
@@ -96,10 +111,10 @@ void Object::look_at(Vec3 target, Vec3 world_up) {
     *m = {d, world_up, Quat::look_rotation(d, world_up)};
   }
   const Quat w = m->rotation;
-  local_rot_ = p ? pr.inverse() * w : w;
+  set_local_rotation(p ? pr.inverse() * w : w);
 }
 
-void Object::translate_local(Vec3 delta) { local_pos_ += local_rot_ * delta; }
+void Object::translate_local(Vec3 delta) { set_local_position(local_pos_ + local_rot_ * delta); }
 
 ObjectRef Object::find_child(std::string_view n) const {
   for (ObjectRef c : children_)
@@ -121,6 +136,7 @@ void Object::set_parent(ObjectRef p, bool keep_world) {
   }
   Object* np = p.get();
   parent_ = np ? p : ObjectRef{};
+  forget(kPoseKnown | kActiveKnown);
   if (np) np->children_.push_back(self_);
   else e.roots_.push_back(self_);
   touch_tree();

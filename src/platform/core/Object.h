@@ -5,6 +5,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/core/Pool.h"
 #include "platform/core/Ref.h"
 
 namespace eng {
@@ -17,9 +18,11 @@ struct Collision {
 };
 
 // A scene object: name, tag, active flag, one node (position, rotation, parent, ordered
-// children) and its components. Created and destroyed only through the Engine.
-class Object {
+// children) and its components. Created and destroyed only through the Engine; pooled, as
+// spawned objects come and go all through a level.
+class Object : public pool::Pooled {
  public:
+  using ComponentList = std::vector<std::unique_ptr<Component>, pool::Allocator<std::unique_ptr<Component>>>;
   const std::string& name() const { return name_; }
   void set_name(std::string n) {
     name_ = std::move(n);
@@ -33,6 +36,7 @@ class Object {
   void set_active(bool a) {
     if (a != active_) {
       active_ = a;
+      forget(kActiveKnown);
       touch_tree();
       note_activation_change();
     }
@@ -42,8 +46,14 @@ class Object {
   // The node. Positions and rotations are in world space unless named local.
   Vec3 local_position() const { return local_pos_; }
   Quat local_rotation() const { return local_rot_; }
-  void set_local_position(Vec3 p) { local_pos_ = p; }
-  void set_local_rotation(Quat q) { local_rot_ = q; }
+  void set_local_position(Vec3 p) {
+    local_pos_ = p;
+    forget(kPoseKnown);
+  }
+  void set_local_rotation(Quat q) {
+    local_rot_ = q;
+    forget(kPoseKnown);
+  }
   Vec3 position() const;
   Quat rotation() const;
   void set_position(Vec3 p);
@@ -83,13 +93,23 @@ class Object {
   template <class T>
   T& add();
   Component& add(const TypeInfo& t);
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  const ComponentList& components() const { return components_; }
 
  private:
   friend class Engine;
   // Gives this object and its ancestors a new tree version.
   void touch_tree();
   void world_pose(Vec3& position, Quat& rotation) const;
+  // The world pose and whether active in the hierarchy are kept once worked out, until this
+  // object or one above it changes: enemies aim, walk and update every frame from deep in
+  // their levels, and walking up every time was a good part of the frame. Known for an
+  // object means known for its parent too, so forgetting stops where nothing below is known.
+  // The same arithmetic as the walk, so the same values.
+  static constexpr uint8_t kPoseKnown = 1, kActiveKnown = 2;
+  void forget(uint8_t what) {
+    if (known_ & what) forget_below(what);
+  }
+  void forget_below(uint8_t what);
   std::string name_;
   std::string tag_;
   bool active_ = true;
@@ -99,8 +119,12 @@ class Object {
   ObjectRef self_;
   ObjectRef parent_;
   std::vector<ObjectRef> children_;
-  std::vector<std::unique_ptr<Component>> components_;
+  ComponentList components_;
   uint64_t tree_version_ = 0;
+  mutable uint8_t known_ = 0;
+  mutable bool active_in_ = false;
+  mutable Vec3 world_pos_;
+  mutable Quat world_rot_;
   // The last look_at's direction and up and the world rotation they gave: enemies turn to a
   // player who mostly stands still, and the same inputs give the same bits.
   struct LookMemo {

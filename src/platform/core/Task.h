@@ -10,6 +10,8 @@
 #include <exception>
 #include <utility>
 
+#include "platform/core/Pool.h"
+
 namespace eng {
 
 class Component;
@@ -28,6 +30,9 @@ class Task {
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { std::terminate(); }
+    // Sequences start and end all through a level (an enemy's fire, a delayed reload).
+    static void* operator new(std::size_t n) { return pool::allocate(n); }
+    static void operator delete(void* p, std::size_t n) noexcept { pool::release(p, n); }
   };
   using Handle = std::coroutine_handle<promise_type>;
 

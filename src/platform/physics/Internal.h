@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/Object.h"
+#include "platform/core/Pool.h"
 #include "platform/physics/Physics.h"
 
 namespace eng {
@@ -80,7 +81,8 @@ struct SharedShape {
 
 }  // namespace eng
 
-struct eng::Collider::Body {
+// Pooled: a bullet's body is made and ended every few frames.
+struct eng::Collider::Body : eng::pool::Pooled {
   // First what the sync reads of every collider in the scene, each frame, side by side.
   Object* object = nullptr;
   Collider* collider = nullptr;

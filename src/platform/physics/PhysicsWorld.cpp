@@ -27,6 +27,40 @@ constexpr int kSolidGroup = btBroadphaseProxy::DefaultFilter;
 constexpr int kStaticGroup = btBroadphaseProxy::StaticFilter;
 constexpr int kTriggerGroup = btBroadphaseProxy::SensorTrigger;
 
+// Bullet's own blocks (a collision object, its broadphase proxy, its tree node) come from the
+// pool: a bullet's body is made and ended every few frames. Each block starts with a header
+// holding what it takes to give it back; Bullet asks for 16-byte alignment.
+constexpr size_t kBulletHeader = 16;
+struct BulletHeader {
+  size_t total;
+  size_t alignment;  // above the header's own: taken from the heap's aligned path
+};
+static_assert(sizeof(BulletHeader) <= kBulletHeader);
+
+void* bullet_alloc(size_t size, int alignment) {
+  const size_t a = alignment > static_cast<int>(kBulletHeader) ? static_cast<size_t>(alignment) : kBulletHeader;
+  const size_t total = size + a;
+  char* base = static_cast<char*>(a == kBulletHeader ? pool::allocate(total) : ::operator new(total, std::align_val_t{a}));
+  char* user = base + a;
+  *reinterpret_cast<BulletHeader*>(user - kBulletHeader) = {total, a == kBulletHeader ? 0 : a};
+  return user;
+}
+
+void bullet_free(void* p) {
+  if (!p) return;
+  char* user = static_cast<char*>(p);
+  const BulletHeader h = *reinterpret_cast<BulletHeader*>(user - kBulletHeader);
+  if (h.alignment == 0) pool::release(user - kBulletHeader, h.total);
+  else ::operator delete(user - h.alignment, h.total, std::align_val_t{h.alignment});
+}
+
+// Before the first world makes anything, and never changed again: every block Bullet frees
+// was made by the same allocator.
+void route_bullet_allocations() {
+  static const bool routed = (btAlignedAllocSetCustomAligned(bullet_alloc, bullet_free), true);
+  (void)routed;
+}
+
 uint64_t pair_key(uint32_t a, uint32_t b) {
   return a < b ? (uint64_t{a} << 32) | b : (uint64_t{b} << 32) | a;
 }
@@ -131,6 +165,9 @@ PhysicsWorld::Impl::Impl(Engine* e) : engine(e) {
   world.setGravity(btVector3(0, kGravity, 0));
   // Bodies that do not move keep their bounds; the sync updates those that do.
   world.setForceUpdateAllAabbs(false);
+  // A walker's bounds in the broadphase tree reach half its size ahead along its way, so the
+  // tree is reworked every few frames instead of every frame; pairs come a little earlier.
+  broadphase.setVelocityPrediction(1);
   world.getPairCache()->setOverlapFilterCallback(&filter);
 }
 
@@ -670,7 +707,9 @@ void PhysicsWorld::Impl::deliver() {
 
 // --- PhysicsWorld ---------------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>(Engine::current())) {
+PhysicsWorld::PhysicsWorld() {
+  route_bullet_allocations();
+  impl_ = std::make_unique<Impl>(Engine::current());
   previous_ = g_world;
   g_world = this;
 }
