@@ -1,4 +1,5 @@
 #pragma once
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,11 +47,14 @@ class Object : public pool::Pooled {
   // The node. Positions and rotations are in world space unless named local.
   Vec3 local_position() const { return local_pos_; }
   Quat local_rotation() const { return local_rot_; }
+  // The same bits again (an enemy turned to a player standing still) keep what is known below.
   void set_local_position(Vec3 p) {
+    if (std::memcmp(&p, &local_pos_, sizeof p) == 0) return;
     local_pos_ = p;
     forget(kPoseKnown);
   }
   void set_local_rotation(Quat q) {
+    if (std::memcmp(&q, &local_rot_, sizeof q) == 0) return;
     local_rot_ = q;
     forget(kPoseKnown);
   }
