@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,6 +133,52 @@ TEST_F(PhysicsTest, RayHitsTheNearestSolidColliderAndSkipsTriggersInactiveDisabl
       }
     }
     e.frame();
+  }
+}
+
+// A box under Top > Mid that has sat still for many steps, so the world has long since stopped
+// looking at it closely; then one change. A ray must see the change at once (before the next
+// step) and after it; a change to what the body is built from, after the next step.
+TEST_F(PhysicsTest, AColliderThatSatStillTakesEveryChangeAtOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(eng::Object& top, eng::Object& mid, eng::BoxCollider& c, eng::Object& spare)> change;
+    std::string at_old, at_new;  // what rays through the old spot and through x = 20 hit
+    bool rebuilds = false;
+  };
+  const Case cases[] = {
+      {"top moved", [](auto& t, auto&, auto&, auto&) { t.set_position({15, 0, 0}); }, "", "Box"},
+      {"mid turned", [](auto&, auto& m, auto&, auto&) { m.set_local_rotation(Quat::euler({0, 180, 0})); }, "", "Box"},
+      {"top switched off", [](auto& t, auto&, auto&, auto&) { t.set_active(false); }, "", ""},
+      {"box switched off", [](auto&, auto&, auto& c, auto&) { c.object().set_active(false); }, "", ""},
+      {"collider disabled", [](auto&, auto&, auto& c, auto&) { c.enabled = false; }, "", ""},
+      {"centre moved", [](auto&, auto&, auto& c, auto&) { c.center = {15, 0, 0}; }, "", "Box"},
+      {"box grown", [](auto&, auto&, auto& c, auto&) { c.size = {32, 1, 1}; }, "Box", "Box", true},
+      {"made a trigger", [](auto&, auto&, auto& c, auto&) { c.is_trigger = true; }, "", "", true},
+      {"mid moved under the spare", [](auto&, auto& m, auto&, auto& s) { m.set_parent(s.ref(), false); }, "", "Box"},
+      {"top destroyed", [](auto& t, auto&, auto&, auto&) { eng::engine().destroy(t.ref()); }, "", ""},
+      {"nothing", [](auto&, auto&, auto&, auto&) {}, "Box", ""},
+  };
+  for (const Case& c : cases) {
+    for (bool step_first : {false, true}) {
+      if (c.rebuilds && !step_first) continue;
+      SCOPED_TRACE(std::string(c.what) + (step_first ? ", after a step" : ", before any step"));
+      ObjectRef top = make("Top", {0, 0, 0});
+      ObjectRef mid = make("Mid", {0, 0, 0}, "", top);
+      ObjectRef spare = make("Spare", {15, 0, 0});
+      ObjectRef box_node = e.create_object("Box", mid);
+      mid->set_local_position({12.5f, 0, 0});
+      box_node->set_local_position({-7.5f, 0, 0});  // the box sits at x = 5; Mid turned about y puts it at 20
+      auto& b = box_node->add<eng::BoxCollider>();
+      frames(5);
+      ASSERT_EQ(cast({5, 10, 0}, {0, -1, 0}), "Box");
+      c.change(*top.get(), *mid.get(), b, *spare.get());
+      if (step_first) frames(1);
+      EXPECT_EQ(cast({5, 10, 0}, {0, -1, 0}), c.at_old);
+      EXPECT_EQ(cast({20, 10, 0}, {0, -1, 0}), c.at_new);
+      for (ObjectRef o : {top, spare}) e.destroy(o);
+      frames(1);
+    }
   }
 }
 

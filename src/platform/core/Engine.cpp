@@ -94,6 +94,7 @@ void Engine::destroy_recursive(Object& o) {
   if (!o.tag_.empty())
     if (auto it = tagged_.find(std::string_view(o.tag_)); it != tagged_.end()) std::erase(it->second, o.self_);
   o.dead_ = true;
+  o.node_changed();
   o.known_ = 0;  // a dead object reads as it always has: inactive, and placed by its own node
   Slot& s = slots_[o.self_.index];
   ++s.gen;  // every reference to it reads empty from now on

@@ -136,6 +136,7 @@ void Object::set_parent(ObjectRef p, bool keep_world) {
   }
   Object* np = p.get();
   parent_ = np ? p : ObjectRef{};
+  node_changed();
   forget(kPoseKnown | kActiveKnown);
   if (np) np->children_.push_back(self_);
   else e.roots_.push_back(self_);

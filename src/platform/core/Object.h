@@ -37,6 +37,7 @@ class Object : public pool::Pooled {
   void set_active(bool a) {
     if (a != active_) {
       active_ = a;
+      node_changed();
       forget(kActiveKnown);
       touch_tree();
       note_activation_change();
@@ -51,11 +52,13 @@ class Object : public pool::Pooled {
   void set_local_position(Vec3 p) {
     if (std::memcmp(&p, &local_pos_, sizeof p) == 0) return;
     local_pos_ = p;
+    node_changed();
     forget(kPoseKnown);
   }
   void set_local_rotation(Quat q) {
     if (std::memcmp(&q, &local_rot_, sizeof q) == 0) return;
     local_rot_ = q;
+    node_changed();
     forget(kPoseKnown);
   }
   Vec3 position() const;
@@ -82,6 +85,12 @@ class Object : public pool::Pooled {
   // or switched on or off; never the same for two states, in any engine. Poses do not count.
   // Lets a walk over a subtree (a waypoint path) be skipped while its result would not change.
   uint64_t tree_version() const { return tree_version_; }
+  // When this object's own node last changed: its local pose, its active flag or its parent
+  // (or it was made or destroyed). One clock for all objects, so "nothing on this chain
+  // changed since T" is one comparison per link: the physics sync asks it of every collider
+  // and its parents at every step.
+  uint64_t node_changed_at() const { return node_changed_at_; }
+  static uint64_t node_clock() { return node_clock_; }
 
   template <class T>
   T* get() const {
@@ -114,6 +123,8 @@ class Object : public pool::Pooled {
     if (known_ & what) forget_below(what);
   }
   void forget_below(uint8_t what);
+  void node_changed() { node_changed_at_ = ++node_clock_; }
+  static inline uint64_t node_clock_ = 0;
   std::string name_;
   std::string tag_;
   bool active_ = true;
@@ -125,6 +136,7 @@ class Object : public pool::Pooled {
   std::vector<ObjectRef> children_;
   ComponentList components_;
   uint64_t tree_version_ = 0;
+  uint64_t node_changed_at_ = ++node_clock_;
   mutable uint8_t known_ = 0;
   mutable bool active_in_ = false;
   mutable Vec3 world_pos_;

@@ -90,6 +90,9 @@ struct eng::Collider::Body : eng::pool::Pooled {
   int chain_depth = -1;  // see `chain`
   int blocked_at = -1;  // the link found switched off by is_live (-1: none)
   bool in_world = false;
+  // The node clock when the sync last found it live, in the world and placed as its nodes say
+  // (0: not so). While nothing on its chain has changed since, the next sync passes it over.
+  uint64_t settled_at = 0;
   // The object's ancestors, nearest first, so the sync reads their active flags and poses
   // without looking references up. Trusted one link at a time: a link is used only while it
   // is still the parent of the object below it. Depth -1: unknown, or too deep to keep.
@@ -216,6 +219,7 @@ struct PhysicsWorld::Impl {
   void settle_sweeps();
   static void remember_node(Body& b);
   static bool node_unchanged(const Body& b);
+  static bool still_settled(const Body& b, bool at_step);
   // Whether the collider is enabled on an object active in the hierarchy; brings the
   // ancestor chain up to date on the way.
   static bool is_live(Body& b);

@@ -459,6 +459,16 @@ inline bool PhysicsWorld::Impl::node_unchanged(const Body& b) {
   return true;
 }
 
+inline bool PhysicsWorld::Impl::still_settled(const Body& b, bool at_step) {
+  if (b.settled_at == 0 || !b.in_world) return false;
+  const Collider& c = *b.collider;
+  if (!c.enabled || !c.alive() || !(c.center == b.node_center)) return false;
+  if (b.object->node_changed_at() > b.settled_at) return false;
+  for (int k = 0; k < b.chain_depth; ++k)
+    if (b.chain[k].object->node_changed_at() > b.settled_at) return false;
+  return !at_step || (!b.recheck_rigidbody && config_holds(c, b.rigidbody, b.config));
+}
+
 void PhysicsWorld::Impl::sync_body(Body& b, bool at_step) {
   if (!is_live(b)) {
     if (b.in_world) remove_from_world(b);
@@ -499,7 +509,8 @@ void PhysicsWorld::Impl::sync_live(Body& b, bool at_step) {
 void PhysicsWorld::Impl::sync(bool at_step) {
   // Every collider of the scene, at each step and before each ray cast (nodes move, objects
   // are switched on and off, between steps too). Most of a scene's colliders sit in level
-  // groups that are switched off: those are passed over on their group's word alone.
+  // groups that are switched off: those are passed over on their group's word alone; most
+  // of the rest stand still, and are passed over on the node clocks of their chains.
   if (!runs_known) find_runs();
   for (size_t i = 0, n = bodies.size(); i < n; ++i) {
     if (const Blocked& k = blocked[i]; k.group.index != 0) {
@@ -510,6 +521,7 @@ void PhysicsWorld::Impl::sync(bool at_step) {
       }
     }
     Body* b = bodies[i];
+    if (still_settled(*b, at_step)) continue;
     bool live = is_live(*b);
     if (b->blocked_at >= 0) {
       const Body::Link& l = b->chain[b->blocked_at];
@@ -519,6 +531,7 @@ void PhysicsWorld::Impl::sync(bool at_step) {
     }
     if (live) sync_live(*b, at_step);
     else if (b->in_world) remove_from_world(*b);
+    b->settled_at = live && b->in_world && b->chain_depth >= 0 ? Object::node_clock() : 0;
   }
   // Then new ones: one made this frame is hit at once.
   auto& waiting = waiting_colliders();
