@@ -53,6 +53,19 @@ TEST(Pool, BlocksLargerThanTheClassesAreNotKept) {
   }
 }
 
+// A scene's end gives the blocks of its objects back to the heap: another scene's mix of
+// sizes must not pile up on top of them.
+TEST(Pool, ASceneEndGivesKeptBlocksBack) {
+  SKIP_WITHOUT_POOL();
+  eng::Engine e;
+  for (int i = 0; i < 100; ++i) e.create_object("Crate").get()->add<eng::BoxCollider>();
+  e.end_scene();
+  EXPECT_EQ(pool::kept_blocks(), 0u);
+  void* p = pool::allocate(48);  // still works afterwards
+  pool::release(p, 48);
+  EXPECT_EQ(pool::kept_blocks(), 1u);
+}
+
 // A component bigger than its base, so a base-sized delete would put it in the wrong class.
 class Payload : public eng::Component {
  public:

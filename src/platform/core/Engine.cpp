@@ -5,6 +5,7 @@
 
 #include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
+#include "platform/core/Pool.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/services/Ads.h"
 #include "platform/services/Url.h"
@@ -263,6 +264,7 @@ void Engine::end_scene() {
   calls_.clear();
   resumes_.clear();
   free_dead();
+  pool::trim();  // the next scene takes its blocks from the heap, in its own sizes
 }
 
 void Engine::run_load() {

@@ -59,6 +59,15 @@ void release(void* p, std::size_t size) noexcept {
   ::operator delete(p, size);
 }
 
+void trim() {
+  for (std::size_t c = 0; c < kClasses; ++c)
+    while (FreeBlock* b = g_free[c]) {
+      g_free[c] = b->next;
+      ::operator delete(b, (c + 1) * kStep);
+    }
+  g_kept = 0;
+}
+
 std::size_t kept_blocks() { return g_kept; }
 
 bool enabled() {

@@ -12,6 +12,11 @@ namespace eng::pool {
 void* allocate(std::size_t size);
 void release(void* p, std::size_t size) noexcept;
 
+// Gives every kept block back to the heap. A scene's end frees thousands of blocks in the
+// sizes of its own objects; the next scene's mix differs, and kept blocks would add up to the
+// most each size was ever asked for, not to the most the game used at once.
+void trim();
+
 // Blocks kept for reuse, all sizes together, and whether blocks are kept at all (not in
 // sanitizer builds); for tests and benchmarks.
 std::size_t kept_blocks();
