@@ -25,7 +25,7 @@ struct FreeBlock {
 FreeBlock* g_free[kClasses] = {};
 std::size_t g_kept = 0;
 
-std::size_t class_of(std::size_t size) { return size == 0 ? 0 : (size - 1) / kStep; }
+[[maybe_unused]] std::size_t class_of(std::size_t size) { return size == 0 ? 0 : (size - 1) / kStep; }
 
 }  // namespace
 
@@ -45,6 +45,7 @@ void* allocate(std::size_t size) {
 }
 
 void release(void* p, std::size_t size) noexcept {
+  (void)size;  // not needed on the heap's side
   if (!p) return;
 #ifndef ENG_POOL_BYPASS
   if (size <= kLargest) {
@@ -56,14 +57,14 @@ void release(void* p, std::size_t size) noexcept {
     return;
   }
 #endif
-  ::operator delete(p, size);
+  ::operator delete(p);
 }
 
 void trim() {
   for (std::size_t c = 0; c < kClasses; ++c)
     while (FreeBlock* b = g_free[c]) {
       g_free[c] = b->next;
-      ::operator delete(b, (c + 1) * kStep);
+      ::operator delete(b);
     }
   g_kept = 0;
 }

@@ -29,7 +29,7 @@ struct Pooled {
   static void operator delete(void* p, std::size_t n) noexcept { release(p, n); }
   // Over-aligned types are rare here: they take the heap's aligned path.
   static void* operator new(std::size_t n, std::align_val_t a) { return ::operator new(n, a); }
-  static void operator delete(void* p, std::size_t n, std::align_val_t a) noexcept { ::operator delete(p, n, a); }
+  static void operator delete(void* p, std::size_t, std::align_val_t a) noexcept { ::operator delete(p, a); }
 };
 
 // For containers whose buffers come and go with pooled objects.

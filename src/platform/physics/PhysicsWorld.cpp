@@ -40,7 +40,8 @@ static_assert(sizeof(BulletHeader) <= kBulletHeader);
 void* bullet_alloc(size_t size, int alignment) {
   const size_t a = alignment > static_cast<int>(kBulletHeader) ? static_cast<size_t>(alignment) : kBulletHeader;
   const size_t total = size + a;
-  char* base = static_cast<char*>(a == kBulletHeader ? pool::allocate(total) : ::operator new(total, std::align_val_t{a}));
+  void* block = a == kBulletHeader ? pool::allocate(total) : ::operator new(total, std::align_val_t{a});
+  char* base = static_cast<char*>(block);
   char* user = base + a;
   *reinterpret_cast<BulletHeader*>(user - kBulletHeader) = {total, a == kBulletHeader ? 0 : a};
   return user;
@@ -51,7 +52,7 @@ void bullet_free(void* p) {
   char* user = static_cast<char*>(p);
   const BulletHeader h = *reinterpret_cast<BulletHeader*>(user - kBulletHeader);
   if (h.alignment == 0) pool::release(user - kBulletHeader, h.total);
-  else ::operator delete(user - h.alignment, h.total, std::align_val_t{h.alignment});
+  else ::operator delete(user - h.alignment, std::align_val_t{h.alignment});
 }
 
 // Before the first world makes anything, and never changed again: every block Bullet frees
