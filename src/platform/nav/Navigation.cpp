@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "platform/core/Log.h"
+#include "platform/data/Files.h"
 #include "platform/data/Describe.h"
 #include "platform/physics/Physics.h"
 
@@ -660,16 +661,24 @@ bool NavigationWorld::save_baked(const std::filesystem::path& dir, std::filesyst
   part += ".part";
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  bool ok = false;
-  if (std::unique_ptr<std::FILE, FileCloser> f(std::fopen(part.c_str(), "wb")); f) {
-    ok = std::fwrite(head, 1, sizeof head, f.get()) == sizeof head &&
-         std::fwrite(b.data.data(), 1, b.data.size(), f.get()) == b.data.size();
-    ok = std::fclose(f.release()) == 0 && ok;
+  std::string bytes(reinterpret_cast<const char*>(head), sizeof head);
+  bytes.append(reinterpret_cast<const char*>(b.data.data()), b.data.size());
+  const char* step = "";
+  int failed = write_durably(part, bytes, step);
+  if (failed == 0) {
+    std::filesystem::rename(part, written, ec);
+    if (ec) {
+      failed = ec.value();
+      step = "replace the mesh file";
+      std::filesystem::remove(part, ec);
+    }
   }
-  if (ok) std::filesystem::rename(part, written, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(part, ec);
-    err = "navigation: cannot write " + written.string();
+  if (failed == 0) {
+    step = "sync the folder";
+    failed = sync_dir(dir);
+  }
+  if (failed != 0) {
+    err = "navigation: cannot write " + written.string() + " (" + step + ": " + std::strerror(failed) + ")";
     return false;
   }
   return true;
