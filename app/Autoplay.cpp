@@ -28,7 +28,8 @@ constexpr int kStepFrames = 3;                     // how often the bot looks ag
 
 class Bot {
  public:
-  Bot(Game& g, const AutoplayOptions& o, std::ostream& out) : g_(g), e_(g.engine()), o_(o), out_(out), runner_(e_, sink_) {
+  Bot(Game& g, const AutoplayOptions& o, std::ostream& out)
+      : g_(g), e_(g.engine()), o_(o), out_(out), runner_(e_, sink_) {
     attach_commands(runner_);
   }
 

@@ -12,8 +12,7 @@ std::filesystem::path default_assets_dir() {
   return SHOOTER_ASSETS_DIR;
 }
 
-Game::Game(const Options& o)
-    : opts_(o), loader_(o.assets_dir.empty() ? default_assets_dir() : o.assets_dir) {
+Game::Game(const Options& o) : opts_(o), loader_(o.assets_dir.empty() ? default_assets_dir() : o.assets_dir) {
   // Each level's mesh is baked by tools/navbake; a level edited since is built as before.
   if (opts_.baked_navigation) navigation_.set_baked_dir(loader_.assets_dir() / "nav");
 }
@@ -35,7 +34,8 @@ bool Game::start(std::string& err) {
   engine_.set_build_list(std::move(build));
   // A bad settings file must not stop the game: say what is wrong and play on the defaults.
   eng::Settings settings;
-  if (std::string why; !eng::read_settings(loader_.assets_dir(), settings, why)) eng::warn(why + "; using the defaults");
+  if (std::string why; !eng::read_settings(loader_.assets_dir(), settings, why))
+    eng::warn(why + "; using the defaults");
   eng::set_settings(std::move(settings));
   loader_.attach(engine_);
   engine_.set_system(eng::Phase::Physics, &physics_);

@@ -61,7 +61,8 @@ eng::desktop::GameLook game_look() {
   l.controls.scope = {"Scope"};
   l.scene.civilian_tag = "Civilian";
   l.scene.bullet_tag = "Bullet";
-  l.scene.guns = {{"Rifle", true, GunStyle::Rifle}, {"SniperModel", false, GunStyle::Sniper}, {"Model", true, GunStyle::Rifle}};
+  l.scene.guns = {
+      {"Rifle", true, GunStyle::Rifle}, {"SniperModel", false, GunStyle::Sniper}, {"Model", true, GunStyle::Rifle}};
   l.scene.firing_state = "Firing";
   l.scene.scope_sprite = "scope";
   l.overlays.menu_scenes = {0, 1};

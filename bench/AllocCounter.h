@@ -10,9 +10,9 @@
 namespace bench::alloc {
 
 struct Counts {
-  uint64_t news = 0;        // calls of any global operator new
+  uint64_t news = 0;  // calls of any global operator new
   uint64_t new_bytes = 0;
-  uint64_t mallocs = 0;     // malloc, calloc, realloc and the aligned ones, called directly
+  uint64_t mallocs = 0;  // malloc, calloc, realloc and the aligned ones, called directly
   uint64_t malloc_bytes = 0;
 };
 

@@ -17,8 +17,8 @@
 #include "menu/MainMenu.h"
 #include "platform/anim/Animator.h"
 #include "platform/automation/Runner.h"
-#include "platform/core/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/nav/Navigation.h"
 #include "platform/physics/Physics.h"
 
@@ -26,9 +26,7 @@ namespace bench {
 
 using Clock = std::chrono::steady_clock;
 
-inline double seconds_since(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+inline double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 // Forwards to the real phase and adds up the time its steps take. The engine takes any
 // FrameSystem, so the frame is split into its phases without the engine knowing.

@@ -161,9 +161,16 @@ BENCHMARK(BM_LoadGameplayScene)->ArgName("level")->Arg(1)->Arg(20)->Unit(benchma
 // Frames of the counter itself, of libstdc++'s allocation layers and of the runtime are
 // dropped from the front of a stack: what is left starts at the code that asked.
 bool is_plumbing(const std::string& frame) {
-  static const char* const kSkip[] = {"bench::alloc::", "(anonymous namespace)::counted_new", "operator new",
-                                      "malloc", "calloc", "realloc", "__gnu_cxx::new_allocator",
-                                      "std::__new_allocator", "std::allocator_traits", "std::allocator<"};
+  static const char* const kSkip[] = {"bench::alloc::",
+                                      "(anonymous namespace)::counted_new",
+                                      "operator new",
+                                      "malloc",
+                                      "calloc",
+                                      "realloc",
+                                      "__gnu_cxx::new_allocator",
+                                      "std::__new_allocator",
+                                      "std::allocator_traits",
+                                      "std::allocator<"};
   for (const char* s : kSkip)
     if (frame.rfind(s, 0) == 0) return true;
   return frame.find("AllocCounter.cpp") != std::string::npos && frame.find('\n') == std::string::npos;
@@ -210,11 +217,12 @@ int alloc_sites(int wanted) {
     const bench::alloc::Counts before = bench::alloc::now();
     g.play(kWindowFrames * g.engine().frame_time());
     const bench::alloc::Counts used = bench::alloc::since(before);
-    std::printf("level 20 at %.0f s of game time, %lld frames: %.2f operator new and %.2f malloc calls per frame "
-                "(%.0f and %.0f bytes per frame)\n",
-                at, static_cast<long long>(kWindowFrames), used.news / double(kWindowFrames),
-                used.mallocs / double(kWindowFrames), used.new_bytes / double(kWindowFrames),
-                used.malloc_bytes / double(kWindowFrames));
+    std::printf(
+        "level 20 at %.0f s of game time, %lld frames: %.2f operator new and %.2f malloc calls per frame "
+        "(%.0f and %.0f bytes per frame)\n",
+        at, static_cast<long long>(kWindowFrames), used.news / double(kWindowFrames),
+        used.mallocs / double(kWindowFrames), used.new_bytes / double(kWindowFrames),
+        used.malloc_bytes / double(kWindowFrames));
 
     bench::alloc::record_next(wanted);
     int frames = 0;

@@ -195,7 +195,8 @@ int main(int argc, char** argv) {
   CLI::App app{"soak: long simulated sessions of level 20 and of level loads"};
   double minutes = 30;
   std::string only;
-  app.add_option("--minutes", minutes, "Simulated minutes of each part (default 30)")->check(CLI::Range(2.0, 24 * 60.0));
+  app.add_option("--minutes", minutes, "Simulated minutes of each part (default 30)")
+      ->check(CLI::Range(2.0, 24 * 60.0));
   app.add_option("--only", only, "Run one part: play or loads")->check(CLI::IsMember({"play", "loads"}));
   CLI11_PARSE(app, argc, argv);
 

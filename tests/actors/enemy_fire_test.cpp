@@ -26,8 +26,9 @@ json bullet_template(const std::string& name) {
 // A gun object: the fire component (switched off unless `on`) and its spawn node.
 json gun(const std::string& name, const std::string& cls, const std::string& path, bool on = false,
          const std::string& shot = "templates/bullet.json") {
-  json g = object(name, {{{"type", cls}, {"enabled", on}, {"shot", shot}, {"shotspawn", path + "/Spawn"}, {"firerate", 1}}},
-                  {object("Spawn")});
+  json g =
+      object(name, {{{"type", cls}, {"enabled", on}, {"shot", shot}, {"shotspawn", path + "/Spawn"}, {"firerate", 1}}},
+             {object("Spawn")});
   g["position"] = {0, 1.3, 0};
   return g;
 }
@@ -44,7 +45,9 @@ json enemy(const std::string& tag, const std::string& fire_class, int children_b
 }
 
 // An animator whose "Fire" state carries `hook`; "go" enters it, clearing "go" leaves it.
-json trigger(const std::string& name) { return object(name, {{{"type", "Animator"}, {"controller", "animators/trigger.json"}}}); }
+json trigger(const std::string& name) {
+  return object(name, {{{"type", "Animator"}, {"controller", "animators/trigger.json"}}});
+}
 json trigger_controller(const std::string& hook) {
   return {{"parameters", {{"go", false}}},
           {"default", "Idle"},
@@ -80,7 +83,7 @@ TEST(EnemyFire, FirstShotComesOneStartDelayAfterTheStartThenOnePerInterval) {
   struct Fire {
     const char* cls;
     double delay, interval;
-  } fires[] = {{"Shooting_AI", 3, 4},  {"Shooting_AI1", 30, 4}, {"Shooting_AI1a", 30, 4}, {"Shooting_AI1b", 70, 3},
+  } fires[] = {{"Shooting_AI", 3, 4},   {"Shooting_AI1", 30, 4}, {"Shooting_AI1a", 30, 4}, {"Shooting_AI1b", 70, 3},
                {"Shooting_AI2", 80, 3}, {"Shooting_AI3", 90, 3}, {"Shooting_AI4", 120, 3}};
   LiveScene s(0.05f);
   json guns = json::array();
@@ -171,10 +174,14 @@ TEST(FireHooks, EachSwitchesOnTheGunsOfItsOwnGroupOnly) {
     const char* hook;
     std::vector<std::string> group;
   } cases[] = {
-      {"Animatorbehaviour", {"Enemy1", "Enemy2", "Enemy3"}},    {"Animatorbehaviour1", {"Enemy4", "Enemy5", "Enemy6"}},
-      {"Animatorbehaviour2", {"Enemy7", "Enemy8", "Enemy9"}},   {"Animatorbehaviour3", {"Enemy10", "Enemy11", "Enemy12"}},
-      {"Animatorbehaviour4", {"Enemy13", "Enemy14", "Enemy15"}}, {"Animatorbehaviour5", {"Enemy1a", "Enemy1b"}},
-      {"Animatorbehaviour6", {"Enemy1c", "Enemy1d"}},            {"Animatorbehaviour7", {"Enemy1e"}},
+      {"Animatorbehaviour", {"Enemy1", "Enemy2", "Enemy3"}},
+      {"Animatorbehaviour1", {"Enemy4", "Enemy5", "Enemy6"}},
+      {"Animatorbehaviour2", {"Enemy7", "Enemy8", "Enemy9"}},
+      {"Animatorbehaviour3", {"Enemy10", "Enemy11", "Enemy12"}},
+      {"Animatorbehaviour4", {"Enemy13", "Enemy14", "Enemy15"}},
+      {"Animatorbehaviour5", {"Enemy1a", "Enemy1b"}},
+      {"Animatorbehaviour6", {"Enemy1c", "Enemy1d"}},
+      {"Animatorbehaviour7", {"Enemy1e"}},
   };
   json all = json::array();
   for (const Slot& sl : kSlots) all.push_back(enemy(sl.tag, sl.fire_class));
@@ -195,7 +202,7 @@ TEST(FireHooks, StopAtTheFirstEnemyWithoutItsGun) {
   struct Case {
     const char* what;
     json enemies;
-    const char* removed;  // destroyed after the controller found it
+    const char* removed;   // destroyed after the controller found it
     std::vector<bool> on;  // Enemy1, Enemy2, Enemy3
   };
   auto three = [](json second) {
@@ -203,11 +210,15 @@ TEST(FireHooks, StopAtTheFirstEnemyWithoutItsGun) {
   };
   const Case cases[] = {
       {"all three armed", three(enemy("Enemy2", "Shooting_AI")), nullptr, {true, true, true}},
-      {"no Enemy2 in the scene", json::array({enemy("Enemy1", "Shooting_AI"), enemy("Enemy3", "Shooting_AI")}),
-       nullptr, {true, false, false}},
+      {"no Enemy2 in the scene",
+       json::array({enemy("Enemy1", "Shooting_AI"), enemy("Enemy3", "Shooting_AI")}),
+       nullptr,
+       {true, false, false}},
       {"Enemy2 removed", three(enemy("Enemy2", "Shooting_AI")), "Enemy2", {true, false, false}},
       {"Enemy2 has no fourth child", three(enemy("Enemy2", "Shooting_AI", 2)), nullptr, {true, false, false}},
-      {"Enemy2's fourth child has another group's gun", three(enemy("Enemy2", "Shooting_AI1")), nullptr,
+      {"Enemy2's fourth child has another group's gun",
+       three(enemy("Enemy2", "Shooting_AI1")),
+       nullptr,
        {true, false, false}},
       {"Enemy1 removed", three(enemy("Enemy2", "Shooting_AI")), "Enemy1", {false, false, false}},
   };
@@ -238,7 +249,8 @@ TEST(FireHooks, EnteredAgainOrByAnotherAnimatorGivesEachGunOneFireLoop) {
   enter(s, 2);
   s.run_for(on + 3 + 2 * 4 + 0.5 - s.time());  // past the third shot of each gun
   EXPECT_EQ(count_named(s, "Bullet"), 9);
-  for (const char* t : {"Enemy1", "Enemy2", "Enemy3"}) EXPECT_EQ(gun_of(s, t, "Shooting_AI")->running_sequences(), 1u) << t;
+  for (const char* t : {"Enemy1", "Enemy2", "Enemy3"})
+    EXPECT_EQ(gun_of(s, t, "Shooting_AI")->running_sequences(), 1u) << t;
 }
 
 // --- Aiming and bullets ----------------------------------------------------------------------

@@ -191,9 +191,9 @@ TEST_F(EnemyHealthTest, WavesSwitchWalkersOnAndShowThePanelForTwoSeconds) {
 TEST_F(EnemyHealthTest, EnemyRemovedBeforeItsWaveNeverActsOnIt) {
   struct Case {
     const char* what;
-    double at;      // game time of the kill or removal
-    bool destroy;   // removed outright instead of killed (removal 3 s later)
-    bool acts;      // slot 4 still switches its walker on and shows the panel at 22 s
+    double at;     // game time of the kill or removal
+    bool destroy;  // removed outright instead of killed (removal 3 s later)
+    bool acts;     // slot 4 still switches its walker on and shows the panel at 22 s
   } cases[] = {
       {"killed 5 s before, removed 2 s before", 17, false, false},
       {"removed outright long before", 5, true, false},

@@ -173,9 +173,10 @@ const Vec3 kPlayerAt{-25, 0, -6};  // behind the start: walking the path never f
 json enemy_scene(LiveScene& s, const EnemyLayout& l) {
   s.write("animators/enemy.json", enemy_controller());
   json walker = {{"type", "Patrol_AI"}, {"path", "Path"}, {"player", "Player"}, {"enabled", l.walker_enabled}};
-  json enemy = object("Enemy", {walker,
-                                {{"type", "NavMeshAgent"}, {"speed", kSpeed}, {"stopping_distance", l.stopping_distance}},
-                                {{"type", "Animator"}, {"controller", "animators/enemy.json"}}});
+  json enemy =
+      object("Enemy", {walker,
+                       {{"type", "NavMeshAgent"}, {"speed", kSpeed}, {"stopping_distance", l.stopping_distance}},
+                       {{"type", "Animator"}, {"controller", "animators/enemy.json"}}});
   enemy["position"] = vec(kEnemyStart);
   json player = object("Player");
   player["position"] = vec(kPlayerAt);
@@ -291,7 +292,13 @@ TEST(EnemyWalker, PathThatLostNodesBehindItsIndexStopsTheWalkQuietly) {
   ASSERT_TRUE(s.launch(enemy_scene(s, {path})));
   Enemy e{s};
   DestinationLog log(path);
-  ASSERT_GT(s.frames_until([&] { log.look(e.agent()); return !log.sent().empty() && log.sent().back() == 5; }, 2000), 0);
+  ASSERT_GT(s.frames_until(
+                [&] {
+                  log.look(e.agent());
+                  return !log.sent().empty() && log.sent().back() == 5;
+                },
+                2000),
+            0);
   eng::Object* p = s.at("Path");
   for (size_t i = 3; i < 8; ++i) p->child(i)->set_active(false);  // 3 nodes left, 6 handed out
   walk(s, e.agent(), log, 3);
@@ -302,8 +309,9 @@ TEST(EnemyWalker, PathThatLostNodesBehindItsIndexStopsTheWalkQuietly) {
 }
 
 json civilian_scene(LiveScene& s, const std::vector<Vec3>& path) {
-  s.write("animators/civilian.json",
-          {{"parameters", {{"isWalking", true}, {"isRunning", false}}}, {"default", "Walk"}, {"states", {{{"name", "Walk"}}}}});
+  s.write("animators/civilian.json", {{"parameters", {{"isWalking", true}, {"isRunning", false}}},
+                                      {"default", "Walk"},
+                                      {"states", {{{"name", "Walk"}}}}});
   json person = object("Civilian", {{{"type", "Civilian_AI"}, {"path", "Path"}},
                                     {{"type", "NavMeshAgent"}, {"speed", kSpeed}},
                                     {{"type", "Animator"}, {"controller", "animators/civilian.json"}}});
@@ -343,7 +351,13 @@ TEST(CivilianWalker, PathThatLostNodesBehindItsIndexGoesOnFromTheFirst) {
   ASSERT_TRUE(s.launch(civilian_scene(s, path)));
   eng::NavMeshAgent& agent = *s.get<eng::NavMeshAgent>("Civilian");
   DestinationLog log(path);
-  ASSERT_GT(s.frames_until([&] { log.look(agent); return log.sent().size() == 2; }, 2000), 0);  // on its way to 1
+  ASSERT_GT(s.frames_until(
+                [&] {
+                  log.look(agent);
+                  return log.sent().size() == 2;
+                },
+                2000),
+            0);  // on its way to 1
   s.at("Path")->child(2)->set_active(false);
   walk(s, agent, log, 5);
   ASSERT_GE(log.sent().size(), 5u);

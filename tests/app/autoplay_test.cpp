@@ -70,15 +70,16 @@ TEST(Autoplay, ALostLevelIsRestartedWithTheSameWeaponUntilTheTriesRunOut) {
   a.level_seconds = 1;  // too short to win: each attempt is lost on time
   Played p = play(1, a);
   EXPECT_NE(p.status, 0);
-  EXPECT_EQ(p.out,
-            "level 1: lost in 1 s (time ran out)\n"
-            "level 1: lost in 1 s (time ran out)\n"
-            + [] {
-                std::string rest;
-                for (int l = 2; l <= 20; ++l) rest += "level " + std::to_string(l) + ": not opened\n";
-                return rest;
-              }() +
-            "autoplay: 0 won, 2 lost\n");
+  EXPECT_EQ(
+      p.out,
+      "level 1: lost in 1 s (time ran out)\n"
+      "level 1: lost in 1 s (time ran out)\n" +
+          [] {
+            std::string rest;
+            for (int l = 2; l <= 20; ++l) rest += "level " + std::to_string(l) + ": not opened\n";
+            return rest;
+          }() +
+          "autoplay: 0 won, 2 lost\n");
   EXPECT_EQ(p.levels, 0);
   EXPECT_EQ(p.coins, 0);
 }

@@ -2,10 +2,10 @@
 // with a non-zero status and one line on stderr that says what is wrong and where, in bounded
 // time, never a crash or a hang.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <functional>
@@ -103,7 +103,9 @@ json& component(json& scene, const std::string& type) {
   throw std::runtime_error("no " + type + " component at the scene's top");
 }
 
-std::string nested_arrays(int depth) { return R"({"objects": )" + std::string(depth, '[') + std::string(depth, ']') + "}"; }
+std::string nested_arrays(int depth) {
+  return R"({"objects": )" + std::string(depth, '[') + std::string(depth, ']') + "}";
+}
 
 std::string nested_children(int depth) {
   std::string s = R"({"objects": [)";
@@ -114,7 +116,9 @@ std::string nested_children(int depth) {
 
 // Bytes an executable or an image might start with: no newline, '#' or space, so all one line.
 std::string junk(size_t n) {
-  std::string s = "\x7f" "ELF\x02\x01\x01";
+  std::string s =
+      "\x7f"
+      "ELF\x02\x01\x01";
   s += '\0';
   for (size_t i = 0; s.size() < n; ++i) s += static_cast<char>(0x80 + i % 0x80);
   return s;
@@ -123,7 +127,7 @@ std::string junk(size_t n) {
 // --- The table -------------------------------------------------------------------------------
 
 struct File {
-  std::string path;                  // under the case's folder; "assets/..." goes into a copy of the game's assets
+  std::string path;                   // under the case's folder; "assets/..." goes into a copy of the game's assets
   std::function<std::string()> text;  // made when the case runs, so only that case pays for a huge file
 };
 
@@ -150,97 +154,146 @@ std::vector<std::string> script_args(const std::string& name) {
 const std::vector<Case>& cases() {
   static const std::vector<Case> table = {
       // Scripts.
-      {"unknown command", script_args("bad.script"), {script("bad.script", "frames 1\nexplode now\n")},
+      {"unknown command",
+       script_args("bad.script"),
+       {script("bad.script", "frames 1\nexplode now\n")},
        {"script:2: ", "unknown command 'explode'"}},
-      {"truncated last line", script_args("cut.script"), {script("cut.script", "frames 1\nlook 90")},
+      {"truncated last line",
+       script_args("cut.script"),
+       {script("cut.script", "frames 1\nlook 90")},
        {"script:2: ", "look needs 2 arguments, got 1"}},
-      {"ten megabyte line", script_args("long.script"),
+      {"ten megabyte line",
+       script_args("long.script"),
        {{"long.script", [] { return "frames 1\nprint " + std::string(10u << 20, 'x') + "\n"; }}},
        {"script:2: ", "line is too long"}},
-      {"binary junk", script_args("junk.script"), {{"junk.script", [] { return junk(1000); }}},
+      {"binary junk",
+       script_args("junk.script"),
+       {{"junk.script", [] { return junk(1000); }}},
        {"script:1: ", "unknown command '\\x7fELF"}},
-      {"bad value", script_args("coins.script"), {script("coins.script", "set prefs Coins lots\n")},
+      {"bad value",
+       script_args("coins.script"),
+       {script("coins.script", "set prefs Coins lots\n")},
        {"script:1: ", "'lots' is not a 32-bit whole number"}},
-      {"scene index beyond the build list", script_args("load.script"), {script("load.script", "load 99\n")},
+      {"scene index beyond the build list",
+       script_args("load.script"),
+       {script("load.script", "load 99\n")},
        {"script:1: ", "no scene with build index 99"}},
       {"nonexistent script", script_args("missing.script"), {}, {"cannot read script", "missing.script"}},
-      {"script that is a folder", script_args("folder"), {script("folder/x", "")}, {"cannot read script", "folder", "is a folder"}},
-      {"script without end", {"--headless", "--script", "/dev/zero", "--data-dir", "@/data"}, {},
+      {"script that is a folder",
+       script_args("folder"),
+       {script("folder/x", "")},
+       {"cannot read script", "folder", "is a folder"}},
+      {"script without end",
+       {"--headless", "--script", "/dev/zero", "--data-dir", "@/data"},
+       {},
        {"cannot read script /dev/zero", "larger than"}},
 
       // Scene files in a copied assets folder: the menu is built at launch, the level by the script.
-      {"menu cut short", play_args(),
-       {play_script(), {"assets/scenes/menu.json", [] { auto s = real("scenes/menu.json"); return s.substr(0, s.size() / 2); }}},
+      {"menu cut short",
+       play_args(),
+       {play_script(),
+        {"assets/scenes/menu.json",
+         [] {
+           auto s = real("scenes/menu.json");
+           return s.substr(0, s.size() / 2);
+         }}},
        {"scenes/menu.json: not valid JSON (parse error at line"}},
-      {"level cut short", play_args(),
+      {"level cut short",
+       play_args(),
        {play_script(), {"assets/scenes/gameplay.json", [] { return real("scenes/gameplay.json").substr(0, 5000); }}},
        {"scenes/gameplay.json: not valid JSON"}},
-      {"menu of binary junk", play_args(), {play_script(), {"assets/scenes/menu.json", [] { return junk(4096); }}},
+      {"menu of binary junk",
+       play_args(),
+       {play_script(), {"assets/scenes/menu.json", [] { return junk(4096); }}},
        {"scenes/menu.json: not valid JSON"}},
-      {"number beyond double", play_args(),
-       {play_script(), {"assets/scenes/gameplay.json", [] {
-          return patched("scenes/gameplay.json", "\"position\": [", "\"position\": [1e400, ");
-        }}},
+      {"number beyond double",
+       play_args(),
+       {play_script(),
+        {"assets/scenes/gameplay.json",
+         [] { return patched("scenes/gameplay.json", "\"position\": [", "\"position\": [1e400, "); }}},
        {"scenes/gameplay.json: not valid JSON", "1e400"}},
-      {"wrong field type", play_args(),
-       {play_script(), {"assets/scenes/gameplay.json", [] {
-          return edited("scenes/gameplay.json", [](json& j) { component(j, "GameManager")["Player"] = 42; });
-        }}},
+      {"wrong field type",
+       play_args(),
+       {play_script(),
+        {"assets/scenes/gameplay.json",
+         [] { return edited("scenes/gameplay.json", [](json& j) { component(j, "GameManager")["Player"] = 42; }); }}},
        {"scenes/gameplay.json: GameManager: component GameManager: field Player"}},
-      {"wrong object key type", play_args(),
-       {play_script(), {"assets/scenes/menu.json", [] {
-          return edited("scenes/menu.json", [](json& j) { j["objects"][0]["active"] = "yes"; });
-        }}},
+      {"wrong object key type",
+       play_args(),
+       {play_script(),
+        {"assets/scenes/menu.json",
+         [] { return edited("scenes/menu.json", [](json& j) { j["objects"][0]["active"] = "yes"; }); }}},
        {"scenes/menu.json: ", "\"active\" must be true or false"}},
-      {"missing template", play_args(),
-       {play_script(), {"assets/scenes/gameplay.json", [] {
-          return edited("scenes/gameplay.json", [](json& j) {
-            j["objects"].push_back({{"name", "Ghost"}, {"template", "templates/ghost.json"}});
-          });
-        }}},
+      {"missing template",
+       play_args(),
+       {play_script(),
+        {"assets/scenes/gameplay.json",
+         [] {
+           return edited("scenes/gameplay.json", [](json& j) {
+             j["objects"].push_back({{"name", "Ghost"}, {"template", "templates/ghost.json"}});
+           });
+         }}},
        {"scenes/gameplay.json: Ghost: ", "templates/ghost.json"}},
-      {"100000 nested arrays", play_args(),
+      {"100000 nested arrays",
+       play_args(),
        {play_script(), {"assets/scenes/menu.json", [] { return nested_arrays(100000); }}},
        {"scenes/menu.json: ", "must be a JSON object"}},
-      {"100000 nested children", play_args(),
+      {"100000 nested children",
+       play_args(),
        {play_script(), {"assets/scenes/gameplay.json", [] { return nested_children(100000); }}},
        {"scenes/gameplay.json: N/N/N", "nest too deeply"}},
-      {"huge level", play_args(),
-       {play_script(), {"assets/scenes/gameplay.json", [] {
-          return R"({"objects": [)" + std::string(70u << 20, ' ') + "]}";
-        }}},
+      {"huge level",
+       play_args(),
+       {play_script(),
+        {"assets/scenes/gameplay.json", [] { return R"({"objects": [)" + std::string(70u << 20, ' ') + "]}"; }}},
        {"scenes/gameplay.json: file is too large"}},
-      {"missing scene file", play_args(),
-       {play_script(), {"assets/build.json", [] {
-          json b = json::parse(real("build.json"));
-          b["scenes"][2]["file"] = "scenes/none.json";
-          return b.dump();
-        }}},
+      {"missing scene file",
+       play_args(),
+       {play_script(),
+        {"assets/build.json",
+         [] {
+           json b = json::parse(real("build.json"));
+           b["scenes"][2]["file"] = "scenes/none.json";
+           return b.dump();
+         }}},
        {"scenes/none.json: cannot be read"}},
-      {"level cut short under autoplay", {"--headless", "--autoplay", "--data-dir", "@/data"},
+      {"level cut short under autoplay",
+       {"--headless", "--autoplay", "--data-dir", "@/data"},
        {{"assets/scenes/gameplay.json", [] { return real("scenes/gameplay.json").substr(0, 5000); }}},
        {"scenes/gameplay.json: not valid JSON"}},
-      {"menu cut short under autoplay", {"--headless", "--autoplay", "--data-dir", "@/data"},
+      {"menu cut short under autoplay",
+       {"--headless", "--autoplay", "--data-dir", "@/data"},
        {{"assets/scenes/menu.json", [] { return real("scenes/menu.json").substr(0, 5000); }}},
        {"scenes/menu.json: not valid JSON"}},
-      {"build list cut short", play_args(),
+      {"build list cut short",
+       play_args(),
        {play_script(), {"assets/build.json", [] { return real("build.json").substr(0, 30); }}},
        {"build.json: not valid JSON"}},
 
       // Command lines.
       {"unknown option", {"--frobnicate"}, {}, {"--frobnicate", "not expected"}},
-      {"negative frame time", {"--headless", "--script", "@/play.script", "--dt", "-1"}, {play_script()},
+      {"negative frame time",
+       {"--headless", "--script", "@/play.script", "--dt", "-1"},
+       {play_script()},
        {"--dt", "-1", "between 0.0001 and 1"}},
-      {"frame time nan", {"--headless", "--script", "@/play.script", "--dt", "nan"}, {play_script()},
+      {"frame time nan",
+       {"--headless", "--script", "@/play.script", "--dt", "nan"},
+       {play_script()},
        {"--dt", "nan", "between 0.0001 and 1"}},
-      {"frame time not a number", {"--headless", "--script", "@/play.script", "--dt", "fast"}, {play_script()},
+      {"frame time not a number",
+       {"--headless", "--script", "@/play.script", "--dt", "fast"},
+       {play_script()},
        {"--dt", "fast"}},
       {"zero width", {"--width", "0"}, {}, {"--width", "0", "not in range"}},
       {"rifle code 99", {"--headless", "--autoplay", "--rifle", "99"}, {}, {"--rifle", "99", "not in range"}},
-      {"data folder that is a file", {"--headless", "--script", "@/play.script", "--data-dir", "@/play.script"},
-       {play_script()}, {"--data-dir", "play.script is not a folder"}},
+      {"data folder that is a file",
+       {"--headless", "--script", "@/play.script", "--data-dir", "@/play.script"},
+       {play_script()},
+       {"--data-dir", "play.script is not a folder"}},
       {"headless without a script", {"--headless"}, {}, {"--headless needs --script"}},
-      {"autoplay with a script", {"--headless", "--autoplay", "--script", "@/play.script"}, {play_script()},
+      {"autoplay with a script",
+       {"--headless", "--autoplay", "--script", "@/play.script"},
+       {play_script()},
        {"--autoplay and --script cannot be combined"}},
   };
   return table;
@@ -274,11 +327,13 @@ TEST_P(BadInput, EndsWithOneClearLineAndAFailingStatus) {
     EXPECT_NE(r.err.find(piece), std::string::npos) << "no '" << piece << "' in: " << r.err.substr(0, 2000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::ValuesIn(cases()), [](const ::testing::TestParamInfo<Case>& param) {
-  std::string n;
-  for (const char* p = param.param.what; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                           std::string n;
+                           for (const char* p = param.param.what; *p; ++p)
+                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return n;
+                         });
 
 // Root may write anywhere, so a folder the game cannot save in is made by putting a file where
 // one of its parents should be. The game plays on from memory and says so once, not every frame.
@@ -286,9 +341,9 @@ TEST(BadDataFolder, GamePlaysOnAndSaysSoOnce) {
   TempDir dir;
   dir.write("blocker", "");
   dir.write("play.script", "set prefs Coins 5\nframes 3\nset prefs Coins 6\nframes 3\nprint prefs Coins\n");
-  const Finished r = run_shooter(
-      {"--headless", "--script", (dir.path() / "play.script").string(), "--data-dir", (dir.path() / "blocker/data").string()},
-      kAssets, dir.path());
+  const Finished r = run_shooter({"--headless", "--script", (dir.path() / "play.script").string(), "--data-dir",
+                                  (dir.path() / "blocker/data").string()},
+                                 kAssets, dir.path());
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("prefs Coins = 6\n"), std::string::npos) << r.out;

@@ -48,8 +48,8 @@ struct Hud {
     eng::desktop::ControlNames names;
     names.fire = {"Fire"};
     names.reload = {"Reload"};
-    controls = std::make_unique<Controls>(e, names, [this] { return eng::desktop::layout_ui(e, 1920, 1080); },
-                                          record ? &recorder : nullptr);
+    controls = std::make_unique<Controls>(
+        e, names, [this] { return eng::desktop::layout_ui(e, 1920, 1080); }, record ? &recorder : nullptr);
   }
   std::vector<std::string> calls() {
     auto c = g_calls;
@@ -206,7 +206,8 @@ TEST(DesktopControls, RecordingWritesWhatEachPressDid) {
   };
   const Case cases[] = {
       {"a tap between two frames is the fire command", false, {"fire", "frames 1"}},
-      {"a held trigger keeps its parts", true,
+      {"a held trigger keeps its parts",
+       true,
        {"call DeskTally.down", "frames 1", "call DeskTally.shot", "call DeskTally.up", "frames 1"}},
   };
   for (const Case& c : cases) {

@@ -10,8 +10,8 @@
 namespace {
 
 using namespace desktop_fixture;
-using eng::desktop::OverlayWidget;
 using eng::desktop::Overlays;
+using eng::desktop::OverlayWidget;
 
 struct Scene {
   eng::Engine e;
@@ -21,8 +21,7 @@ struct Scene {
   Overlays overlays;
   eng::Object* loading;
   // An engine with no scene loaded reads build index -1: that stands for the menu here.
-  explicit Scene(std::vector<int> menu = {-1})
-      : overlays({std::move(menu), "Main", {{"Loading", 3}}}) {
+  explicit Scene(std::vector<int> menu = {-1}) : overlays({std::move(menu), "Main", {{"Loading", 3}}}) {
     eng::Object& canvas = widget(e, "Canvas", {}, {0, 0, 1920, 1080});
     widget(e, "Main", canvas.ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#14202eff"});
     loading = &widget(e, "Loading", canvas.ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#000000ff"});

@@ -69,8 +69,8 @@ TEST(DesktopRecorder, FoldOnlyWithinOneFrameGap) {
 }
 
 TEST(DesktopRecorder, NumbersReadBackAsTheSameFloat) {
-  const float values[] = {1.0f / 60.0f, 0.1f, 1e-4f, 0.0166666675f, 33.3333321f, -84.9999924f, 179.999985f,
-                          0.0123456791f, 1.0f / 3.0f};
+  const float values[] = {1.0f / 60.0f, 0.1f,        1e-4f,         0.0166666675f, 33.3333321f,
+                          -84.9999924f, 179.999985f, 0.0123456791f, 1.0f / 3.0f};
   for (float v : values) {
     Recorder r;
     r.look(v, -v);
@@ -121,7 +121,8 @@ std::string state_of(eng::Engine& e) {
     eng::Vec3 a = cam->object().rotation().euler_degrees();
     s += " view " + eng::format_float(a.x) + "," + eng::format_float(a.y);
   }
-  s += " bullets " + value(e, "Raycast_Shooting", "currentBullets") + "/" + value(e, "Raycast_Shooting", "totalBullets");
+  s +=
+      " bullets " + value(e, "Raycast_Shooting", "currentBullets") + "/" + value(e, "Raycast_Shooting", "totalBullets");
   s += " enemies " + value(e, "GameManager", "enemycounter");
   return s;
 }
@@ -143,7 +144,8 @@ TEST(DesktopRecorder, APlayedSessionReplaysHeadlessToTheSameTraceAndState) {
     eng::desktop::ControlNames names;
     names.fire = {"Fire", "Fire2"};
     names.reload = {"Reload", "Reload2"};
-    eng::desktop::Controls c(e, names, [&] { return eng::desktop::layout_ui(e, 1280, 720); }, &rec);
+    eng::desktop::Controls c(
+        e, names, [&] { return eng::desktop::layout_ui(e, 1280, 720); }, &rec);
     // Uneven frame times, as a real window measures them.
     int n = 0;
     auto frames = [&](int count) {

@@ -68,8 +68,7 @@ double magnitude(const Pcm& p, double from, double to, double hz) {
   const std::complex<double> step = std::polar(1.0, -2 * M_PI * hz / kRate);
   const std::complex<double> wstep = std::polar(1.0, 2 * M_PI / (b - a));
   std::complex<double> turn = 1, wturn = 1, sum = 0;
-  for (size_t i = a; i < b; ++i, turn *= step, wturn *= wstep)
-    sum += (0.5 - 0.5 * wturn.real()) * at(p, i) * turn;
+  for (size_t i = a; i < b; ++i, turn *= step, wturn *= wstep) sum += (0.5 - 0.5 * wturn.real()) * at(p, i) * turn;
   return std::abs(sum);
 }
 
@@ -163,12 +162,8 @@ TEST(Sounds, EveryClipTheScenesNameIsGeneratedAndCommitted) {
 uint32_t u32(const std::vector<uint8_t>& b, size_t pos) {
   return b[pos] | b[pos + 1] << 8 | b[pos + 2] << 16 | static_cast<uint32_t>(b[pos + 3]) << 24;
 }
-uint16_t u16(const std::vector<uint8_t>& b, size_t pos) {
-  return static_cast<uint16_t>(b[pos] | b[pos + 1] << 8);
-}
-std::string tag(const std::vector<uint8_t>& b, size_t pos) {
-  return std::string(b.begin() + pos, b.begin() + pos + 4);
-}
+uint16_t u16(const std::vector<uint8_t>& b, size_t pos) { return static_cast<uint16_t>(b[pos] | b[pos + 1] << 8); }
+std::string tag(const std::vector<uint8_t>& b, size_t pos) { return std::string(b.begin() + pos, b.begin() + pos + 4); }
 
 TEST(Sounds, FilesAreMono16BitPcmAt44100) {
   for (const auto& s : soundgen::kSounds) {
@@ -248,8 +243,8 @@ TEST(Sounds, EachRifleSoundsItsOwn) {
       const double cx = centroid(x, 0, 0.05), cy = centroid(y, 0, 0.05);
       const double rx = ring_time(x), ry = ring_time(y);
       EXPECT_TRUE(!near(cx, cy, 0.1) || std::abs(rx - ry) >= 0.05)
-          << kRifles[a] << " and " << kRifles[b] << " are alike: brightness " << cx << " / " << cy
-          << " Hz, ring " << rx << " / " << ry << " s";
+          << kRifles[a] << " and " << kRifles[b] << " are alike: brightness " << cx << " / " << cy << " Hz, ring " << rx
+          << " / " << ry << " s";
     }
 }
 
@@ -270,8 +265,7 @@ TEST(Sounds, ReloadIsTwoClicksAndASlide) {
   const double top = *std::max_element(env.begin(), env.end());
   std::vector<size_t> clicks;  // the first window of each burst above half the loudest
   for (size_t k = 0; k < env.size(); ++k)
-    if (env[k] > top / 2 && (k == 0 || env[k - 1] <= top / 2) &&
-        (clicks.empty() || k - clicks.back() > 10))
+    if (env[k] > top / 2 && (k == 0 || env[k - 1] <= top / 2) && (clicks.empty() || k - clicks.back() > 10))
       clicks.push_back(k);
   ASSERT_EQ(clicks.size(), 2u);
   EXPECT_GT((clicks[1] - clicks[0]) * 0.005, 0.3);

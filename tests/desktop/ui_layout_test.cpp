@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"centred on the reference screen", 1920, 1080, {0, 60, 560, 150}, {680, 525, 1240, 675}},
         LayoutCase{"same canvas at half the pixels", 960, 540, {0, 60, 560, 150}, {680, 525, 1240, 675}},
         // A wider window widens the canvas: a widget pinned to the right edge stays there.
-        LayoutCase{"pinned top right on a wide window", 2560, 1080, {-100, -100, 140, 140, 1, 1}, {2390, 910, 2530, 1050}},
+        LayoutCase{
+            "pinned top right on a wide window", 2560, 1080, {-100, -100, 140, 140, 1, 1}, {2390, 910, 2530, 1050}},
         LayoutCase{"pinned bottom left", 1280, 720, {190, 110, 300, 120, 0, 0}, {40, 50, 340, 170}},
         // On 4:3 the canvas is taller than the reference: a full-screen panel still covers it.
         LayoutCase{"full screen on 4:3", 1440, 1080, {0, 0, 1920, 1080, 0.5f, 0.5f}, {0, 0, 1920, 1440}}));
@@ -136,13 +137,12 @@ TEST(DesktopHitTest, TopMostShownButtonCatchesThePointer) {
     const char* hit;
   };
   const Case cases[] = {
-      {800, 540, "Under"},   // left part: only the lower button is there
-      {1100, 540, "Over"},   // overlap: the one drawn later
-      {1250, 540, "Over"},
-      {300, 240, "Locked"},  // not interactable, still catches the pointer
-      {1500, 100, "-"},      // nothing there
-      {960, 890, "Item0"},   // the list's centre at position 0: the first item
-      {1300, 890, "-"},      // the second item lies there, but outside the list's view: clipped away
+      {800, 540, "Under"},                        // left part: only the lower button is there
+      {1100, 540, "Over"},                        // overlap: the one drawn later
+      {1250, 540, "Over"}, {300, 240, "Locked"},  // not interactable, still catches the pointer
+      {1500, 100, "-"},                           // nothing there
+      {960, 890, "Item0"},                        // the list's centre at position 0: the first item
+      {1300, 890, "-"},  // the second item lies there, but outside the list's view: clipped away
   };
   for (const Case& c : cases) EXPECT_EQ(s.at(c.x, c.y), c.hit) << c.x << "," << c.y;
 }
@@ -175,7 +175,7 @@ TEST(DesktopHitTest, CoveringPanelOwnsEveryPointer) {
 TEST(DesktopHitTest, PanelsWithoutFillOrNotFullScreenDoNotCover) {
   eng::Engine e;
   eng::Object& canvas = widget(e, "Canvas", {}, {0, 0, 1920, 1080});
-  widget(e, "Hud", canvas.ref(), {0, 0, 1920, 1080});                          // full screen, no fill
+  widget(e, "Hud", canvas.ref(), {0, 0, 1920, 1080});                             // full screen, no fill
   widget(e, "Banner", canvas.ref(), {0, -260, 1200, 160, 0.5f, 1, "#8b0000cc"});  // filled, not full screen
   widget(e, "Clear", canvas.ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#00000000"});  // fully transparent
   auto f = eng::desktop::layout_ui(e, 1920, 1080);

@@ -22,9 +22,8 @@ inline void write_level_assets(const TempDir& dir, const std::vector<LevelLayout
     json enemies = json::array();
     for (auto& tag : levels[i].enemy_tags) enemies.push_back({{"name", tag}, {"tag", tag}});
     groups.push_back({{"name", "Level" + n}, {"active", false}, {"children", enemies}});
-    spawns.push_back({{"name", "Spawn" + n},
-                      {"position", {float(i), 2.0f, -float(i)}},
-                      {"rotation", {0.0f, float(i * 10), 0.0f}}});
+    spawns.push_back(
+        {{"name", "Spawn" + n}, {"position", {float(i), 2.0f, -float(i)}}, {"rotation", {0.0f, float(i * 10), 0.0f}}});
     group_paths.push_back("Levels/Level" + n);
     spawn_paths.push_back("Spawns/Spawn" + n);
   }
@@ -53,23 +52,24 @@ inline void write_level_assets(const TempDir& dir, const std::vector<LevelLayout
              {"warningSound", "Sounds/Warning"},
              {"enemyCounttext", "Canvas/Gameplay/EnemyCount"},
              {"enemycounter", 20}};
-  json scene = {
-      {"objects",
-       {{{"name", "GameManager"}, {"components", {gm}}},
-        {{"name", "Player"}, {"tag", "Player1"}},
-        {{"name", "Spawns"}, {"children", spawns}},
-        {{"name", "Levels"}, {"children", groups}},
-        {{"name", "Sounds"},
-         {"children",
-          {sound("Complete", "level_complete"), sound("Failed", "level_failed"), sound("HeadShot", "headshot"),
-           sound("Button", "click"), sound("Warning", "warning")}}},
-        {{"name", "Canvas"},
-         {"children",
-          {{{"name", "Gameplay"}, {"children", {text("EnemyCount"), text("Kills"), text("HeadShots")}}},
-           {{"name", "LevelComplete"}, {"active", false}, {"children", {text("Reward"), text("Kills"), text("HeadShots")}}},
-           {{"name", "Pause"}, {"active", false}},
-           {{"name", "Loading"}, {"active", false}},
-           {{"name", "EnemyWave"}, {"active", false}}}}}}}};
+  json scene = {{"objects",
+                 {{{"name", "GameManager"}, {"components", {gm}}},
+                  {{"name", "Player"}, {"tag", "Player1"}},
+                  {{"name", "Spawns"}, {"children", spawns}},
+                  {{"name", "Levels"}, {"children", groups}},
+                  {{"name", "Sounds"},
+                   {"children",
+                    {sound("Complete", "level_complete"), sound("Failed", "level_failed"),
+                     sound("HeadShot", "headshot"), sound("Button", "click"), sound("Warning", "warning")}}},
+                  {{"name", "Canvas"},
+                   {"children",
+                    {{{"name", "Gameplay"}, {"children", {text("EnemyCount"), text("Kills"), text("HeadShots")}}},
+                     {{"name", "LevelComplete"},
+                      {"active", false},
+                      {"children", {text("Reward"), text("Kills"), text("HeadShots")}}},
+                     {{"name", "Pause"}, {"active", false}},
+                     {{"name", "Loading"}, {"active", false}},
+                     {{"name", "EnemyWave"}, {"active", false}}}}}}}};
   json menu = {{"objects",
                 {{{"name", "MainMenu"}, {"components", {{{"type", "MainMenu"}, {"loadingPanel", "Loading"}}}}},
                  {{"name", "Loading"}}}}};

@@ -18,8 +18,8 @@ struct LevelSpine : ::testing::Test {
   }
   RunResult run(const std::string& script) { return run_script(script, data.path(), assets.path()); }
   static std::string start_level(int L, int cash = 0) {
-    return "set MainMenu.currentlevel " + std::to_string(L) + "\nset MainMenu.currentCash " +
-           std::to_string(cash) + "\nload Gameplay\nframes 1\n";
+    return "set MainMenu.currentlevel " + std::to_string(L) + "\nset MainMenu.currentCash " + std::to_string(cash) +
+           "\nload Gameplay\nframes 1\n";
   }
   static std::string kill_all(int L) {
     std::string s;
@@ -32,11 +32,26 @@ TEST_F(LevelSpine, StartSetsCounterFromRosterAndLogsSceneValue) {
   struct Case {
     int level, counter;
   };
-  for (Case c : {Case{1, 3}, {2, 3}, {3, 5}, {4, 5}, {5, 6}, {6, 8}, {7, 8}, {8, 9}, {10, 9}, {11, 10},
-                 {12, 10}, {14, 10}, {15, 12}, {18, 12}, {19, 15}, {20, 15}}) {
+  for (Case c : {Case{1, 3},
+                 {2, 3},
+                 {3, 5},
+                 {4, 5},
+                 {5, 6},
+                 {6, 8},
+                 {7, 8},
+                 {8, 9},
+                 {10, 9},
+                 {11, 10},
+                 {12, 10},
+                 {14, 10},
+                 {15, 12},
+                 {18, 12},
+                 {19, 15},
+                 {20, 15}}) {
     RunResult r = run(start_level(c.level) +
                       "print GameManager.enemycounter\nprint GameManager.enemyCounttext\n"
-                      "print active Levels/Level" + std::to_string(c.level) + "\n");
+                      "print active Levels/Level" +
+                      std::to_string(c.level) + "\n");
     SCOPED_TRACE("level " + std::to_string(c.level));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.has("log: 20")) << r.out;  // the scene's value, before the roster's
@@ -167,18 +182,20 @@ TEST(LevelSpineLayouts, EverySlotMustBeEmptyNotJustTheRoster) {
   TempDir assets, data;
   // Level 1 holds nothing; level 2 holds its roster plus an enemy of a slot it does not count.
   write_level_assets(assets, {{{}}, {{"Enemy1", "Enemy2", "Enemy3", "Enemy13"}}});
-  RunResult empty = run_script("load Gameplay\nframes 29\nprint active GameManager.levelcommpletepanel\n"
-                               "frames 1\nprint active GameManager.levelcommpletepanel\n",
-                               data.path(), assets.path());
+  RunResult empty = run_script(
+      "load Gameplay\nframes 29\nprint active GameManager.levelcommpletepanel\n"
+      "frames 1\nprint active GameManager.levelcommpletepanel\n",
+      data.path(), assets.path());
   EXPECT_TRUE(empty.has("active GameManager.levelcommpletepanel = false")) << empty.out;
   EXPECT_TRUE(empty.has("active GameManager.levelcommpletepanel = true"));
 
-  RunResult extra = run_script("set MainMenu.currentlevel 2\nload Gameplay\nframes 1\n"
-                               "destroy Enemy1\ndestroy Enemy2\ndestroy Enemy3\nwait 1\n"
-                               "print active GameManager.levelcommpletepanel\nprint GameManager.bodyCount\n"
-                               "destroy Enemy13\nwait 0.6\nprint active GameManager.levelcommpletepanel\n"
-                               "print GameManager.bodyCount\nprint GameManager.totalBodyCount1\n",
-                               data.path(), assets.path());
+  RunResult extra = run_script(
+      "set MainMenu.currentlevel 2\nload Gameplay\nframes 1\n"
+      "destroy Enemy1\ndestroy Enemy2\ndestroy Enemy3\nwait 1\n"
+      "print active GameManager.levelcommpletepanel\nprint GameManager.bodyCount\n"
+      "destroy Enemy13\nwait 0.6\nprint active GameManager.levelcommpletepanel\n"
+      "print GameManager.bodyCount\nprint GameManager.totalBodyCount1\n",
+      data.path(), assets.path());
   EXPECT_TRUE(extra.has("active GameManager.levelcommpletepanel = false")) << extra.out;
   EXPECT_TRUE(extra.has("active GameManager.levelcommpletepanel = true"));
   EXPECT_EQ(extra.count("GameManager.bodyCount = 3"), 2);  // Enemy13's removal is not counted
@@ -191,14 +208,16 @@ TEST(LevelSpineLayouts, KillTallyCountsEachRosterSlotOnceIncludingMissingOnes) {
   levels[2] = {roster_tags(3)};
   levels[4] = {{"Enemy1", "Enemy2", "Enemy3", "Enemy4", "Enemy5"}};  // no Enemy6
   write_level_assets(assets, levels);
-  RunResult five = run_script("set MainMenu.currentlevel 5\nload Gameplay\nframes 1\nprint GameManager.bodyCount\n"
-                              "destroy Enemy4\nframes 5\nprint GameManager.totalBodyCount\n",
-                              data.path(), assets.path());
+  RunResult five = run_script(
+      "set MainMenu.currentlevel 5\nload Gameplay\nframes 1\nprint GameManager.bodyCount\n"
+      "destroy Enemy4\nframes 5\nprint GameManager.totalBodyCount\n",
+      data.path(), assets.path());
   EXPECT_TRUE(five.has("GameManager.bodyCount = 1")) << five.out;
   EXPECT_TRUE(five.has("GameManager.totalBodyCount = 2"));
-  RunResult three = run_script("set MainMenu.currentlevel 3\nload Gameplay\nframes 1\ndestroy Enemy1b\nframes 3\n"
-                               "print GameManager.bodyCount\n",
-                               data.path(), assets.path());
+  RunResult three = run_script(
+      "set MainMenu.currentlevel 3\nload Gameplay\nframes 1\ndestroy Enemy1b\nframes 3\n"
+      "print GameManager.bodyCount\n",
+      data.path(), assets.path());
   EXPECT_TRUE(three.has("GameManager.bodyCount = 1")) << three.out;
 }
 

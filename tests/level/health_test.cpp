@@ -50,8 +50,8 @@ TEST(PlayerHealth, EveryBulletCostsFiveAndEveryHitAtZeroOrBelowFailsTheLevelAgai
     int bullets;
     float health, fill;
     int failures;
-  } cases[] = {{100, 1, 95, 0.95f, 0}, {100, 19, 5, 0.05f, 0}, {100, 20, 0, 0, 1}, {100, 21, -5, 0, 2},
-               {50, 1, 45, 0.9f, 0},   {50, 10, 0, 0, 1}};
+  } cases[] = {{100, 1, 95, 0.95f, 0}, {100, 19, 5, 0.05f, 0}, {100, 20, 0, 0, 1},
+               {100, 21, -5, 0, 2},    {50, 1, 45, 0.9f, 0},   {50, 10, 0, 0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.bullets) + " bullets from " + std::to_string(c.start));
     LiveScene s;
@@ -115,13 +115,12 @@ TEST(CivilianHealth, WoundedRunsFasterAndShotDownFailsTheLevelSilently) {
     float speed;
     bool walking, running, failed;
   } cases[] = {
-      {{4}, 6, 1.5f, true, false, false},     // calm: only walks
-      {{5}, 5, 3, false, true, false},        // wounded from 5 down to 1
-      {{8}, 2, 3, false, true, false},
-      {{9}, 1, 3, false, true, false},
-      {{10}, 0, 1.5f, true, true, true},      // shot down at 0
-      {{20}, -10, 1.5f, true, true, true},    // a head hit fails at once
-      {{8, 8}, -6, 3, true, true, true},      // wounded, then shot down
+      {{4}, 6, 1.5f, true, false, false},  // calm: only walks
+      {{5}, 5, 3, false, true, false},     // wounded from 5 down to 1
+      {{8}, 2, 3, false, true, false},     {{9}, 1, 3, false, true, false},
+      {{10}, 0, 1.5f, true, true, true},    // shot down at 0
+      {{20}, -10, 1.5f, true, true, true},  // a head hit fails at once
+      {{8, 8}, -6, 3, true, true, true},    // wounded, then shot down
   };
   for (const Case& c : cases) {
     std::string hits;

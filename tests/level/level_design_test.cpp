@@ -94,7 +94,8 @@ class LevelDesign : public ::testing::TestWithParam<int> {
         EXPECT_LE(d, kWeaponRange) << who << " is " << num(d) << " from the eye, out of the weapons' range";
         eng::RayHit hit;
         if (!eng::raycast(eye_, to / d, d + 1, hit)) {
-          ADD_FAILURE() << who << ": the ray from the eye " << where(eye_) << " to " << where(target) << " hits nothing";
+          ADD_FAILURE() << who << ": the ray from the eye " << where(eye_) << " to " << where(target)
+                        << " hits nothing";
           continue;
         }
         EXPECT_TRUE(within(hit.object.get(), c.object))
@@ -169,7 +170,8 @@ TEST_P(LevelDesign, EveryWalkIsLongEnoughAndWalkable) {
     const size_t legs = c.enemy ? std::min(stops.size(), size_t{Patrol_AI::kFiringNode + 2}) : stops.size();
     for (size_t k = 1; k < legs; ++k) {
       const std::vector<eng::Vec3> way = nav->find_path(stops[k - 1], stops[k]);
-      ASSERT_FALSE(way.empty()) << "no way from " << where(stops[k - 1]) << " to node " << k - 1 << " " << where(stops[k]);
+      ASSERT_FALSE(way.empty()) << "no way from " << where(stops[k - 1]) << " to node " << k - 1 << " "
+                                << where(stops[k]);
       const eng::Vec3 end = way.back(), goal = stops[k];
       EXPECT_LT(std::hypot(end.x - goal.x, end.z - goal.z), Patrol_AI::kArrival)
           << "node " << k - 1 << " " << where(goal) << " is off the mesh or walled in; the way ends at " << where(end);

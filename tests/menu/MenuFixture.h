@@ -109,7 +109,8 @@ inline void write_menu_assets(const TempDir& dir, MenuLayout m = {}) {
 inline std::vector<std::string> lines_after(const RunResult& r, const std::string& marker) {
   auto all = r.lines();
   auto it = std::find(all.begin(), all.end(), marker);
-  return it == all.end() ? std::vector<std::string>{"<no " + marker + ">"} : std::vector<std::string>(it + 1, all.end());
+  return it == all.end() ? std::vector<std::string>{"<no " + marker + ">"}
+                         : std::vector<std::string>(it + 1, all.end());
 }
 
 // A fence line for `lines_after`: prints "MainMenu.instance = MainMenu".

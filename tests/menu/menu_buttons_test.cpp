@@ -27,9 +27,9 @@ using menuButtons = MenuTest;
 TEST_F(menuButtons, NavigationButtonsMoveBetweenPanels) {
   struct Case {
     const char* name;
-    std::string before;                          // presses that bring the menu to where the button is
-    std::vector<std::string> shown;              // the panels active afterwards
-    std::vector<std::string> trace;              // what the press itself traces
+    std::string before;              // presses that bring the menu to where the button is
+    std::vector<std::string> shown;  // the panels active afterwards
+    std::vector<std::string> trace;  // what the press itself traces
   };
   const std::vector<std::string> click = {"sound: click"};
   const std::vector<std::string> two_clicks = {"sound: click", "sound: click"};
@@ -48,22 +48,23 @@ TEST_F(menuButtons, NavigationButtonsMoveBetweenPanels) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir fresh;
-    RunResult r = run_script(c.before + kFence + "button " + c.name + "\n", fresh.path(), assets_path(),
-                             [&](eng::Engine& e) {
-                               std::map<std::string, bool> want;
-                               for (auto& p : kPanels) want[p] = false;
-                               for (auto& p : c.shown) want[p] = true;
-                               EXPECT_EQ(panels(e), want);
-                             });
+    RunResult r =
+        run_script(c.before + kFence + "button " + c.name + "\n", fresh.path(), assets_path(), [&](eng::Engine& e) {
+          std::map<std::string, bool> want;
+          for (auto& p : kPanels) want[p] = false;
+          for (auto& p : c.shown) want[p] = true;
+          EXPECT_EQ(panels(e), want);
+        });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(lines_after(r, kFenced), c.trace);
   }
 }
 
 TEST_F(menuButtons, SniperChoosesTheSniperRifleAndKeepsTheRifleOnShow) {
-  RunResult r = run("button Play\nbutton Rifle3\nbutton Sniper\nprint MainMenu.rifle_code\nprint MainMenu.Riffelindex\n"
-                    "print MainMenu.G_amount\nprint prefs Rifel\n",
-                    [](eng::Engine& e) { EXPECT_TRUE(active_self(e, "Models/M3")); });
+  RunResult r =
+      run("button Play\nbutton Rifle3\nbutton Sniper\nprint MainMenu.rifle_code\nprint MainMenu.Riffelindex\n"
+          "print MainMenu.G_amount\nprint prefs Rifel\n",
+          [](eng::Engine& e) { EXPECT_TRUE(active_self(e, "Models/M3")); });
   EXPECT_EQ(lines_after(r, "MainMenu.rifle_code = 5"),
             (std::vector<std::string>{"MainMenu.Riffelindex = 2", "MainMenu.G_amount = 2000", "prefs Rifel = 0"}));
 }
@@ -100,8 +101,9 @@ TEST_F(menuButtons, NamesThatMatchNoTestChangeNothing) {
 }
 
 TEST_F(menuButtons, SoundToggleMutesAndUnmutesWithItsPicture) {
-  RunResult r = run(kFence + "button soundOnOff\nprint Image.sprite\nprint MainMenu.sounOnOff\n"
-                             "button soundOnOff\nprint Image.sprite\nprint MainMenu.sounOnOff\n");
+  RunResult r = run(kFence +
+                    "button soundOnOff\nprint Image.sprite\nprint MainMenu.sounOnOff\n"
+                    "button soundOnOff\nprint Image.sprite\nprint MainMenu.sounOnOff\n");
   EXPECT_EQ(lines_after(r, kFenced),
             (std::vector<std::string>{"audio: paused", "Image.sprite = off", "MainMenu.sounOnOff = true",
                                       "audio: resumed", "Image.sprite = on", "MainMenu.sounOnOff = false"}));
@@ -146,8 +148,8 @@ TEST_F(menuButtons, RateUsOpensTheStorePageFromTheSettings) {
     std::string opened;
   };
   const std::string fallback = eng::Settings::kDefaultStoreUrl;
-  for (const Case& c : {Case{std::nullopt, fallback}, Case{R"({"store_url": "https://example.com/shooter"})",
-                                                            "https://example.com/shooter"},
+  for (const Case& c : {Case{std::nullopt, fallback},
+                        Case{R"({"store_url": "https://example.com/shooter"})", "https://example.com/shooter"},
                         // A bad file falls back to the default address rather than opening it.
                         Case{R"({"store_url": "file:///etc/passwd"})", fallback}, Case{"{", fallback}}) {
     SCOPED_TRACE(c.file.value_or("no file"));

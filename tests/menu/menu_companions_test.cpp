@@ -17,35 +17,35 @@ struct menuCompanions : MenuTest {
         {{{"name", "Rewarded"},
           {"components", {{{"type", "RewardedVideo_Admob"}, {"infoText", "Info"}, {"rewardedVideoID", "video-1"}}}}},
          {{"name", "Info"}, {"components", {{{"type", "Text"}, {"text", "idle"}}}}},
-         {{"name", "Popup"},
-          {"components", {{{"type", "Destruct"}}}},
-          {"children", {{{"name", "Inner"}}}}}});
+         {{"name", "Popup"}, {"components", {{{"type", "Destruct"}}}}, {"children", {{{"name", "Inner"}}}}}});
   }
 };
 
 TEST_F(menuCompanions, RewardedVideoOnlyEverWritesLoadingAndResetSceneReloadsTheMenu) {
-  RunResult r = run(kFence +
-                    "call RewardedVideo_Admob.Reward_Video_Show\ncall RewardedVideo_Admob.Reward_Video_Show_Only_Admob\n"
-                    "print RewardedVideo_Admob.infoText\ncall RewardedVideo_Admob.Reward_Video_Load\n"
-                    "print RewardedVideo_Admob.infoText\ncall RewardedVideo_Admob.ResetScene\nframes 1\n"
-                    "print RewardedVideo_Admob.infoText\n",
-                    [](eng::Engine& e) {
-                      auto* video = e.find_first<RewardedVideo_Admob>();
-                      RewardedVideo_Admob::EventArgs args;
-                      video->HandleOnAdLoaded(nullptr, args);
-                      video->HandleOnAdOpening(nullptr, args);
-                      video->handleOnAdStarted(nullptr, args);
-                      video->HandleOnAdClosed(nullptr, args);
-                      video->HandleOnAdLeavingApplication(nullptr, args);
-                      EXPECT_EQ(video->infoText.get()->text, "idle");
-                      video->HandleOnAdRewarded(nullptr, args);
-                      EXPECT_EQ(video->infoText.get()->text, "Loading...");
-                      EXPECT_FALSE(RewardedVideo_Admob::rewardBasedEventHandlersSet);
-                    });
+  RunResult r =
+      run(kFence +
+              "call RewardedVideo_Admob.Reward_Video_Show\ncall RewardedVideo_Admob.Reward_Video_Show_Only_Admob\n"
+              "print RewardedVideo_Admob.infoText\ncall RewardedVideo_Admob.Reward_Video_Load\n"
+              "print RewardedVideo_Admob.infoText\ncall RewardedVideo_Admob.ResetScene\nframes 1\n"
+              "print RewardedVideo_Admob.infoText\n",
+          [](eng::Engine& e) {
+            auto* video = e.find_first<RewardedVideo_Admob>();
+            RewardedVideo_Admob::EventArgs args;
+            video->HandleOnAdLoaded(nullptr, args);
+            video->HandleOnAdOpening(nullptr, args);
+            video->handleOnAdStarted(nullptr, args);
+            video->HandleOnAdClosed(nullptr, args);
+            video->HandleOnAdLeavingApplication(nullptr, args);
+            EXPECT_EQ(video->infoText.get()->text, "idle");
+            video->HandleOnAdRewarded(nullptr, args);
+            EXPECT_EQ(video->infoText.get()->text, "Loading...");
+            EXPECT_FALSE(RewardedVideo_Admob::rewardBasedEventHandlersSet);
+          });
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(lines_after(r, kFenced),
-            (std::vector<std::string>{"RewardedVideo_Admob.infoText = idle", "RewardedVideo_Admob.infoText = Loading...",
-                                      "scene: 0 MainMenu", "ad: banner", "RewardedVideo_Admob.infoText = idle"}));
+  EXPECT_EQ(
+      lines_after(r, kFenced),
+      (std::vector<std::string>{"RewardedVideo_Admob.infoText = idle", "RewardedVideo_Admob.infoText = Loading...",
+                                "scene: 0 MainMenu", "ad: banner", "RewardedVideo_Admob.infoText = idle"}));
 }
 
 TEST_F(menuCompanions, DestroyCurrentPanelRemovesItsOwnObjectOnly) {

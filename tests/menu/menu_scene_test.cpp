@@ -13,9 +13,9 @@ using namespace testing_support;
 
 namespace {
 
-const std::set<std::string> kMenuButtons = {"Play",   "Rifle",    "Sniper", "Rifle1", "Rifle2", "Rifle3", "Rifle4",
-                                            "soundOnOff", "Select", "Buy", "Dealback", "Quit",   "Yes",    "No",
-                                            "Back",   "Back1",    "Back2",  "RateUs"};
+const std::set<std::string> kMenuButtons = {"Play",   "Rifle",      "Sniper", "Rifle1", "Rifle2",   "Rifle3",
+                                            "Rifle4", "soundOnOff", "Select", "Buy",    "Dealback", "Quit",
+                                            "Yes",    "No",         "Back",   "Back1",  "Back2",    "RateUs"};
 
 TEST(menuScene, EveryButtonCallsTheMenuWithItsNameOrItsLevel) {
   TempDir data;

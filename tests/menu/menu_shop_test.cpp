@@ -21,8 +21,13 @@ TEST_F(menuShop, RifleButtonsShowTheirRifleAndOfferBuyOrSelect) {
     const char* owned;  // the value under its ownership key, nullptr for none
     bool select;        // select shown (else buy)
   };
-  for (Case c : {Case{0, nullptr, true}, {0, "0", true},  // the first rifle needs no key
-                 {1, nullptr, false}, {1, "1", true}, {2, "2", false}, {2, "1", true}, {3, nullptr, false},
+  for (Case c : {Case{0, nullptr, true},
+                 {0, "0", true},  // the first rifle needs no key
+                 {1, nullptr, false},
+                 {1, "1", true},
+                 {2, "2", false},
+                 {2, "1", true},
+                 {3, nullptr, false},
                  {3, "1", true}}) {
     const std::string name = "Rifle" + std::to_string(c.k + 1);
     SCOPED_TRACE(testing::Message() << name << " owned " << (c.owned ? c.owned : "none"));
@@ -55,8 +60,14 @@ TEST_F(menuShop, BuyChargesThePriceWhenTheBalanceCoversItElseOpensTheDealPanel) 
     int32_t coins;
     bool bought;
   };
-  for (Case c : {Case{1, 999, false}, {1, 1000, true}, {2, 1999, false}, {2, 2000, true}, {3, 2999, false},
-                 {3, 3000, true}, {3, 10000, true}, {0, 0, true}}) {
+  for (Case c : {Case{1, 999, false},
+                 {1, 1000, true},
+                 {2, 1999, false},
+                 {2, 2000, true},
+                 {3, 2999, false},
+                 {3, 3000, true},
+                 {3, 10000, true},
+                 {0, 0, true}}) {
     const std::string name = "Rifle" + std::to_string(c.k + 1);
     SCOPED_TRACE(testing::Message() << name << " with " << c.coins);
     TempDir fresh;
@@ -104,14 +115,15 @@ TEST_F(menuShop, SelectConfirmsTheRifleOnShowAndMovesToLevelSelection) {
                       EXPECT_FALSE(active_self(e, "Weapons"));
                       EXPECT_TRUE(active_self(e, "Levels"));
                     });
-  EXPECT_EQ(lines_after(r, kFenced), (std::vector<std::string>{"MainMenu.currentriffle = 3", "prefs Rifel = 3",
-                                                               "MainMenu.rifle_code = 4"}));
+  EXPECT_EQ(lines_after(r, kFenced),
+            (std::vector<std::string>{"MainMenu.currentriffle = 3", "prefs Rifel = 3", "MainMenu.rifle_code = 4"}));
 }
 
 TEST_F(menuShop, ANewRunShowsTheSavedRifleButHandsOverNoWeaponUntilOneIsPressed) {
   run("set prefs Rifel2 1\nset prefs Rifel 2\n");
-  RunResult r = run("button Play\nbutton Select\nprint MainMenu.currentriffle\nprint prefs Rifel\n"
-                    "level 1\nwait 5\nframes 1\nprint MainMenu.rifle_code\n");
+  RunResult r =
+      run("button Play\nbutton Select\nprint MainMenu.currentriffle\nprint prefs Rifel\n"
+          "level 1\nwait 5\nframes 1\nprint MainMenu.rifle_code\n");
   EXPECT_TRUE(r.has("MainMenu.currentriffle = 2")) << r.out;
   EXPECT_TRUE(r.has("prefs Rifel = 2"));
   EXPECT_TRUE(r.has("scene: 2 Gameplay"));

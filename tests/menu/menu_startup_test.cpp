@@ -26,26 +26,26 @@ std::vector<bool> first_open(size_t n, size_t total) {
 using menuStart = MenuTest;
 
 TEST_F(menuStart, FreshInstallationOpensOnTheMainPanelWithLevelOneAndTheFirstRifle) {
-  RunResult r = run(
-      "print prefs Rifel0\nprint MainMenu.instance\nprint MainMenu.totalcoins\nprint MainMenu.Riffelindex\n"
-      "print Image.sprite\nprint MainMenu.rifle_code\n",
-      [](eng::Engine& e) {
-        EXPECT_EQ(open_levels(e), first_open(1, 20));
-        EXPECT_EQ(e.find_first<eng::ScrollView>()->horizontal_position, 0.0f);
-        EXPECT_TRUE(active_self(e, "Main"));
-        EXPECT_FALSE(active_self(e, "Levels"));
-        // The first rifle is owned and chosen: select instead of buy, its lock hidden.
-        EXPECT_TRUE(active_self(e, "Shop/Select"));
-        EXPECT_FALSE(active_self(e, "Shop/Buy"));
-        EXPECT_FALSE(active_self(e, "Shop/Locks/Lock0"));
-        for (auto p : {"Shop/Locks/Lock1", "Shop/Locks/Lock2", "Shop/Locks/Lock3", "Shop/Cards/Card1", "Models/M2"})
-          EXPECT_TRUE(active_self(e, p)) << p;
-      });
+  RunResult r =
+      run("print prefs Rifel0\nprint MainMenu.instance\nprint MainMenu.totalcoins\nprint MainMenu.Riffelindex\n"
+          "print Image.sprite\nprint MainMenu.rifle_code\n",
+          [](eng::Engine& e) {
+            EXPECT_EQ(open_levels(e), first_open(1, 20));
+            EXPECT_EQ(e.find_first<eng::ScrollView>()->horizontal_position, 0.0f);
+            EXPECT_TRUE(active_self(e, "Main"));
+            EXPECT_FALSE(active_self(e, "Levels"));
+            // The first rifle is owned and chosen: select instead of buy, its lock hidden.
+            EXPECT_TRUE(active_self(e, "Shop/Select"));
+            EXPECT_FALSE(active_self(e, "Shop/Buy"));
+            EXPECT_FALSE(active_self(e, "Shop/Locks/Lock0"));
+            for (auto p : {"Shop/Locks/Lock1", "Shop/Locks/Lock2", "Shop/Locks/Lock3", "Shop/Cards/Card1", "Models/M2"})
+              EXPECT_TRUE(active_self(e, p)) << p;
+          });
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.lines(), (std::vector<std::string>{"scene: 0 MainMenu", "ad: banner", "prefs Rifel0 = 1",
-                                                 "MainMenu.instance = MainMenu", "MainMenu.totalcoins = 0",
-                                                 "MainMenu.Riffelindex = 0", "Image.sprite = on",
-                                                 "MainMenu.rifle_code = 0"}));
+  EXPECT_EQ(r.lines(),
+            (std::vector<std::string>{"scene: 0 MainMenu", "ad: banner", "prefs Rifel0 = 1",
+                                      "MainMenu.instance = MainMenu", "MainMenu.totalcoins = 0",
+                                      "MainMenu.Riffelindex = 0", "Image.sprite = on", "MainMenu.rifle_code = 0"}));
 }
 
 TEST_F(menuStart, LevelsWonOpenTheirButtonsPlusTheNextAndScrollTheList) {
@@ -54,16 +54,20 @@ TEST_F(menuStart, LevelsWonOpenTheirButtonsPlusTheNextAndScrollTheList) {
     size_t open;
     float scroll;
   };
-  for (Case c : {Case{nullptr, 1, 0}, {"0", 1, 0}, {"7", 8, 0.35f}, {"19", 20, 0.95f}, {"20", 20, 1},
-                 {"35", 20, 1.75f}, {"-1", 0, -0.05f}}) {
+  for (Case c : {Case{nullptr, 1, 0},
+                 {"0", 1, 0},
+                 {"7", 8, 0.35f},
+                 {"19", 20, 0.95f},
+                 {"20", 20, 1},
+                 {"35", 20, 1.75f},
+                 {"-1", 0, -0.05f}}) {
     SCOPED_TRACE(c.stored ? c.stored : "missing");
     TempDir fresh;
     std::string script = c.stored ? std::string("set prefs Levels ") + c.stored + "\nload 0\nframes 1\n" : "";
-    RunResult r = run_script(script + "print Image.sprite\n", fresh.path(), assets_path(),
-                             [&](eng::Engine& e) {
-                               EXPECT_EQ(open_levels(e), first_open(c.open, 20));
-                               EXPECT_FLOAT_EQ(e.find_first<eng::ScrollView>()->horizontal_position, c.scroll);
-                             });
+    RunResult r = run_script(script + "print Image.sprite\n", fresh.path(), assets_path(), [&](eng::Engine& e) {
+      EXPECT_EQ(open_levels(e), first_open(c.open, 20));
+      EXPECT_FLOAT_EQ(e.find_first<eng::ScrollView>()->horizontal_position, c.scroll);
+    });
     EXPECT_EQ(r.status, 0) << r.err;
     // The steps after the buttons still run, however many were opened.
     EXPECT_EQ(r.count("ad: banner"), c.stored ? 2 : 1);
@@ -80,13 +84,13 @@ TEST_F(menuStart, MoreLevelsWonThanButtonsOpensThemAllAndNoMore) {
 
 TEST_F(menuStart, ShopFollowsTheSavedChoiceOnlyWhenThatRifleIsOwned) {
   struct Case {
-    int32_t saved;          // "Rifel"
-    int32_t owned;          // the value under its ownership key
-    bool select_shown;      // buy and select switched over
-    int hidden_locks;       // locks 0 .. n-1 hidden
+    int32_t saved;      // "Rifel"
+    int32_t owned;      // the value under its ownership key
+    bool select_shown;  // buy and select switched over
+    int hidden_locks;   // locks 0 .. n-1 hidden
   };
-  for (Case c : {Case{2, 1, true, 3}, {3, 1, true, 4}, {2, 0, false, 0}, {2, 2, false, 0}, {9, 1, true, 4},
-                 {-1, 1, true, 0}}) {
+  for (Case c :
+       {Case{2, 1, true, 3}, {3, 1, true, 4}, {2, 0, false, 0}, {2, 2, false, 0}, {9, 1, true, 4}, {-1, 1, true, 0}}) {
     SCOPED_TRACE(testing::Message() << "Rifel " << c.saved << ", owned " << c.owned);
     TempDir fresh;
     std::string key = MainMenu::ownership_key(c.saved);
@@ -129,16 +133,19 @@ TEST_F(menuStart, ALevelsNextPressOpensTheMenuOnLevelSelectionUntilTheNextLevelS
 }
 
 TEST_F(menuStart, CoinTextShowsTheStoredBalanceEveryFrame) {
-  RunResult r = run("set prefs Coins 1234\nprint MainMenu.totalcoins\nframes 1\nprint MainMenu.totalcoins\n"
-                    "set prefs Coins 7\nframes 1\nprint MainMenu.totalcoins\n");
-  EXPECT_EQ(lines_after(r, "ad: banner"),
-            (std::vector<std::string>{"MainMenu.totalcoins = 0", "MainMenu.totalcoins = 1234", "MainMenu.totalcoins = 7"}));
+  RunResult r =
+      run("set prefs Coins 1234\nprint MainMenu.totalcoins\nframes 1\nprint MainMenu.totalcoins\n"
+          "set prefs Coins 7\nframes 1\nprint MainMenu.totalcoins\n");
+  EXPECT_EQ(
+      lines_after(r, "ad: banner"),
+      (std::vector<std::string>{"MainMenu.totalcoins = 0", "MainMenu.totalcoins = 1234", "MainMenu.totalcoins = 7"}));
 }
 
 TEST_F(menuStart, MutedSoundStaysMutedAcrossScenesAndTheMenuShowsTheMutedPicture) {
-  RunResult r = run("button soundOnOff\nload Gameplay\nframes 1\nload 0\nframes 1\nprint Image.sprite\n"
-                    "print MainMenu.sounOnOff\n",
-                    [](eng::Engine& e) { EXPECT_TRUE(e.audio().paused()); });
+  RunResult r =
+      run("button soundOnOff\nload Gameplay\nframes 1\nload 0\nframes 1\nprint Image.sprite\n"
+          "print MainMenu.sounOnOff\n",
+          [](eng::Engine& e) { EXPECT_TRUE(e.audio().paused()); });
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.count("audio: paused"), 1);
   EXPECT_EQ(r.count("audio: resumed"), 0);

@@ -129,7 +129,7 @@ TEST_F(AnimTest, TransitionsFollowParametersInFileOrder) {
       // Run -> Idle holds as well, but Run -> Shoot comes first in the file.
       {{{"isArmed", true}, {"isRunning", false}}, "Shoot", {"E:Shoot", "E:Shoot#1"}},
       {{{"isShooting", false}}, "Run", {"E:Run"}},
-      {{}, "Idle", {"E:Idle"}},  // isRunning is still false
+      {{}, "Idle", {"E:Idle"}},              // isRunning is still false
       {{{"isShooting", true}}, "Idle", {}},  // Idle has no way to Shoot
   };
   for (size_t i = 0; i < std::size(steps); ++i) {
@@ -280,8 +280,7 @@ TEST_F(AnimTest, AnimatorsShareTheirControllerButNotParametersOrHooks) {
   a.set_bool("isArmed", true);
   e.frame();
   // Each animator's CountHook counts its own first entry.
-  EXPECT_EQ(g_entered, (Strings{"A:Idle", "B:Idle", "A:Run", "B:Run", "B:Shoot", "B:Shoot#1", "A:Shoot",
-                                "A:Shoot#1"}));
+  EXPECT_EQ(g_entered, (Strings{"A:Idle", "B:Idle", "A:Run", "B:Run", "B:Shoot", "B:Shoot#1", "A:Shoot", "A:Shoot#1"}));
 }
 
 TEST_F(AnimTest, EvaluatesEnabledActiveAnimatorsInCreationOrder) {
@@ -372,7 +371,9 @@ TEST_P(BadControllerTest, FailsTheLoadNamingFileObjectFieldAndFault) {
   const BadController& c = GetParam();
   if (c.file) assets.write("animators/bad.json", c.file);
   nlohmann::json scene = {
-      {"objects", {{{"name", "Enemy"}, {"components", {{{"type", "Animator"}, {"controller", nlohmann::json::parse(c.controller)}}}}}}}};
+      {"objects",
+       {{{"name", "Enemy"},
+         {"components", {{{"type", "Animator"}, {"controller", nlohmann::json::parse(c.controller)}}}}}}}};
   std::string err;
   EXPECT_FALSE(loader.load_scene_text(e, "t.json", scene.dump(), err));
   EXPECT_EQ(err.rfind("t.json: Enemy: component Animator: field controller: ", 0), 0u) << err;
@@ -383,8 +384,7 @@ TEST_P(BadControllerTest, FailsTheLoadNamingFileObjectFieldAndFault) {
 std::string with_states(const std::string& rest) { return "{" + std::string(kStates) + ", " + rest + "}"; }
 
 const std::string kBadJson = "{\"default\": \"Idle\", ";
-const std::string kUnknownTo =
-    with_states(R"("default": "Idle", "transitions": [{"from": "Idle", "to": "Runn"}])");
+const std::string kUnknownTo = with_states(R"("default": "Idle", "transitions": [{"from": "Idle", "to": "Runn"}])");
 const std::string kUnknownFrom =
     with_states(R"("default": "Idle", "transitions": [{"from": "Run", "to": "Idle"}, {"from": "Walk", "to": "Run"}])");
 const std::string kUnknownParam = with_states(
@@ -410,9 +410,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "animators/bad.json: transition 0: condition on unknown parameter 'isRuning'"},
         BadController{"condition not bool", kConditionNotBool.c_str(), R"("animators/bad.json")",
                       "animators/bad.json: transition 0: condition on 'isRunning' must be true or false"},
-        BadController{"unknown hook",
-                      R"({"default": "Idle", "states": [{"name": "Idle", "hooks": ["RecordHook", "Animatorbehavior"]}]})",
-                      R"("animators/bad.json")", "animators/bad.json: state 'Idle': unknown hook class 'Animatorbehavior'"},
+        BadController{
+            "unknown hook",
+            R"({"default": "Idle", "states": [{"name": "Idle", "hooks": ["RecordHook", "Animatorbehavior"]}]})",
+            R"("animators/bad.json")", "animators/bad.json: state 'Idle': unknown hook class 'Animatorbehavior'"},
         BadController{"missing default", kNoDefault.c_str(), R"("animators/bad.json")",
                       "animators/bad.json: needs a \"default\" state"},
         BadController{"default not a state", kDefaultUnknown.c_str(), R"("animators/bad.json")",

@@ -118,7 +118,7 @@ TEST_F(CoreTest, DestroyEmptiesTheObjectItsDescendantsAndTheirComponentsAtOnce) 
   EXPECT_FALSE(e.find_path("Root/Child"));
 
   e.destroy(root);
-  e.destroy(root);      // twice is harmless
+  e.destroy(root);         // twice is harmless
   e.destroy(ObjectRef{});  // and so is nothing
   EXPECT_FALSE(root);
   ASSERT_EQ(e.roots().size(), 1u);
@@ -190,17 +190,36 @@ TEST_F(CoreTest, AChangeAboveANodeShowsInItAtOnce) {
     std::function<void(ObjectRef top, ObjectRef mid, ObjectRef spare)> change;
   };
   const Case cases[] = {
-      {"top local position", [](ObjectRef t, ObjectRef, ObjectRef) { t->set_local_position({3, 1, 2}); }},
-      {"top local rotation", [](ObjectRef t, ObjectRef, ObjectRef) { t->set_local_rotation(Quat::euler({0, 30, 0})); }},
-      {"mid world position", [](ObjectRef, ObjectRef m, ObjectRef) { m->set_position({-4, 0, 7}); }},
-      {"mid world rotation", [](ObjectRef, ObjectRef m, ObjectRef) { m->set_rotation(Quat::euler({10, 0, 45})); }},
-      {"top look_at", [](ObjectRef t, ObjectRef, ObjectRef) { t->look_at({5, 2, -9}); }},
-      {"mid translate_local", [](ObjectRef, ObjectRef m, ObjectRef) { m->translate_local({0, 0, 2}); }},
+      {"top local position",
+       [](ObjectRef t, ObjectRef, ObjectRef) {
+         t->set_local_position({3, 1, 2});
+       }},
+      {"top local rotation",
+       [](ObjectRef t, ObjectRef, ObjectRef) {
+         t->set_local_rotation(Quat::euler({0, 30, 0}));
+       }},
+      {"mid world position",
+       [](ObjectRef, ObjectRef m, ObjectRef) {
+         m->set_position({-4, 0, 7});
+       }},
+      {"mid world rotation",
+       [](ObjectRef, ObjectRef m, ObjectRef) {
+         m->set_rotation(Quat::euler({10, 0, 45}));
+       }},
+      {"top look_at",
+       [](ObjectRef t, ObjectRef, ObjectRef) {
+         t->look_at({5, 2, -9});
+       }},
+      {"mid translate_local",
+       [](ObjectRef, ObjectRef m, ObjectRef) {
+         m->translate_local({0, 0, 2});
+       }},
       {"mid moved under the spare", [](ObjectRef, ObjectRef m, ObjectRef s) { m->set_parent(s, false); }},
       {"mid moved to the top level", [](ObjectRef, ObjectRef m, ObjectRef) { m->set_parent({}, false); }},
       {"top switched off", [](ObjectRef t, ObjectRef, ObjectRef) { t->set_active(false); }},
       {"mid switched off", [](ObjectRef, ObjectRef m, ObjectRef) { m->set_active(false); }},
-      {"mid under a switched-off spare", [](ObjectRef, ObjectRef m, ObjectRef s) {
+      {"mid under a switched-off spare",
+       [](ObjectRef, ObjectRef m, ObjectRef s) {
          s->set_active(false);
          m->set_parent(s);
        }},
@@ -271,8 +290,7 @@ TEST_F(CoreTest, LookAtPointsForwardAtTheTargetWithoutRoll) {
   const Vec3 targets[] = {{0, 0, 10}, {10, 1, 0}, {-3, 4, -3}, {2, -6, 1}, {0.1f, -1, -8}};
   for (ObjectRef o : {top, under}) {
     for (Vec3 t : targets) {
-      SCOPED_TRACE(o->name() + " to " + std::to_string(t.x) + "," + std::to_string(t.y) + "," +
-                   std::to_string(t.z));
+      SCOPED_TRACE(o->name() + " to " + std::to_string(t.x) + "," + std::to_string(t.y) + "," + std::to_string(t.z));
       o->look_at(t);
       expect_near(o->forward(), eng::normalize(t - o->position()));
       EXPECT_NEAR(o->right().y, 0, 1e-4f) << "no roll";
@@ -402,7 +420,7 @@ TEST_F(SceneTreeTest, FindPathWalksNamesFromTheTop) {
       {"Root", root},
       {"Root/A/A1", a1},  // inactive objects are still found by path
       {"Root/B/B2/B2a", b2a},
-      {"Root/B", b},      // the first of two with one name
+      {"Root/B", b},  // the first of two with one name
       {"Other", other},
       {"Root/B/Deep", {}},  // Deep is under the second B
       {"A", {}},            // not from the top
@@ -437,15 +455,15 @@ TEST_F(CoreTest, StartsRunBeforeUpdatesByClassOrderThenCreationOrder) {
   probe<EarlyProbe>("E1");
   probe("P2");
   e.frame();
-  EXPECT_EQ(g_events, (std::vector<std::string>{"E1:start", "P1:start", "P2:start", "L:start", "E1:update",
-                                                "P1:update", "P2:update", "L:update"}));
+  EXPECT_EQ(g_events, (std::vector<std::string>{"E1:start", "P1:start", "P2:start", "L:start", "E1:update", "P1:update",
+                                                "P2:update", "L:update"}));
 
   // A later, earlier-ordered component takes its place in the per-frame order.
   g_events.clear();
   probe<EarlyProbe>("E2");
   e.frame();
-  EXPECT_EQ(g_events, (std::vector<std::string>{"E2:start", "E1:update", "E2:update", "P1:update", "P2:update",
-                                                "L:update"}));
+  EXPECT_EQ(g_events,
+            (std::vector<std::string>{"E2:start", "E1:update", "E2:update", "P1:update", "P2:update", "L:update"}));
 }
 
 TEST_F(CoreTest, ComponentStartedLateStillUpdatesInCreationOrder) {

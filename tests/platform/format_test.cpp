@@ -80,12 +80,29 @@ TEST(ParseNumber, AcceptsWholeWordsOnly) {
     const char* in;
     std::optional<double> out;
   } cases[] = {
-      {"0", 0.0},         {"-2", -2.0},        {"1.5", 1.5},         {"0.000001", 0.000001},
-      {"1e3", 1000.0},    {"-0.25", -0.25},    {"50", 50.0},         {"", std::nullopt},
-      {"+1", std::nullopt}, {" 1", std::nullopt}, {"1 ", std::nullopt}, {"1x", std::nullopt},
-      {"1e", std::nullopt}, {"0x10", std::nullopt}, {"--1", std::nullopt}, {"1,5", std::nullopt},
-      {"nan", std::nullopt}, {"inf", std::nullopt}, {"-inf", std::nullopt}, {"infinity", std::nullopt},
-      {"1e999", std::nullopt}, {"-1e999", std::nullopt}, {"true", std::nullopt},
+      {"0", 0.0},
+      {"-2", -2.0},
+      {"1.5", 1.5},
+      {"0.000001", 0.000001},
+      {"1e3", 1000.0},
+      {"-0.25", -0.25},
+      {"50", 50.0},
+      {"", std::nullopt},
+      {"+1", std::nullopt},
+      {" 1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"1x", std::nullopt},
+      {"1e", std::nullopt},
+      {"0x10", std::nullopt},
+      {"--1", std::nullopt},
+      {"1,5", std::nullopt},
+      {"nan", std::nullopt},
+      {"inf", std::nullopt},
+      {"-inf", std::nullopt},
+      {"infinity", std::nullopt},
+      {"1e999", std::nullopt},
+      {"-1e999", std::nullopt},
+      {"true", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_number(c.in), c.out) << "input '" << c.in << "'";
 }

@@ -134,9 +134,8 @@ TEST_F(NavTest, SameGeometryAgainWalksTheSameWayAndAnyChangeIsMeshedAnew) {
     return seen;
   };
   auto same = [](const std::vector<Vec3>& x, const std::vector<Vec3>& y) {
-    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](Vec3 p, Vec3 q) {
-             return p.x == q.x && p.y == q.y && p.z == q.z;
-           });
+    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(),
+                                              [](Vec3 p, Vec3 q) { return p.x == q.x && p.y == q.y && p.z == q.z; });
   };
   const std::vector<Vec3> first = walk_round(nav, 0);
   ASSERT_GT(first.size(), 100u);
@@ -214,7 +213,8 @@ TEST_F(NavTest, RotatedBoxesAreMeshedInTheirWorldPose) {
     Vec3 p;
     bool on_mesh;
   };
-  const Case cases[] = {{{12, 0, 0}, true}, {{0, 0, -12}, true}, {{6, 0, 6}, true}, {{9, 0, 9}, false}, {{-9, 0, 9}, false}};
+  const Case cases[] = {
+      {{12, 0, 0}, true}, {{0, 0, -12}, true}, {{6, 0, 6}, true}, {{9, 0, 9}, false}, {{-9, 0, 9}, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.p.x << "," << c.p.z);
     Vec3 out;
@@ -598,9 +598,8 @@ std::vector<Vec3> answers(const eng::NavigationWorld& w) {
   return out;
 }
 bool same_points(const std::vector<Vec3>& x, const std::vector<Vec3>& y) {
-  return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](Vec3 p, Vec3 q) {
-           return p.x == q.x && p.y == q.y && p.z == q.z;
-         });
+  return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(),
+                                            [](Vec3 p, Vec3 q) { return p.x == q.x && p.y == q.y && p.z == q.z; });
 }
 
 class NavBakeTest : public NavTest {
@@ -705,11 +704,36 @@ TEST_F(NavBakeTest, UnusableBakedFileIsReportedOnceAndTheMeshBuilt) {
       {"cut in the header", [](std::string b) { return b.substr(0, 20); }, "cut short (20 bytes)"},
       {"cut in the mesh", [](std::string b) { return b.substr(0, b.size() - 1); }, "cut short"},
       {"bytes past the mesh", [](std::string b) { return b + '\0'; }, "past its mesh"},
-      {"a byte of the mesh changed", [](std::string b) { b[b.size() / 2] ^= 0x10; return b; }, "checksum"},
-      {"not a baked mesh", [](std::string b) { b[0] = '{'; return b; }, "not a baked navigation mesh"},
-      {"another format", [](std::string b) { b[4] ^= 0x7f; return b; }, "has format"},
-      {"another geometry's mesh", [](std::string b) { b[8] ^= 1; return b; }, "other geometry"},
-      {"an impossible size", [&](std::string b) { set_u64(b, 16, uint64_t(1) << 40); return b; }, "impossible size"},
+      {"a byte of the mesh changed",
+       [](std::string b) {
+         b[b.size() / 2] ^= 0x10;
+         return b;
+       },
+       "checksum"},
+      {"not a baked mesh",
+       [](std::string b) {
+         b[0] = '{';
+         return b;
+       },
+       "not a baked navigation mesh"},
+      {"another format",
+       [](std::string b) {
+         b[4] ^= 0x7f;
+         return b;
+       },
+       "has format"},
+      {"another geometry's mesh",
+       [](std::string b) {
+         b[8] ^= 1;
+         return b;
+       },
+       "other geometry"},
+      {"an impossible size",
+       [&](std::string b) {
+         set_u64(b, 16, uint64_t(1) << 40);
+         return b;
+       },
+       "impossible size"},
       // Whole and summed, but not one tile: Detour would read past the end of it.
       {"a mesh that is not one tile",
        [&](std::string b) {

@@ -51,9 +51,7 @@ ENG_COMPONENT(PhysProbe);
 class PhysMover : public eng::Component {
  public:
   Vec3 velocity;
-  void on_update() override {
-    object().set_position(object().position() + velocity * eng::engine().delta_time());
-  }
+  void on_update() override { object().set_position(object().position() + velocity * eng::engine().delta_time()); }
   static void describe(eng::TypeBuilder<PhysMover>&) {}
 };
 ENG_COMPONENT(PhysMover);
@@ -147,13 +145,29 @@ TEST_F(PhysicsTest, AColliderThatSatStillTakesEveryChangeAtOnce) {
     bool rebuilds = false;
   };
   const Case cases[] = {
-      {"top moved", [](auto& t, auto&, auto&, auto&) { t.set_position({15, 0, 0}); }, "", "Box"},
-      {"mid turned", [](auto&, auto& m, auto&, auto&) { m.set_local_rotation(Quat::euler({0, 180, 0})); }, "", "Box"},
+      {"top moved",
+       [](auto& t, auto&, auto&, auto&) {
+         t.set_position({15, 0, 0});
+       },
+       "", "Box"},
+      {"mid turned",
+       [](auto&, auto& m, auto&, auto&) {
+         m.set_local_rotation(Quat::euler({0, 180, 0}));
+       },
+       "", "Box"},
       {"top switched off", [](auto& t, auto&, auto&, auto&) { t.set_active(false); }, "", ""},
       {"box switched off", [](auto&, auto&, auto& c, auto&) { c.object().set_active(false); }, "", ""},
       {"collider disabled", [](auto&, auto&, auto& c, auto&) { c.enabled = false; }, "", ""},
-      {"centre moved", [](auto&, auto&, auto& c, auto&) { c.center = {15, 0, 0}; }, "", "Box"},
-      {"box grown", [](auto&, auto&, auto& c, auto&) { c.size = {32, 1, 1}; }, "Box", "Box", true},
+      {"centre moved",
+       [](auto&, auto&, auto& c, auto&) {
+         c.center = {15, 0, 0};
+       },
+       "", "Box"},
+      {"box grown",
+       [](auto&, auto&, auto& c, auto&) {
+         c.size = {32, 1, 1};
+       },
+       "Box", "Box", true},
       {"made a trigger", [](auto&, auto&, auto& c, auto&) { c.is_trigger = true; }, "", "", true},
       {"mid moved under the spare", [](auto&, auto& m, auto&, auto& s) { m.set_parent(s.ref(), false); }, "", "Box"},
       {"top destroyed", [](auto& t, auto&, auto&, auto&) { eng::engine().destroy(t.ref()); }, "", ""},
@@ -213,7 +227,7 @@ TEST_F(PhysicsTest, RayReportsPointAndOutwardNormalOfTheBoxFaceItHits) {
       {0, {}, {10, 10, 0}, {0, -1, 0}, {10, 2, 0}, {0, 1, 0}},
       {0, {}, {10, 0, -10}, {0, 0, 1}, {10, 0, -3}, {0, 0, -1}},
       {0, {}, {20, 1, 1}, {-1, 0, 0}, {11, 1, 1}, {1, 0, 0}},
-      {90, {}, {0, 0, 0}, {1, 0, 0}, {7, 0, 0}, {-1, 0, 0}},      // its long side now along x
+      {90, {}, {0, 0, 0}, {1, 0, 0}, {7, 0, 0}, {-1, 0, 0}},         // its long side now along x
       {90, {0, 0, 1}, {0, 0, 0}, {1, 0, 0}, {8, 0, 0}, {-1, 0, 0}},  // centre offset in its own axes
       {0, {0, 1, 0}, {10, 10, 0}, {0, -1, 0}, {10, 3, 0}, {0, 1, 0}},
       {45, {}, {0, 0, 0.5f}, {1, 0, 0}, {10.5f - std::sqrt(2.0f) * 1, 0, 0.5f}, {-0.70711f, 0, 0.70711f}},
@@ -519,12 +533,9 @@ TEST_F(PhysicsTest, OnlyPairsWithAMovingSideReportAndTriggersReportToo) {
     bool a_static, a_trigger, b_static, b_trigger;
     size_t reports;
   } cases[] = {
-      {"static and static", true, false, true, false, 0},
-      {"static trigger and static", true, true, true, false, 0},
-      {"static and moving", true, false, false, false, 1},
-      {"static trigger and moving", true, true, false, false, 1},
-      {"trigger and moving", false, true, false, false, 1},
-      {"moving and moving", false, false, false, false, 1},
+      {"static and static", true, false, true, false, 0},   {"static trigger and static", true, true, true, false, 0},
+      {"static and moving", true, false, false, false, 1},  {"static trigger and moving", true, true, false, false, 1},
+      {"trigger and moving", false, true, false, false, 1}, {"moving and moving", false, false, false, false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -570,9 +581,15 @@ TEST_F(PhysicsTest, PartsOfOneThingNeverTouchEachOther) {
     ObjectRef root = make("Root", {x, 0, 0});
     ObjectRef a, b;
     switch (c.layout) {
-      case OneObject: a = b = root; break;
-      case ParentAndChild: a = root, b = make("Child", {x, 0.5f, 0}, "", root); break;
-      case Siblings: a = make("Body", {x, 0, 0}, "", root), b = make("Head", {x, 0.5f, 0}, "", root); break;
+      case OneObject:
+        a = b = root;
+        break;
+      case ParentAndChild:
+        a = root, b = make("Child", {x, 0.5f, 0}, "", root);
+        break;
+      case Siblings:
+        a = make("Body", {x, 0, 0}, "", root), b = make("Head", {x, 0.5f, 0}, "", root);
+        break;
       case Cousins:
         a = make("A", {x, 0, 0}, "", make("P", {x, 0, 0}, "", root));
         b = make("B", {x, 0.5f, 0}, "", make("Q", {x, 0, 0}, "", root));
@@ -758,13 +775,13 @@ TEST_F(PhysicsTest, SweptBulletNeverPassesThroughThePlayerAtAnyFrameTime) {
     Drive drive;
     size_t hits;
   } cases[] = {
-      {1.0f / 30, 0.05f, true, Node, 1}, {1.0f / 60, 0.05f, true, Node, 1}, {1.0f / 144, 0.05f, true, Node, 1},
-      {0.1f, 0.05f, true, Node, 1},
+      {1.0f / 30, 0.05f, true, Node, 1},          {1.0f / 60, 0.05f, true, Node, 1},
+      {1.0f / 144, 0.05f, true, Node, 1},         {0.1f, 0.05f, true, Node, 1},
       {1.0f / 60, 0.15f, true, Node, 1},  // too big to pass for a point: its shape is swept
-      {1.0f / 144, 0.15f, true, Node, 1}, {0.1f, 0.15f, true, Node, 1},
+      {1.0f / 144, 0.15f, true, Node, 1},         {0.1f, 0.15f, true, Node, 1},
       {1.0f / 60, 0.05f, true, KinematicBody, 1}, {0.1f, 0.05f, true, KinematicBody, 1},
       {1.0f / 60, 0.05f, true, DynamicBody, 1},  // pushed once, flown by the solver
-      {1.0f / 60, 0.05f, false, Node, 0},  // the same shot unswept does pass through: the setup is sound
+      {1.0f / 60, 0.05f, false, Node, 0},        // the same shot unswept does pass through: the setup is sound
       {1.0f / 144, 0.15f, false, Node, 0},
   };
   const float speed = 200;

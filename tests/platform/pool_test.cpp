@@ -16,7 +16,7 @@ namespace {
 
 namespace pool = eng::pool;
 
-#define SKIP_WITHOUT_POOL()                                                        \
+#define SKIP_WITHOUT_POOL()                                                       \
   if (!pool::enabled()) GTEST_SKIP() << "sanitizer build: blocks go to the heap"; \
   static_assert(true)
 
@@ -27,9 +27,9 @@ TEST(Pool, AFreedBlockComesBackForItsOwnSizeOnly) {
     bool same_block;
   };
   const Case cases[] = {
-      {16, 16, true},    {1, 16, true},      // one class for 1..16 bytes
-      {16, 17, false},                       // too small for the next class
-      {100, 112, true},  {113, 112, false},  // 113 sits a class above 112
+      {16, 16, true},     {1, 16, true},      // one class for 1..16 bytes
+      {16, 17, false},                        // too small for the next class
+      {100, 112, true},   {113, 112, false},  // 113 sits a class above 112
       {1024, 1024, true},
   };
   for (const Case& c : cases) {

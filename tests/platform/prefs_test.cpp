@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include <csignal>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 namespace {
 
@@ -48,14 +48,15 @@ std::size_t line_count(const std::string& s) { return static_cast<std::size_t>(s
 std::vector<std::string> corrupt_copies(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().filename().string().rfind("prefs.json.corrupt-", 0) == 0) names.push_back(e.path().filename().string());
+    if (e.path().filename().string().rfind("prefs.json.corrupt-", 0) == 0)
+      names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
 // Each test gets its own empty folder, removed afterwards.
 class PrefsTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     std::string tmpl = (fs::temp_directory_path() / "prefs_test_XXXXXX").string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr) << std::strerror(errno);
@@ -99,10 +100,9 @@ TEST_F(PrefsValues, DirtyOnlyForNewKeysAndRealChanges) {
     bool dirties;
   };
   const Step steps[] = {
-      {"Coins", 1150, false}, // same as loaded
-      {"Coins", 1151, true},
-      {"Coins", 1151, false},
-      {"Zero", 0, true}, // new key dirties even though a missing key also reads 0
+      {"Coins", 1150, false},  // same as loaded
+      {"Coins", 1151, true},  {"Coins", 1151, false},
+      {"Zero", 0, true},  // new key dirties even though a missing key also reads 0
       {"Zero", 0, false},
   };
   for (const Step& s : steps) {
@@ -128,7 +128,7 @@ TEST_F(PrefsValues, CleanFlushWritesNothing) {
 
 TEST_F(PrefsValues, EmptyFolderMeansMemoryOnly) {
   const fs::path old_cwd = fs::current_path();
-  fs::current_path(root_); // a relative "prefs.json" would land here
+  fs::current_path(root_);  // a relative "prefs.json" would land here
   Prefs p;
   p.open({});
   p.set_int("Coins", 7);
@@ -306,22 +306,20 @@ const std::string kHead = R"({"format":"shooter-prefs","version":1,"values":)";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrefsCorruptContents,
-    testing::Values(
-        CorruptCase{"Empty", ""},
-        CorruptCase{"Truncated", kHead + R"({"Levels":2,"Coins":11)"},
-        CorruptCase{"TrailingGarbage", kHead + R"({"Levels":2}}})"},
-        CorruptCase{"NotAnObject", "[1150,2]"},
-        CorruptCase{"ValuesNotAnObject", kHead + "[1150,2]}"},
-        CorruptCase{"MissingValues", R"({"format":"shooter-prefs","version":1})"},
-        CorruptCase{"OtherFormat", R"({"format":"other-game","version":1,"values":{"Levels":2}})"},
-        CorruptCase{"ValueString", kHead + R"({"Levels":2,"Score":"1150"})" + "}"},
-        CorruptCase{"ValueBool", kHead + R"({"Levels":2,"Score":true})" + "}"},
-        CorruptCase{"ValueFraction", kHead + R"({"Levels":2,"Score":11.5})" + "}"},
-        CorruptCase{"Value2Pow40", kHead + R"({"Levels":2,"Score":1099511627776})" + "}"},
-        CorruptCase{"ValueJustAboveInt32", kHead + R"({"Levels":2,"Score":2147483648})" + "}"},
-        CorruptCase{"ValueJustBelowInt32", kHead + R"({"Levels":2,"Score":-2147483649})" + "}"},
-        CorruptCase{"ValueHugeExponent", kHead + R"({"Levels":2,"Score":1e999})" + "}"},
-        CorruptCase{"BinaryGarbage", std::string{'\0', '\xff', '\xfe', '\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\0', '{'}}),
+    testing::Values(CorruptCase{"Empty", ""}, CorruptCase{"Truncated", kHead + R"({"Levels":2,"Coins":11)"},
+                    CorruptCase{"TrailingGarbage", kHead + R"({"Levels":2}}})"}, CorruptCase{"NotAnObject", "[1150,2]"},
+                    CorruptCase{"ValuesNotAnObject", kHead + "[1150,2]}"},
+                    CorruptCase{"MissingValues", R"({"format":"shooter-prefs","version":1})"},
+                    CorruptCase{"OtherFormat", R"({"format":"other-game","version":1,"values":{"Levels":2}})"},
+                    CorruptCase{"ValueString", kHead + R"({"Levels":2,"Score":"1150"})" + "}"},
+                    CorruptCase{"ValueBool", kHead + R"({"Levels":2,"Score":true})" + "}"},
+                    CorruptCase{"ValueFraction", kHead + R"({"Levels":2,"Score":11.5})" + "}"},
+                    CorruptCase{"Value2Pow40", kHead + R"({"Levels":2,"Score":1099511627776})" + "}"},
+                    CorruptCase{"ValueJustAboveInt32", kHead + R"({"Levels":2,"Score":2147483648})" + "}"},
+                    CorruptCase{"ValueJustBelowInt32", kHead + R"({"Levels":2,"Score":-2147483649})" + "}"},
+                    CorruptCase{"ValueHugeExponent", kHead + R"({"Levels":2,"Score":1e999})" + "}"},
+                    CorruptCase{"BinaryGarbage", std::string{'\0', '\xff', '\xfe', '\x89', 'P', 'N', 'G', '\r', '\n',
+                                                             '\x1a', '\0', '{'}}),
     [](const testing::TestParamInfo<CorruptCase>& p) { return std::string(p.param.name); });
 
 TEST_F(PrefsCorruptFile, NeverOverwritesExistingCopies) {
@@ -422,22 +420,22 @@ TEST_P(PrefsUnwritableFolder, KeepsValuesInMemoryAndReportsOncePerFailureStreak)
 
 INSTANTIATE_TEST_SUITE_P(
     Setups, PrefsUnwritableFolder,
-    testing::Values(
-        UnwritableCase{"ParentIsRegularFile", "blocker/data",
-                       [](const fs::path& r) {
-                         fs::remove_all(r / "blocker");
-                         write_bytes(r / "blocker", "x");
-                       },
-                       [](const fs::path& r) { fs::remove(r / "blocker"); }, ENOTDIR},
-        UnwritableCase{"FolderIsRegularFile", "data",
-                       [](const fs::path& r) {
-                         fs::remove_all(r / "data");
-                         write_bytes(r / "data", "x");
-                       },
-                       [](const fs::path& r) { fs::remove(r / "data"); }, ENOTDIR},
-        UnwritableCase{"TempNameTakenByDirectory", "data",
-                       [](const fs::path& r) { fs::create_directories(r / "data" / "prefs.json.tmp" / "sub"); },
-                       [](const fs::path& r) { fs::remove_all(r / "data" / "prefs.json.tmp"); }, EISDIR}),
+    testing::Values(UnwritableCase{"ParentIsRegularFile", "blocker/data",
+                                   [](const fs::path& r) {
+                                     fs::remove_all(r / "blocker");
+                                     write_bytes(r / "blocker", "x");
+                                   },
+                                   [](const fs::path& r) { fs::remove(r / "blocker"); }, ENOTDIR},
+                    UnwritableCase{"FolderIsRegularFile", "data",
+                                   [](const fs::path& r) {
+                                     fs::remove_all(r / "data");
+                                     write_bytes(r / "data", "x");
+                                   },
+                                   [](const fs::path& r) { fs::remove(r / "data"); }, ENOTDIR},
+                    UnwritableCase{
+                        "TempNameTakenByDirectory", "data",
+                        [](const fs::path& r) { fs::create_directories(r / "data" / "prefs.json.tmp" / "sub"); },
+                        [](const fs::path& r) { fs::remove_all(r / "data" / "prefs.json.tmp"); }, EISDIR}),
     [](const testing::TestParamInfo<UnwritableCase>& p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -451,7 +449,7 @@ Contents make_contents(const std::string& prefix, int count, int32_t seed) {
 
 // Child side: rewrite the file forever, alternating contents, telling the parent about each completed flush.
 [[noreturn]] void write_alternately(const fs::path& dir, const Contents& a, const Contents& b, int report_fd) {
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlive a crashed test run
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a crashed test run
   Prefs p;
   p.open(dir);
   bool next_is_a = p.has("only_in_b");
@@ -535,7 +533,7 @@ TEST_F(PrefsCrashSafety, SigkillDuringWritesLeavesOldOrNewFile) {
 
 // Sets or unsets one environment variable for a scope.
 class EnvVar {
-public:
+ public:
   EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
     if (value) ::setenv(name, value->c_str(), 1);
@@ -548,7 +546,7 @@ public:
   EnvVar(const EnvVar&) = delete;
   EnvVar& operator=(const EnvVar&) = delete;
 
-private:
+ private:
   const char* name_;
   std::optional<std::string> old_;
 };
@@ -576,4 +574,4 @@ TEST(PrefsDataDir, ResolvesOverrideThenXdgThenHome) {
   }
 }
 
-} // namespace
+}  // namespace

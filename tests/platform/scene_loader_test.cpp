@@ -74,8 +74,8 @@ ENG_COMPONENT(Sticker);
 // shared by file path for the whole program.
 fs::path fresh_dir() {
   static int n = 0;
-  fs::path d = fs::temp_directory_path() /
-               ("scene_loader_test_" + std::to_string(getpid()) + "_" + std::to_string(n++));
+  fs::path d =
+      fs::temp_directory_path() / ("scene_loader_test_" + std::to_string(getpid()) + "_" + std::to_string(n++));
   fs::remove_all(d);
   fs::create_directories(d);
   return d;
@@ -270,7 +270,8 @@ TEST_F(SceneLoaderTest, TemplateThatSpawnsCopiesOfItselfLoads) {
 }
 
 TEST_F(SceneLoaderTest, BuildListMapsIndexToNameAndFile) {
-  write("build.json", R"({"scenes": [{"name": "Menu", "file": "menu.json"}, {"name": "Gameplay", "file": "game.json"}]})");
+  write("build.json",
+        R"({"scenes": [{"name": "Menu", "file": "menu.json"}, {"name": "Gameplay", "file": "game.json"}]})");
   std::vector<eng::SceneEntry> list;
   std::string err;
   ASSERT_TRUE(loader.load_build_list(list, err)) << err;
@@ -307,7 +308,9 @@ std::string nested(int levels) {
 const std::vector<BadCase>& bad_cases() {
   static const std::vector<BadCase> cases = {
       {"invalid JSON", R"(!{"objects": [{"name": "A"},)", {}, {"scene.json", "not valid JSON"}},
-      {"number beyond double", R"(!{"objects": [{"name": "A", "position": [1e400, 0, 0]}]})", {},
+      {"number beyond double",
+       R"(!{"objects": [{"name": "A", "position": [1e400, 0, 0]}]})",
+       {},
        {"scene.json", "not valid JSON", "1e400"}},
       {"not a scene", R"(![1, 2])", {}, {"scene.json", "\"objects\""}},
       {"unknown top key", R"(!{"objects": [], "lights": 1})", {}, {"scene.json", "unknown key 'lights'"}},
@@ -333,53 +336,82 @@ const std::vector<BadCase>& bad_cases() {
       {"vector of two", gizmo_with(R"("offset": [1, 2])"), {}, {"Bad/Leaf", "field offset"}},
       {"enabled not a flag", gizmo_with(R"("enabled": "no")"), {}, {"Bad/Leaf", "\"enabled\""}},
       {"reference not text", gizmo_with(R"("target": 3)"), {}, {"Bad/Leaf", "field target"}},
-      {"dangling reference", gizmo_with(R"("target": "Good/Nobody")"), {},
+      {"dangling reference",
+       gizmo_with(R"("target": "Good/Nobody")"),
+       {},
        {"scene.json", "Bad/Leaf", "field target", "'Good/Nobody'"}},
-      {"reference relative to the object", gizmo_with(R"("target": "Leaf")"), {}, {"Bad/Leaf", "field target", "'Leaf'"}},
-      {"component reference to an object without it", gizmo_with(R"("buddy": "Good/Kid")"), {},
+      {"reference relative to the object",
+       gizmo_with(R"("target": "Leaf")"),
+       {},
+       {"Bad/Leaf", "field target", "'Leaf'"}},
+      {"component reference to an object without it",
+       gizmo_with(R"("buddy": "Good/Kid")"),
+       {},
        {"scene.json", "Bad/Leaf", "field buddy", "Good/Kid", "Gizmo"}},
       {"bad list entry", gizmo_with(R"("points": ["Good", 3])"), {}, {"Bad/Leaf", "field points", "entry 1"}},
       {"dangling list entry", gizmo_with(R"("points": ["Good", "Gone"])"), {}, {"Bad/Leaf", "field points", "'Gone'"}},
       {"binding to an unknown operation",
-       leaf(R"({"type": "Button", "on_click": {"target": "Good", "type": "Gizmo", "op": "Explode"}})"), {},
+       leaf(R"({"type": "Button", "on_click": {"target": "Good", "type": "Gizmo", "op": "Explode"}})"),
+       {},
        {"scene.json", "Bad/Leaf", "Button", "field on_click", "'Explode'"}},
       {"binding to an unknown type",
-       leaf(R"({"type": "Button", "on_click": {"target": "Good", "type": "Gadget", "op": "Fire"}})"), {},
+       leaf(R"({"type": "Button", "on_click": {"target": "Good", "type": "Gadget", "op": "Fire"}})"),
+       {},
        {"Bad/Leaf", "field on_click", "'Gadget'"}},
       {"binding argument of the wrong kind",
-       leaf(R"({"type": "Button", "on_click": {"target": "Good", "type": "Gizmo", "op": "Aim", "arg": "x"}})"), {},
+       leaf(R"({"type": "Button", "on_click": {"target": "Good", "type": "Gizmo", "op": "Aim", "arg": "x"}})"),
+       {},
        {"Bad/Leaf", "field on_click", "Aim", "whole number"}},
       {"binding target without the type",
-       leaf(R"({"type": "Button", "on_click": {"target": "Good/Kid", "type": "Gizmo", "op": "Fire"}})"), {},
+       leaf(R"({"type": "Button", "on_click": {"target": "Good/Kid", "type": "Gizmo", "op": "Fire"}})"),
+       {},
        {"Bad/Leaf", "field on_click", "Good/Kid"}},
-      {"template file missing", R"({"template": "templates/missing.json", "name": "Bad"})", {},
+      {"template file missing",
+       R"({"template": "templates/missing.json", "name": "Bad"})",
+       {},
        {"scene.json", "Bad", "templates/missing.json"}},
-      {"template outside the assets", R"({"template": "../scene.json", "name": "Bad"})", {},
+      {"template outside the assets",
+       R"({"template": "../scene.json", "name": "Bad"})",
+       {},
        {"scene.json", "Bad", "../scene.json"}},
-      {"template file without a template", R"({"template": "templates/flat.json", "name": "Bad"})",
-       {{"templates/flat.json", R"({"objects": []})"}}, {"scene.json", "Bad", "templates/flat.json"}},
-      {"template that is invalid JSON", R"({"template": "templates/cut.json", "name": "Bad"})",
-       {{"templates/cut.json", R"({"template": {"name": )"}}, {"templates/cut.json", "not valid JSON"}},
-      {"template with a number beyond double", R"({"template": "templates/big.json", "name": "Bad"})",
+      {"template file without a template",
+       R"({"template": "templates/flat.json", "name": "Bad"})",
+       {{"templates/flat.json", R"({"objects": []})"}},
+       {"scene.json", "Bad", "templates/flat.json"}},
+      {"template that is invalid JSON",
+       R"({"template": "templates/cut.json", "name": "Bad"})",
+       {{"templates/cut.json", R"({"template": {"name": )"}},
+       {"templates/cut.json", "not valid JSON"}},
+      {"template with a number beyond double",
+       R"({"template": "templates/big.json", "name": "Bad"})",
        {{"templates/big.json", R"({"template": {"name": "B", "position": [0, -1e999, 0]}})"}},
        {"scene.json", "Bad", "templates/big.json", "not valid JSON"}},
-      {"template that includes itself", R"({"template": "templates/loop.json", "name": "Bad"})",
-       {{"templates/loop.json", R"({"template": {"name": "Loop", "children": [{"template": "templates/loop.json"}]}})"}},
+      {"template that includes itself",
+       R"({"template": "templates/loop.json", "name": "Bad"})",
+       {{"templates/loop.json",
+         R"({"template": {"name": "Loop", "children": [{"template": "templates/loop.json"}]}})"}},
        {"templates/loop.json", "Loop"}},
-      {"template whose root is itself", R"({"template": "templates/self.json", "name": "Bad"})",
-       {{"templates/self.json", R"({"template": {"template": "templates/self.json"}})"}}, {"templates/self.json"}},
-      {"templates that include each other", R"({"template": "templates/a.json", "name": "Bad"})",
+      {"template whose root is itself",
+       R"({"template": "templates/self.json", "name": "Bad"})",
+       {{"templates/self.json", R"({"template": {"template": "templates/self.json"}})"}},
+       {"templates/self.json"}},
+      {"templates that include each other",
+       R"({"template": "templates/a.json", "name": "Bad"})",
        {{"templates/a.json", R"({"template": {"name": "A", "children": [{"template": "templates/b.json"}]}})"},
         {"templates/b.json", R"({"template": {"name": "B", "children": [{"template": "templates/a.json"}]}})"}},
        {"templates/", "A/B"}},
-      {"bad field inside a template", R"({"template": "templates/broken.json", "name": "Bad"})",
+      {"bad field inside a template",
+       R"({"template": "templates/broken.json", "name": "Bad"})",
        {{"templates/broken.json",
          R"({"template": {"name": "X", "children": [{"name": "Gun", "components": [{"type": "Gizmo", "count": "x"}]}]}})"}},
        {"templates/broken.json", "X/Gun", "field count"}},
-      {"dangling path inside a template", R"({"template": "templates/lost.json", "name": "Bad"})",
-       {{"templates/lost.json", R"({"template": {"name": "X", "components": [{"type": "Gizmo", "target": "Nowhere"}]}})"}},
+      {"dangling path inside a template",
+       R"({"template": "templates/lost.json", "name": "Bad"})",
+       {{"templates/lost.json",
+         R"({"template": {"name": "X", "components": [{"type": "Gizmo", "target": "Nowhere"}]}})"}},
        {"templates/lost.json", "X", "field target", "'Nowhere'"}},
-      {"override of a missing object", R"({"template": "templates/t.json", "name": "Bad", "overrides": {"Nope": {}}})",
+      {"override of a missing object",
+       R"({"template": "templates/t.json", "name": "Bad", "overrides": {"Nope": {}}})",
        {{"templates/t.json", R"({"template": {"name": "T", "components": [{"type": "Gizmo"}]}})"}},
        {"scene.json", "Bad", "'Nope'"}},
       {"override of a missing component",
@@ -390,11 +422,18 @@ const std::vector<BadCase>& bad_cases() {
        R"({"template": "templates/t.json", "name": "Bad", "overrides": {"": {"Gizmo": {"cuont": 2}}}})",
        {{"templates/t.json", R"({"template": {"name": "T", "components": [{"type": "Gizmo"}]}})"}},
        {"scene.json", "Bad", "'cuont'"}},
-      {"overrides without a template", R"({"name": "Bad", "overrides": {}})", {}, {"scene.json", "Bad", "\"overrides\""}},
-      {"template field naming a missing file", gizmo_with(R"("spawn": "templates/none.json")"), {},
+      {"overrides without a template",
+       R"({"name": "Bad", "overrides": {}})",
+       {},
+       {"scene.json", "Bad", "\"overrides\""}},
+      {"template field naming a missing file",
+       gizmo_with(R"("spawn": "templates/none.json")"),
+       {},
        {"scene.json", "Bad/Leaf", "field spawn", "templates/none.json"}},
-      {"template field naming a bad template", gizmo_with(R"("spawn": "templates/lost.json")"),
-       {{"templates/lost.json", R"({"template": {"name": "X", "components": [{"type": "Gizmo", "target": "Nowhere"}]}})"}},
+      {"template field naming a bad template",
+       gizmo_with(R"("spawn": "templates/lost.json")"),
+       {{"templates/lost.json",
+         R"({"template": {"name": "X", "components": [{"type": "Gizmo", "target": "Nowhere"}]}})"}},
        {"scene.json", "Bad/Leaf", "field spawn", "templates/lost.json", "'Nowhere'"}},
       {"objects nested too deeply", nested(200), {}, {"scene.json", "N/N/N"}},
   };
@@ -414,8 +453,7 @@ TEST_F(SceneLoaderTest, BadFileGivesOneMessageNamingWhereAndLeavesNoObjects) {
       fs::create_directories((assets / name).parent_path());
       std::ofstream(assets / name, std::ios::binary) << text;
     }
-    const std::string text =
-        c.scene[0] == '!' ? c.scene.substr(1) : R"({"objects": [)" + good + ", " + c.scene + "]}";
+    const std::string text = c.scene[0] == '!' ? c.scene.substr(1) : R"({"objects": [)" + good + ", " + c.scene + "]}";
     std::ofstream(assets / "scene.json", std::ios::binary) << text;
 
     eng::SceneLoader l(assets);

@@ -100,11 +100,8 @@ TEST(ParseScript, LayoutCommentsAndLineNumbers) {
   const ParseResult r = parse_script(text);
   ASSERT_FALSE(r.error) << format_error(*r.error);
   const std::vector<Command> want = {
-      cmd(Op::Load, 3, {"Arena"}),
-      cmd(Op::Frames, 4, {"10"}, 10),
-      cmd(Op::Look, 7, {"1.5", "-2"}, 0, 1.5, -2),
-      cmd(Op::Fire, 8, {}),
-      cmd(Op::Frames, 9, {"3"}, 3),
+      cmd(Op::Load, 3, {"Arena"}), cmd(Op::Frames, 4, {"10"}, 10), cmd(Op::Look, 7, {"1.5", "-2"}, 0, 1.5, -2),
+      cmd(Op::Fire, 8, {}),        cmd(Op::Frames, 9, {"3"}, 3),
   };
   EXPECT_EQ(r.commands, want);
 }
@@ -118,7 +115,9 @@ TEST(ParseScript, EmptyAndCommentOnlyScriptsHaveNoCommands) {
 }
 
 TEST(ParseScript, ByteOrderMarkBeforeFirstCommandIsIgnored) {
-  const ParseResult r = parse_script("\xEF\xBB\xBF" "frames 2\nfire\n");
+  const ParseResult r = parse_script(
+      "\xEF\xBB\xBF"
+      "frames 2\nfire\n");
   ASSERT_FALSE(r.error) << format_error(*r.error);
   EXPECT_EQ(r.commands, (std::vector<Command>{cmd(Op::Frames, 1, {"2"}, 2), cmd(Op::Fire, 2, {})}));
 }
@@ -231,18 +230,29 @@ TEST(ParseScript, MessagesStayPrintableAndShortForGarbageWords) {
 // about line numbers, and give single-line printable messages.
 TEST(ParseScript, SurvivesArbitraryInput) {
   std::mt19937 rng(12345);
-  const std::vector<std::string> pieces = {
-      "frames", "wait", "dt", "load", "button", "level", "call", "look", "aim", "fire", "destroy", "set",
-      "print", "active", "prefs", "time", "screenshot", "#", "\n", "\r\n", " ", "\t", "\r", std::string(1, '\0'),
-      "0", "-1", "1e999", "nan", "1.5", "A.b", ".", "99999999999999999999", "\xff", std::string(5000, 'q')};
+  const std::vector<std::string> pieces = {"frames",     "wait",
+                                           "dt",         "load",
+                                           "button",     "level",
+                                           "call",       "look",
+                                           "aim",        "fire",
+                                           "destroy",    "set",
+                                           "print",      "active",
+                                           "prefs",      "time",
+                                           "screenshot", "#",
+                                           "\n",         "\r\n",
+                                           " ",          "\t",
+                                           "\r",         std::string(1, '\0'),
+                                           "0",          "-1",
+                                           "1e999",      "nan",
+                                           "1.5",        "A.b",
+                                           ".",          "99999999999999999999",
+                                           "\xff",       std::string(5000, 'q')};
   for (int round = 0; round < 3000; ++round) {
     std::string text;
     const int n = static_cast<int>(rng() % 60);
     for (int i = 0; i < n; ++i) {
-      if (round % 2)
-        text += static_cast<char>(rng() & 0xff);
-      else
-        text += pieces[rng() % pieces.size()];
+      if (round % 2) text += static_cast<char>(rng() & 0xff);
+      else text += pieces[rng() % pieces.size()];
     }
     const ParseResult r = parse_script(text);
     int last_line = 0;

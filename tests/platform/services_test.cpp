@@ -70,8 +70,8 @@ TEST_F(Traced, AdsTraceEveryCallAndRemoveAdsSticksAcrossRuns) {
     EXPECT_TRUE(ads.rewarded_pending);  // rewarded videos are still shown
     EXPECT_TRUE(prefs.flush());
   }
-  EXPECT_EQ(lines, (std::vector<std::string>{"ad: banner", "ad: remove", "ad: banner", "ad: interstitial",
-                                             "ad: rewarded 3"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"ad: banner", "ad: remove", "ad: banner", "ad: interstitial", "ad: rewarded 3"}));
   eng::Prefs later;
   later.open(dir.path());
   eng::LocalAds ads(later);
@@ -95,8 +95,8 @@ TEST_F(Traced, AudioPauseIsTracedOnChangeAndOutlivesTheScene) {
   EXPECT_TRUE(e.audio().paused());
   e.audio().play("click");
   e.audio().set_paused(false);
-  EXPECT_EQ(lines, (std::vector<std::string>{"scene: 0 A", "audio: paused", "scene: 1 B", "sound: click",
-                                             "audio: resumed"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"scene: 0 A", "audio: paused", "scene: 1 B", "sound: click", "audio: resumed"}));
 }
 
 }  // namespace

@@ -145,10 +145,9 @@ TEST_F(TimeTest, DelayComesDueOnItsFrameCountingTheFrameThatAskedForIt) {
     int frames_before;  // how long the clock ran before the call was asked for
     int due_frame;      // 1 = the frame that asked for it
   } cases[] = {
-      {1.0f / 60, 0.5, 0, 30},   {1.0f / 60, 0.5, 7, 30},     {1.0f / 60, 0.5, 1000, 30},
-      {1.0f / 60, 1.0 / 60, 0, 1}, {1.0f / 60, 0.51, 0, 31},  {1.0f / 60, 0, 0, 1},
-      {1.0f / 60, -2, 3, 1},     {1.0f / 60, 3, 0, 180},      {1.0f / 50, 0.1, 0, 5},
-      {1.0f / 50, 0.1, 333, 5},  {1.0f / 30, 1.0, 0, 30},     {0.1f, 0.3, 0, 3},
+      {1.0f / 60, 0.5, 0, 30},  {1.0f / 60, 0.5, 7, 30},  {1.0f / 60, 0.5, 1000, 30}, {1.0f / 60, 1.0 / 60, 0, 1},
+      {1.0f / 60, 0.51, 0, 31}, {1.0f / 60, 0, 0, 1},     {1.0f / 60, -2, 3, 1},      {1.0f / 60, 3, 0, 180},
+      {1.0f / 50, 0.1, 0, 5},   {1.0f / 50, 0.1, 333, 5}, {1.0f / 30, 1.0, 0, 30},    {0.1f, 0.3, 0, 3},
   };
   for (auto& c : cases) {
     SCOPED_TRACE("dt " + std::to_string(c.dt) + " delay " + std::to_string(c.delay) + " after " +
@@ -179,8 +178,7 @@ TEST_F(TimeTest, DueCallsRunByDueTimeThenSchedulingOrder) {
   e.frame();
   b.invoke("Count", 0.25, 6);  // due at 0.5 too, but asked for after the other 0.5s
   frames(3);
-  EXPECT_EQ(g_calls, (Calls{"B.Count 4@1", "B.Count 2@2", "A.Count 3@2", "B.Count 6@2", "A.Count 1@3",
-                            "A.Count 5@3"}));
+  EXPECT_EQ(g_calls, (Calls{"B.Count 4@1", "B.Count 2@2", "A.Count 3@2", "B.Count 6@2", "A.Count 1@3", "A.Count 5@3"}));
 }
 
 TEST_F(TimeTest, CallAskedForByADueCallDoesNotHoldBackTheOthersDue) {
@@ -204,8 +202,8 @@ TEST_F(TimeTest, CallsOfEveryArgumentKindRunWithTheirArgument) {
   t.invoke("Scale", 0, 3);  // a whole number is a fine number
   t.invoke("Say", 0, std::string("Pause"));
   e.frame();
-  EXPECT_EQ(g_calls, (Calls{"T.Mark@1", "T.Count 42@1", "T.Count -7@1", "T.Scale 2.5@1", "T.Scale 3@1",
-                            "T.Say Pause@1"}));
+  EXPECT_EQ(g_calls,
+            (Calls{"T.Mark@1", "T.Count 42@1", "T.Count -7@1", "T.Scale 2.5@1", "T.Scale 3@1", "T.Say Pause@1"}));
 }
 
 TEST_F(TimeTest, BadCallIsReportedOnStderrAndNothingRuns) {
@@ -214,12 +212,9 @@ TEST_F(TimeTest, BadCallIsReportedOnStderrAndNothingRuns) {
     eng::Arg arg;
     const char* says;  // besides the operation, the type and the object path
   } cases[] = {
-      {"Explode", {}, "unknown operation"},
-      {"mark", {}, "unknown operation"},  // names match exactly
-      {"Count", {}, "whole number"},
-      {"Count", std::string("many"), "whole number"},
-      {"Count", 1.5f, "whole number"},
-      {"Scale", std::string("fast"), "number"},
+      {"Explode", {}, "unknown operation"}, {"mark", {}, "unknown operation"},  // names match exactly
+      {"Count", {}, "whole number"},        {"Count", std::string("many"), "whole number"},
+      {"Count", 1.5f, "whole number"},      {"Scale", std::string("fast"), "number"},
       {"Mark", 3, "no argument"},
   };
   ObjectRef holder = e.create_object("Holder");
@@ -319,8 +314,7 @@ TEST_F(TimeTest, SequencesResumeAfterCallsByDueTimeThenSchedulingOrder) {
   b.start_sequence(b.Steps(0.25, 0.25));
   b.invoke("Mark", 0.5);
   frames(3);
-  EXPECT_EQ(g_calls, (Calls{"A.step0@1", "B.step0@1", "B.step1@1", "B.Mark@2", "A.step1@2", "B.step2@2",
-                            "A.step2@3"}));
+  EXPECT_EQ(g_calls, (Calls{"A.step0@1", "B.step0@1", "B.step1@1", "B.Mark@2", "A.step1@2", "B.step2@2", "A.step2@3"}));
 }
 
 TEST_F(TimeTest, SequenceEndsWithItsObjectAndFreesItsFrame) {
@@ -343,8 +337,8 @@ TEST_F(TimeTest, SequenceMayEndItsOwnObjectOrStopItself) {
   b.start_sequence(b.Steps(0.05, 0.5));
   frames(60);
   // The step that ends the object finishes; nothing after its next wait runs.
-  EXPECT_EQ(g_calls, (Calls{"B.step0@1", "B.step1@3", "A.boom@6", "A.after boom@6", "A.torn down@6",
-                            "B.stopping@6", "B.torn down@6"}));
+  EXPECT_EQ(g_calls, (Calls{"B.step0@1", "B.step1@3", "A.boom@6", "A.after boom@6", "A.torn down@6", "B.stopping@6",
+                            "B.torn down@6"}));
   EXPECT_EQ(g_frames_freed, 3);
   EXPECT_EQ(b.running_sequences(), 0u);
   EXPECT_EQ(e.object_count(), 1u);

@@ -194,9 +194,9 @@ inline json controller_objects() {
   return json::array(
       {gm, object("LevelGroup"), object("LevelSpawn"),
        object("Sounds", {}, {sound("Warning", "warning"), sound("Failed", "level_failed"), sound("Button", "click")}),
-       object("Canvas", {},
-              {panel("EnemyWave", false), panel("LevelFailed", false), panel("Pause", false),
-               panel("Gameplay", true)})});
+       object(
+           "Canvas", {},
+           {panel("EnemyWave", false), panel("LevelFailed", false), panel("Pause", false), panel("Gameplay", true)})});
 }
 
 // Appends every object of the arrays in `parts`, in order.
@@ -205,8 +205,7 @@ inline json objects(std::initializer_list<json> parts) {
   for (const json& p : parts) {
     if (p.is_array())
       for (const json& o : p) all.push_back(o);
-    else
-      all.push_back(p);
+    else all.push_back(p);
   }
   return all;
 }

@@ -19,16 +19,16 @@ struct SlotRow {
   std::string key, head, body, health;
 };
 inline const std::vector<SlotRow> kSlotRows = {
-    {"1", "Head", "Body", "Health_AI"},          {"2", "Head1", "Body1", "Health_AI1"},
-    {"3", "Head2", "Body2", "Health_AI2"},       {"4", "Head3", "Body3", "Health_AI3"},
-    {"5", "Head4", "Body4", "Health_AI4"},       {"6", "Head5", "Body5", "Health_AI5"},
-    {"7", "Head6", "Body6", "Health_AI6"},       {"8", "Head7", "Body7", "Health_AI7"},
-    {"9", "Head8", "Body8", "Health_AI8"},       {"10", "Head9", "Body9", "Health_AI9"},
-    {"11", "Head10", "Body10", "Health_AI10"},   {"12", "Head11", "Body11", "Health_AI11"},
-    {"13", "Head12", "Body12", "Health_AI12"},   {"14", "Head13", "Body13", "Health_AI13"},
-    {"15", "Head14", "Body14", "Health_AI14"},   {"1a", "Head1a", "Body1a", "Health_AI1a"},
-    {"1b", "Head1b", "Body1b", "Health_AI1b"},   {"1c", "Head1c", "Body1c", "Health_AI1c"},
-    {"1d", "Head1d", "Body1d", "Health_AI1d"},   {"1e", "Head1e", "Body1e", "Health_AI1e"},
+    {"1", "Head", "Body", "Health_AI"},        {"2", "Head1", "Body1", "Health_AI1"},
+    {"3", "Head2", "Body2", "Health_AI2"},     {"4", "Head3", "Body3", "Health_AI3"},
+    {"5", "Head4", "Body4", "Health_AI4"},     {"6", "Head5", "Body5", "Health_AI5"},
+    {"7", "Head6", "Body6", "Health_AI6"},     {"8", "Head7", "Body7", "Health_AI7"},
+    {"9", "Head8", "Body8", "Health_AI8"},     {"10", "Head9", "Body9", "Health_AI9"},
+    {"11", "Head10", "Body10", "Health_AI10"}, {"12", "Head11", "Body11", "Health_AI11"},
+    {"13", "Head12", "Body12", "Health_AI12"}, {"14", "Head13", "Body13", "Health_AI13"},
+    {"15", "Head14", "Body14", "Health_AI14"}, {"1a", "Head1a", "Body1a", "Health_AI1a"},
+    {"1b", "Head1b", "Body1b", "Health_AI1b"}, {"1c", "Head1c", "Body1c", "Health_AI1c"},
+    {"1d", "Head1d", "Body1d", "Health_AI1d"}, {"1e", "Head1e", "Body1e", "Health_AI1e"},
 };
 inline const SlotRow& row_of(const std::string& key) {
   for (const SlotRow& r : kSlotRows)
@@ -71,9 +71,8 @@ inline json shooting_range() {
     models.push_back(with(object("Model" + std::to_string(m), {}, {object("Flash", {{{"type", "ParticleEffect"}}})}),
                           "active", m == 1));
   }
-  json rifle = object("Rifle",
-                      {rc, {{"type", "AudioSource"}}, {{"type", "Animator"}, {"controller", "animators/rifle.json"}}},
-                      models);
+  json rifle = object(
+      "Rifle", {rc, {{"type", "AudioSource"}}, {{"type", "Animator"}, {"controller", "animators/rifle.json"}}}, models);
   json sniper = object("Sniper", {{{"type", "SniperShooting"},
                                    {"sniperfire", "Sounds/SniperFire"},
                                    {"bulletCount", "Hud/SniperMagazine"},
@@ -88,7 +87,8 @@ inline json shooting_range() {
             "position", vec(10, 0, 0)),
        with(object("Crate", {{{"type", "BoxCollider"}}, {{"type", "Rigidbody"}, {"use_gravity", false}}}), "position",
             vec(0, 0, -10)),
-       object("Hud", {}, {text("RifleMagazine"), text("RifleReserve"), text("SniperMagazine"), text("SniperReserve")})});
+       object("Hud", {},
+              {text("RifleMagazine"), text("RifleReserve"), text("SniperMagazine"), text("SniperReserve")})});
 }
 
 enum class Gun { Rifle, Sniper };

@@ -27,20 +27,19 @@ json loadout_scene() {
     rs["weapon" + std::to_string(m)] = "Player/RifleSet/Model" + std::to_string(m);
     models.push_back(with(object("Model" + std::to_string(m)), "active", m % 2 == 0));  // mixed: 0101
   }
-  json sw = {{"type", "Switch_Weapon"},      {"weapon1", "Player/RifleSet"},   {"weapon2", "Player/SniperSet"},
-             {"scopeButton", "Hud/Scope"},   {"shootButton1", "Hud/Fire"},     {"shootButton2", "Hud/Fire2"},
+  json sw = {{"type", "Switch_Weapon"},       {"weapon1", "Player/RifleSet"},   {"weapon2", "Player/SniperSet"},
+             {"scopeButton", "Hud/Scope"},    {"shootButton1", "Hud/Fire"},     {"shootButton2", "Hud/Fire2"},
              {"interface1", "Hud/RifleAmmo"}, {"interface2", "Hud/SniperAmmo"}, {"reload1", "Hud/Reload"},
              {"reload2", "Hud/Reload2"}};
   json hud = json::array();
   for (const char* n : {"Scope", "Fire", "Fire2", "RifleAmmo", "SniperAmmo", "Reload", "Reload2"})
     hud.push_back(object(n));
-  return json::array(
-      {object("Loadout", {rs, sw}),
-       object("Player", {{{"type", "Camera"}, {"main", true}}},
-              {object("RifleSet", {{{"type", "Raycast_Shooting"}, {"gunDamage", 99}}}, models),
-               object("SniperSet", {{{"type", "SniperShooting"}, {"gunDamage", 7}}},
-                      {with(object("SniperModel"), "active", false)})}),
-       object("Hud", {}, hud)});
+  return json::array({object("Loadout", {rs, sw}),
+                      object("Player", {{{"type", "Camera"}, {"main", true}}},
+                             {object("RifleSet", {{{"type", "Raycast_Shooting"}, {"gunDamage", 99}}}, models),
+                              object("SniperSet", {{{"type", "SniperShooting"}, {"gunDamage", 7}}},
+                                     {with(object("SniperModel"), "active", false)})}),
+                      object("Hud", {}, hud)});
 }
 
 struct Loadout {
@@ -76,9 +75,14 @@ TEST(LoadoutStart, TheRifleCodePicksTheModelTheDamageAndTheSet) {
     int32_t rifle_damage, sniper_damage;
     std::string set;
   };
-  for (const Case& c : {Case{0, "01010", 0, 7, "sniper"}, {1, "10000", 8, 7, "rifle"}, {2, "01000", 10, 7, "rifle"},
-                        {3, "00100", 12, 7, "rifle"}, {4, "00010", 13, 7, "rifle"}, {5, "00001", 0, 15, "sniper"},
-                        {6, "01010", 0, 7, "sniper"}, {-1, "01010", 0, 7, "sniper"}}) {
+  for (const Case& c : {Case{0, "01010", 0, 7, "sniper"},
+                        {1, "10000", 8, 7, "rifle"},
+                        {2, "01000", 10, 7, "rifle"},
+                        {3, "00100", 12, 7, "rifle"},
+                        {4, "00010", 13, 7, "rifle"},
+                        {5, "00001", 0, 15, "sniper"},
+                        {6, "01010", 0, 7, "sniper"},
+                        {-1, "01010", 0, 7, "sniper"}}) {
     SCOPED_TRACE("rifle code " + std::to_string(c.code));
     Loadout l;
     ASSERT_TRUE(l.launch(c.code));
@@ -100,8 +104,10 @@ TEST(LoadoutSwitch, EachSwitchShowsTheSetTheFlagNamesAndFlipsIt) {
     std::vector<std::string> sets;  // at start, then after each switch
   };
   // A level that starts with the sniper set shows it once more at the first switch.
-  for (const Case& c : {Case{1, {"rifle", "sniper", "rifle", "sniper"}}, {4, {"rifle", "sniper", "rifle"}},
-                        {5, {"sniper", "sniper", "rifle", "sniper"}}, {0, {"sniper", "sniper", "rifle"}}}) {
+  for (const Case& c : {Case{1, {"rifle", "sniper", "rifle", "sniper"}},
+                        {4, {"rifle", "sniper", "rifle"}},
+                        {5, {"sniper", "sniper", "rifle", "sniper"}},
+                        {0, {"sniper", "sniper", "rifle"}}}) {
     SCOPED_TRACE("rifle code " + std::to_string(c.code));
     Loadout l;
     ASSERT_TRUE(l.launch(c.code));
@@ -125,8 +131,12 @@ TEST(LoadoutContent, TheGameplaySceneHandsOverTheChosenWeapon) {
     bool rifle_in_hand;
   };
   // The sniper carries a scene value of 15 whatever was chosen; the loadout writes 15 too.
-  for (const Case& c : {Case{0, "10001", 0, 15, false}, {1, "10001", 8, 15, true}, {2, "01001", 10, 15, true},
-                        {3, "00101", 12, 15, true}, {4, "00011", 13, 15, true}, {5, "00001", 0, 15, false}}) {
+  for (const Case& c : {Case{0, "10001", 0, 15, false},
+                        {1, "10001", 8, 15, true},
+                        {2, "01001", 10, 15, true},
+                        {3, "00101", 12, 15, true},
+                        {4, "00011", 13, 15, true},
+                        {5, "00001", 0, 15, false}}) {
     SCOPED_TRACE("rifle code " + std::to_string(c.code));
     WeaponScene s;
     ASSERT_TRUE(s.launch_level(6, c.code));
@@ -137,8 +147,8 @@ TEST(LoadoutContent, TheGameplaySceneHandsOverTheChosenWeapon) {
     EXPECT_EQ(models, c.models);
     EXPECT_EQ(s.get<Raycast_Shooting>("Player/MainCamera/Rifle")->gunDamage, c.rifle_damage);
     EXPECT_EQ(s.get<SniperShooting>("Player/MainCamera/Sniper")->gunDamage, c.sniper_damage);
-    for (const char* p : {"Player/MainCamera/Rifle", "Canvas/Gameplay/Fire", "Canvas/Gameplay/RifleAmmo",
-                          "Canvas/Gameplay/Reload"})
+    for (const char* p :
+         {"Player/MainCamera/Rifle", "Canvas/Gameplay/Fire", "Canvas/Gameplay/RifleAmmo", "Canvas/Gameplay/Reload"})
       EXPECT_EQ(s.active(p), c.rifle_in_hand) << p;
     for (const char* p : {"Player/MainCamera/Sniper", "Canvas/Gameplay/Scope", "Canvas/Gameplay/Fire2",
                           "Canvas/Gameplay/SniperAmmo", "Canvas/Gameplay/Reload2"})
@@ -169,7 +179,7 @@ TEST(LoadoutContent, TheFireCommandAndTheSwitchControlFollowTheWeaponInHand) {
   EXPECT_LT(at("sound: rifle2_fire"), at("sound: sniper_fire"));
   EXPECT_TRUE(r.has("Raycast_Shooting.currentBullets = 49"));
   EXPECT_TRUE(r.has("SniperShooting.currentBullets = 0"));
-  EXPECT_TRUE(r.has("Health_AI.currentHealth = 0"));   // 10 - 10 from rifle code 2
+  EXPECT_TRUE(r.has("Health_AI.currentHealth = 0"));    // 10 - 10 from rifle code 2
   EXPECT_TRUE(r.has("Health_AI1.currentHealth = -5"));  // the sniper's own scene value, 15
 }
 

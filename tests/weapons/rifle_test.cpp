@@ -47,7 +47,12 @@ TEST(RifleFire, TheMagazineAndReserveDecideWhetherAShotFollows) {
     float current, total;
     bool fires;
   };
-  for (Case c : {Case{50, 300, true}, {5, 0, true}, {1, 0, true}, {0, 300, false}, {-1, 300, false}, {50, -1, false},
+  for (Case c : {Case{50, 300, true},
+                 {5, 0, true},
+                 {1, 0, true},
+                 {0, 300, false},
+                 {-1, 300, false},
+                 {50, -1, false},
                  {50, -30, false}}) {
     SCOPED_TRACE(std::to_string(c.current) + " / " + std::to_string(c.total));
     Range r;
@@ -75,9 +80,12 @@ TEST(RifleReload, AlwaysTakesAFullMagazineFromTheReserveAndPlaysItsSound) {
     bool then_fires;
     std::string magazine, reserve;  // the displays after the reload and one fire
   };
-  for (const Case& c : {Case{10, 300, 50, 250, true, "49", "250"}, {50, 300, 50, 250, true, "49", "250"},
-                        {0, 0, 0, 0, false, "0", "0"}, {10, 20, 50, -30, false, "50", "-30"},
-                        {-5, 0, 50, -50, false, "50", "-50"}, {0, 50, 50, 0, true, "49", "0"},
+  for (const Case& c : {Case{10, 300, 50, 250, true, "49", "250"},
+                        {50, 300, 50, 250, true, "49", "250"},
+                        {0, 0, 0, 0, false, "0", "0"},
+                        {10, 20, 50, -30, false, "50", "-30"},
+                        {-5, 0, 50, -50, false, "50", "-50"},
+                        {0, 50, 50, 0, true, "49", "0"},
                         {7, 0, 7, 0, true, "6", "0"}}) {
     SCOPED_TRACE(std::to_string(c.current) + " / " + std::to_string(c.total));
     Range r;
@@ -124,8 +132,11 @@ TEST(RifleModels, TheFirstActiveModelSoundsAndEveryActiveModelFlashes) {
     std::string active;  // models 1 to 4
     std::string sound;   // "" for a silent shot
   };
-  for (const Case& c : {Case{"1000", "rifle1_fire"}, {"0110", "rifle2_fire"}, {"0001", "rifle4_fire"},
-                        {"1111", "rifle1_fire"}, {"0000", ""}}) {
+  for (const Case& c : {Case{"1000", "rifle1_fire"},
+                        {"0110", "rifle2_fire"},
+                        {"0001", "rifle4_fire"},
+                        {"1111", "rifle1_fire"},
+                        {"0000", ""}}) {
     SCOPED_TRACE(c.active);
     Range r;
     ASSERT_TRUE(r.launch());
@@ -202,8 +213,8 @@ TEST(RayViewer, DrawsTheAimRayInGreenWithItsOwnLength) {
 TEST(GunAnimation, LogsAndRaisesTheFlagWhichNothingLowers) {
   WeaponScene s;
   s.write("animators/rifle.json", rifle_controller());
-  ASSERT_TRUE(s.launch(json::array({object(
-      "Gun", {{{"type", "Animator"}, {"controller", "animators/rifle.json"}}, {{"type", "Gun_Animation"}}})})));
+  ASSERT_TRUE(s.launch(json::array(
+      {object("Gun", {{{"type", "Animator"}, {"controller", "animators/rifle.json"}}, {{"type", "Gun_Animation"}}})})));
   s.take();
   s.get<Gun_Animation>("Gun")->PlayAnimation();
   EXPECT_EQ(s.take(), Lines{"log: shooting animation"});

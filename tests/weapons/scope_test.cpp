@@ -20,26 +20,21 @@ struct View {
   bool operator==(const View&) const = default;
 };
 std::ostream& operator<<(std::ostream& o, const View& v) {
-  return o << "{overlay " << v.overlay << ", weapon camera " << v.weapon_camera << ", model " << v.model
-           << ", switch " << v.weapon_switch << ", fov " << v.fov << "}";
+  return o << "{overlay " << v.overlay << ", weapon camera " << v.weapon_camera << ", model " << v.model << ", switch "
+           << v.weapon_switch << ", fov " << v.fov << "}";
 }
 View normal(float fov, bool weapon_switch = true) { return {false, true, true, weapon_switch, fov}; }
 View zoomed(float fov, bool weapon_switch = false) { return {true, false, false, weapon_switch, fov}; }
 
 // The view camera starts at 70 degrees, so a restored value cannot pass for a default.
 json scope_scene(json scope_fields = json::object()) {
-  json scope = {{"type", "Sniper_Scope"},
-                {"ScopeOverlay", "Hud/ScopeOverlay"},
-                {"WeaponCamera", "View/WeaponCamera"},
-                {"mainCamera", "View"},
-                {"weaponSwitch", "Hud/Switch"},
-                {"sniper", "View/Sniper/Model"}};
+  json scope = {{"type", "Sniper_Scope"}, {"ScopeOverlay", "Hud/ScopeOverlay"}, {"WeaponCamera", "View/WeaponCamera"},
+                {"mainCamera", "View"},   {"weaponSwitch", "Hud/Switch"},       {"sniper", "View/Sniper/Model"}};
   scope.update(scope_fields);
-  return json::array(
-      {object("View", {{{"type", "Camera"}, {"main", true}, {"field_of_view", 70}}},
-              {object("WeaponCamera", {{{"type", "Camera"}, {"depth", 1}}}),
-               object("Sniper", {scope}, {object("Model")})}),
-       object("Hud", {}, {with(object("ScopeOverlay"), "active", false), object("Switch")})});
+  return json::array({object("View", {{{"type", "Camera"}, {"main", true}, {"field_of_view", 70}}},
+                             {object("WeaponCamera", {{{"type", "Camera"}, {"depth", 1}}}),
+                              object("Sniper", {scope}, {object("Model")})}),
+                      object("Hud", {}, {with(object("ScopeOverlay"), "active", false), object("Switch")})});
 }
 
 struct Scope {

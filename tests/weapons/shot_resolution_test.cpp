@@ -106,7 +106,8 @@ TEST(ShotRay, TheRayEndsAtWeaponRangeAndAMissStillPublishes) {
     bool hits;
   };
   // The target's near surface is 9.4 units from the ray's origin on the view's near plane.
-  for (Case c : {Case{Gun::Rifle, 9, false}, {Gun::Rifle, 10, true}, {Gun::Sniper, 9, false}, {Gun::Sniper, 10, true}}) {
+  for (Case c :
+       {Case{Gun::Rifle, 9, false}, {Gun::Rifle, 10, true}, {Gun::Sniper, 9, false}, {Gun::Sniper, 10, true}}) {
     SCOPED_TRACE(std::string(name_of(c.gun)) + " range " + std::to_string(c.range));
     Range r;
     ASSERT_TRUE(r.launch());
@@ -138,9 +139,25 @@ TEST(HeadShotRecord, EachWeaponRecordsTheLevelsRosterSlotsOnceEach) {
   };
   const std::string b2 = "1 2 3", b4 = "1 2 3 1a 1b", b5 = "1 2 3 4 5 6", b7 = "1 2 3 4 5 6 1c 1d",
                     b10 = "1 2 3 4 5 6 7 8 9", b14 = b10 + " 1e", b18 = b10 + " 10 11 12", b20 = b18 + " 13 14 15";
-  for (const Case& c : {Case{-1, b2}, {0, b2}, {1, b2}, {2, b2}, {3, b4}, {4, b4}, {5, b5}, {6, b7}, {7, b7},
-                        {8, b10}, {10, b10}, {11, b14}, {14, b14}, {15, b18}, {18, b18}, {19, b20}, {20, b20},
-                        {21, ""}, {40, ""}}) {
+  for (const Case& c : {Case{-1, b2},
+                        {0, b2},
+                        {1, b2},
+                        {2, b2},
+                        {3, b4},
+                        {4, b4},
+                        {5, b5},
+                        {6, b7},
+                        {7, b7},
+                        {8, b10},
+                        {10, b10},
+                        {11, b14},
+                        {14, b14},
+                        {15, b18},
+                        {18, b18},
+                        {19, b20},
+                        {20, b20},
+                        {21, ""},
+                        {40, ""}}) {
     SCOPED_TRACE("level " + std::to_string(c.level));
     Range r;
     ASSERT_TRUE(r.launch());
@@ -177,7 +194,8 @@ TEST(HeadShotRecord, Level3RecordsSlot1aWithoutALogAndSlot4WithALogButNoRecord) 
   EXPECT_EQ(field<int32_t>(*r.rifle, "headShotCount1a"), 1);
   EXPECT_EQ(Raycast_Shooting::finalCount, 1);
 
-  EXPECT_EQ(r.shoot(Gun::Rifle, "Target", "Head3"), (Lines{"sound: rifle1_fire", "log: Head shot 4", "sound: headshot"}));
+  EXPECT_EQ(r.shoot(Gun::Rifle, "Target", "Head3"),
+            (Lines{"sound: rifle1_fire", "log: Head shot 4", "sound: headshot"}));
   EXPECT_EQ(health_of("4"), h4 - 20);
   EXPECT_EQ(field<int32_t>(*r.rifle, "headShotCount4"), 0);
   EXPECT_FALSE(field<bool>(*r.rifle, "body4"));

@@ -60,8 +60,12 @@ TEST(SniperReload, LoadsOneBulletFromTheReserveSilently) {
     float current, total, after_current, after_total;
     bool then_fires;
   };
-  for (Case c : {Case{1, 5, 1, 4, true}, {0, 5, 1, 4, true}, {0, 1, 1, 0, true}, {0, 0, 0, 0, false},
-                 {1, 0, 1, 0, true}, {-1, 0, 1, -1, false}}) {
+  for (Case c : {Case{1, 5, 1, 4, true},
+                 {0, 5, 1, 4, true},
+                 {0, 1, 1, 0, true},
+                 {0, 0, 0, 0, false},
+                 {1, 0, 1, 0, true},
+                 {-1, 0, 1, -1, false}}) {
     SCOPED_TRACE(std::to_string(c.current) + " / " + std::to_string(c.total));
     Range r;
     ASSERT_TRUE(r.launch());
@@ -101,8 +105,8 @@ TEST(SniperContent, FireAndReloadInTurnGiveSixShotsAndTheDisplaysFollow) {
     sniper->Reload();
     displays.push_back(shown());
   }
-  EXPECT_EQ(displays, (Lines{"1/5", "0/5", "1/4", "0/4", "1/3", "0/3", "1/2", "0/2", "1/1", "0/1", "1/0", "0/0", "0/0",
-                             "0/0"}));
+  EXPECT_EQ(displays,
+            (Lines{"1/5", "0/5", "1/4", "0/4", "1/3", "0/3", "1/2", "0/2", "1/1", "0/1", "1/0", "0/0", "0/0", "0/0"}));
   EXPECT_EQ(sounds, 6);  // the seventh fire does nothing
 }
 

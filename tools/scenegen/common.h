@@ -57,16 +57,15 @@ inline Rect pinned(double ax, double ay, double x, double y, double w, double h,
 }
 
 inline json rect_layout(const Rect& r) {
-  json c{{"type", "RectLayout"},     {"x", num(r.x)},
-         {"y", num(r.y)},            {"width", num(r.width)},
-         {"height", num(r.height)},  {"anchor_x", num(r.anchor_x)},
+  json c{{"type", "RectLayout"},       {"x", num(r.x)},           {"y", num(r.y)},
+         {"width", num(r.width)},      {"height", num(r.height)}, {"anchor_x", num(r.anchor_x)},
          {"anchor_y", num(r.anchor_y)}};
   if (!r.color.empty()) c["color"] = r.color;
   return c;
 }
 
 inline json text(std::string_view name, const Rect& r, std::string_view shown, double size,
-          std::string_view color = "#ffffffff") {
+                 std::string_view color = "#ffffffff") {
   json o = object(name);
   add_component(o, rect_layout(r));
   add_component(o, {{"type", "Text"}, {"text", shown}, {"size", num(size)}, {"color", color}});
@@ -87,9 +86,9 @@ inline json panel(std::string_view name, bool active, Rect r) {
 inline json button(std::string_view name, Rect r, std::string_view caption, double caption_size = 48) {
   json o = object(name);
   add_component(o, rect_layout(r));
-  add_component(o, {{"type", "Button"},
-                    {"on_click",
-                     {{"target", "GameManager"}, {"type", "GameManager"}, {"op", "butonarg"}, {"arg", name}}}});
+  add_component(
+      o, {{"type", "Button"},
+          {"on_click", {{"target", "GameManager"}, {"type", "GameManager"}, {"op", "butonarg"}, {"arg", name}}}});
   add_child(o, text("Label", centred(0, 0, r.width, r.height), caption, caption_size));
   return o;
 }
@@ -102,7 +101,6 @@ inline json sound(std::string_view name, std::string_view clip) {
 
 // Button fills by role, so the same action looks the same on every panel.
 const std::string kGo = "#2f855aff", kAgain = "#b7791fff", kMenu = "#4a5568ff", kHud = "#1a202ccc";
-
 
 // The player's node is the middle of his body, which is what enemies aim at: a shot at his
 // feet would graze the floor he stands on. The eye is 1.6 above the floor.

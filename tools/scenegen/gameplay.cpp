@@ -104,10 +104,10 @@ json loadout() {
 // The weapon controls and ammunition displays of the HUD, right hand side.
 void add_weapon_hud(json& hud) {
   const std::string rifle = "Player/MainCamera/Rifle", sniper = "Player/MainCamera/Sniper";
-  add_child(hud, control("Fire", pinned(1, 0, -200, 220, 240, 240, "#c53030cc"), "FIRE",
-                         binding(rifle, "Raycast_Shooting", "FiringMethod"),
-                         binding(rifle, "Raycast_Shooting", "PointerDown"),
-                         binding(rifle, "Raycast_Shooting", "PointerUp")));
+  add_child(
+      hud, control("Fire", pinned(1, 0, -200, 220, 240, 240, "#c53030cc"), "FIRE",
+                   binding(rifle, "Raycast_Shooting", "FiringMethod"),
+                   binding(rifle, "Raycast_Shooting", "PointerDown"), binding(rifle, "Raycast_Shooting", "PointerUp")));
   add_child(hud, control("Fire2", pinned(1, 0, -200, 220, 240, 240, "#c53030cc"), "FIRE",
                          binding(sniper, "SniperShooting", "FiringMethod")));
   add_child(hud, control("Reload", pinned(1, 0, -420, 120, 160, 120, kHud), "RELOAD",
@@ -257,11 +257,12 @@ json enemy_controller(std::string_view hook) {
                                   {{"name", "Run"}},
                                   {{"name", "Shoot"}, {"hooks", json::array({hook})}},
                                   {{"name", "Dead"}}})},
-          {"transitions", json::array({{{"from", "any"}, {"to", "Dead"}, {"when", {{"isDead", true}}}},
-                                       {{"from", "Idle"}, {"to", "Run"}, {"when", {{"isRunning", true}}}},
-                                       {{"from", "Idle"}, {"to", "Shoot"}, {"when", {{"isShooting", true}}}},
-                                       {{"from", "Run"}, {"to", "Shoot"}, {"when", {{"isShooting", true}}}},
-                                       {{"from", "Shoot"}, {"to", "Run"}, {"when", {{"isRunning", true}, {"isShooting", false}}}}})}};
+          {"transitions",
+           json::array({{{"from", "any"}, {"to", "Dead"}, {"when", {{"isDead", true}}}},
+                        {{"from", "Idle"}, {"to", "Run"}, {"when", {{"isRunning", true}}}},
+                        {{"from", "Idle"}, {"to", "Shoot"}, {"when", {{"isShooting", true}}}},
+                        {{"from", "Run"}, {"to", "Shoot"}, {"when", {{"isShooting", true}}}},
+                        {{"from", "Shoot"}, {"to", "Run"}, {"when", {{"isRunning", true}, {"isShooting", false}}}}})}};
 }
 
 json rifle_controller() {
@@ -276,8 +277,9 @@ json civilian_controller() {
   return {{"parameters", {{"isWalking", true}, {"isRunning", false}}},
           {"default", "Walk"},
           {"states", json::array({{{"name", "Walk"}}, {{"name", "Run"}}})},
-          {"transitions", json::array({{{"from", "Walk"}, {"to", "Run"}, {"when", {{"isRunning", true}}}},
-                                       {{"from", "Run"}, {"to", "Walk"}, {"when", {{"isRunning", false}, {"isWalking", true}}}}})}};
+          {"transitions",
+           json::array({{{"from", "Walk"}, {"to", "Run"}, {"when", {{"isRunning", true}}}},
+                        {{"from", "Run"}, {"to", "Walk"}, {"when", {{"isRunning", false}, {"isWalking", true}}}}})}};
 }
 
 // An enemy of one fire group. Child order matters: the fire hooks find the gun at index 3.
@@ -314,7 +316,9 @@ json civilian_template() {
   add_component(root, {{"type", "Civilian_AI"}});
   add_component(root, {{"type", "NavMeshAgent"}, {"speed", 1.5}});
   add_component(root, {{"type", "Animator"}, {"controller", "animators/civilian.json"}});
-  add_component(root, {{"type", "Health_Civilian"}, {"levelFailedPanel", "/Canvas/LevelFailed"}, {"gameplaypanel", "/Canvas/Gameplay"}});
+  add_component(root, {{"type", "Health_Civilian"},
+                       {"levelFailedPanel", "/Canvas/LevelFailed"},
+                       {"gameplaypanel", "/Canvas/Gameplay"}});
   add_component(root, {{"type", "CapsuleCollider"}, {"center", vec3(0, 0.9, 0)}, {"radius", 0.35}, {"height", 1.8}});
   add_child(root, object("Model"));
   return {{"template", root}};
@@ -340,7 +344,8 @@ std::vector<std::pair<std::string, json>> gameplay_assets() {
     if (std::find(hooks.begin(), hooks.end(), slot.hook) != hooks.end()) continue;
     hooks.push_back(slot.hook);
     files.emplace_back("animators/enemy_" + std::string(slot.hook) + ".json", enemy_controller(slot.hook));
-    files.emplace_back("templates/enemy_" + std::string(slot.hook) + ".json", enemy_template(slot.hook, slot.fire_class));
+    files.emplace_back("templates/enemy_" + std::string(slot.hook) + ".json",
+                       enemy_template(slot.hook, slot.fire_class));
   }
   files.emplace_back("animators/civilian.json", civilian_controller());
   files.emplace_back("animators/rifle.json", rifle_controller());

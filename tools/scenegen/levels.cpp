@@ -51,10 +51,10 @@ class Rng {
 
 struct Box {
   std::string name;
-  P2 at;            // centre of the footprint
-  double base = 0;  // bottom
+  P2 at;                       // centre of the footprint
+  double base = 0;             // bottom
   double w = 1, h = 1, d = 1;  // along its own x, y, z
-  double yaw = 0;   // degrees about y
+  double yaw = 0;              // degrees about y
   std::string color;
   bool loose = false;  // clutter that a crowded level may clear away
   double top() const { return base + h; }
@@ -116,7 +116,8 @@ bool segment_hits(const Box& box, P3 a, P3 b, double margin) {
 // Whether the segment passes through an upright cylinder (a standing person, grown).
 bool segment_hits_person(P2 foot, P3 a, P3 b, double radius, double height) {
   const P2 da{b.x - a.x, b.z - a.z}, f{a.x - foot.x, a.z - foot.z};
-  const double A = da.x * da.x + da.z * da.z, B = 2 * (f.x * da.x + f.z * da.z), C = f.x * f.x + f.z * f.z - radius * radius;
+  const double A = da.x * da.x + da.z * da.z, B = 2 * (f.x * da.x + f.z * da.z),
+               C = f.x * f.x + f.z * f.z - radius * radius;
   if (A < 1e-12) return C <= 0 && std::min(a.y, b.y) <= height;
   const double disc = B * B - 4 * A * C;
   if (disc < 0) return false;
@@ -135,14 +136,14 @@ constexpr double kEnemyBody = 0.85, kEnemyHead = 1.65, kCivilianBody = 0.9;
 constexpr double kBoxMargin = 0.45;     // sight lines keep this far from any box
 constexpr double kPersonRadius = 0.65;  // ... and from anyone else standing on them
 constexpr double kPersonHeight = 2.1;
-constexpr double kClearance = 1.0;      // a spot keeps this far from boxes: the agent fits
-constexpr double kArrival = 0.5;        // a walker stops this short of its node at most
+constexpr double kClearance = 1.0;  // a spot keeps this far from boxes: the agent fits
+constexpr double kArrival = 0.5;    // a walker stops this short of its node at most
 // Bearings of the field of fire, in degrees from straight ahead. The fire controls cover the
 // lower right of the view, so the field leans left; all of it is on screen at once.
 constexpr double kLeftmost = -42, kRightmost = 24;
 
 struct Character {
-  std::vector<P2> spots;    // where it may stand for a while: start, firing position, round
+  std::vector<P2> spots;     // where it may stand for a while: start, firing position, round
   std::vector<double> aims;  // heights of its hit colliders' centres
 };
 
@@ -273,11 +274,20 @@ void scatter_cover(Layout& l, Rng& r, int count, double x_half, double z_lo, dou
     const double yaw = r.pick(4) * 15.0 - 22.5 + (kind >= 3 ? 90 * r.pick(2) : 0);
     Box b{"", at, 0, 1.2, 1.2, 1.2, yaw, kWood};
     switch (kind) {
-      case 0: break;                                                    // a crate
-      case 1: b.w = 2.4, b.h = 1.2, b.d = 1.2; break;                   // two crates
-      case 2: b.w = 1.3, b.h = 2.3, b.d = 1.3, b.color = kWood; break;  // a stack
-      case 3: b.w = 3.2, b.h = 0.95, b.d = 0.8, b.color = kSandbag; break;
-      case 4: b.w = 4, b.h = 1.1, b.d = 0.5, b.color = kConcrete; break;
+      case 0:
+        break;  // a crate
+      case 1:
+        b.w = 2.4, b.h = 1.2, b.d = 1.2;
+        break;  // two crates
+      case 2:
+        b.w = 1.3, b.h = 2.3, b.d = 1.3, b.color = kWood;
+        break;  // a stack
+      case 3:
+        b.w = 3.2, b.h = 0.95, b.d = 0.8, b.color = kSandbag;
+        break;
+      case 4:
+        b.w = 4, b.h = 1.1, b.d = 0.5, b.color = kConcrete;
+        break;
     }
     bool free = true;
     for (const Box& o : l.boxes)
@@ -334,16 +344,16 @@ void street(Layout& l, Rng& r) {
     for (int k = 1; z < square_at - 4; ++k) {
       const double len = std::min(r.range(7, 11), square_at - z);
       const double depth = r.range(8, 11);
-      building(l, "House" + s + std::to_string(k), {side * (half + 1 + depth / 2), z + len / 2}, depth,
-               r.range(5, 9), len, k % 2 ? kPlaster : kBrick);
+      building(l, "House" + s + std::to_string(k), {side * (half + 1 + depth / 2), z + len / 2}, depth, r.range(5, 9),
+               len, k % 2 ? kPlaster : kBrick);
       z += len + r.range(2.5, 3.5);  // an alley
     }
     building(l, "Hall" + s, {side * (square_half + 5), (square_at + square_end) / 2}, 8, r.range(6, 8),
              square_end - square_at - 2, side < 0 ? kBrick : kPlaster);
   }
   for (int k = 0; k < 3; ++k)
-    building(l, "Front" + std::to_string(k + 1), {(k - 1) * square_half * 0.75, square_end + 5},
-             square_half * 0.7, r.range(7, 10), 8, k == 1 ? kWhite : kBrick);
+    building(l, "Front" + std::to_string(k + 1), {(k - 1) * square_half * 0.75, square_end + 5}, square_half * 0.7,
+             r.range(7, 10), 8, k == 1 ? kWhite : kBrick);
   add(l, "FountainBasin", {r.range(-4, 4), (square_at + square_end) / 2 + r.range(0, 4)}, 3.6, 0.8, 3.6, kWhite);
   const Box& basin = l.boxes.back();
   add(l, "FountainColumn", basin.at, 0.8, 2.4, 0.8, kWhite, 0, 0.8);
@@ -436,9 +446,15 @@ Layout layout_of(int level, Rng& r) {
   const Plan p = plan_of(level);
   perch(l, p.perch);
   switch (p.theme) {
-    case Theme::Compound: compound(l, r); break;
-    case Theme::Street: street(l, r); break;
-    case Theme::Depot: depot(l, r); break;
+    case Theme::Compound:
+      compound(l, r);
+      break;
+    case Theme::Street:
+      street(l, r);
+      break;
+    case Theme::Depot:
+      depot(l, r);
+      break;
   }
   return l;
 }
@@ -488,7 +504,8 @@ Placed try_to_place(const Layout& l, int level, int enemies, int civilians, Rng&
       const double d = r.range(12, 34), dir = c % 2 ? -1 : 1, span = r.range(10, 28), skew = r.range(-12, -3);
       std::vector<P2> round;
       for (int i = 0; i < 4; ++i)
-        round.push_back(at_bearing(skew + dir * span * (-1 + 2 * i / 3.0 + r.range(-0.1, 0.1)), d + (i % 2) * r.range(1, 4)));
+        round.push_back(
+            at_bearing(skew + dir * span * (-1 + 2 * i / 3.0 + r.range(-0.1, 0.1)), d + (i % 2) * r.range(1, 4)));
       Character ch{round, {kCivilianBody}};
       if (!pl.fits(ch)) continue;
       pl.place(ch);
@@ -617,9 +634,10 @@ json level_group(int level) {
     e["rotation"] = vec3(0, wrap_degrees(bearing_of(start) + 180), 0);  // facing the player
     add_component(e, {{"type", slot.health_class}});
     // Walkers of wave slots wait for their wave; the first three walk from the start.
-    e["overrides"] = {{"", {{"Patrol_AI", {{"enabled", slot.alert_wave == 0}, {"path", "/" + group + "/Paths/" + path_name}}}}},
-                      {"Head", {{"tag", slot.head_tag}}},
-                      {"Body", {{"tag", slot.body_tag}}}};
+    e["overrides"] = {
+        {"", {{"Patrol_AI", {{"enabled", slot.alert_wave == 0}, {"path", "/" + group + "/Paths/" + path_name}}}}},
+        {"Head", {{"tag", slot.head_tag}}},
+        {"Body", {{"tag", slot.body_tag}}}};
     enemies.push_back(std::move(e));
   }
   std::vector<json> people;

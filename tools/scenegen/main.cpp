@@ -14,10 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 
 json build_list() {
-  return json{{"scenes",
-               json::array({{{"name", "MainMenu"}, {"file", "scenes/menu.json"}},
-                            {{"name", "LevelSelection"}, {"file", "scenes/menu.json"}},
-                            {{"name", "Gameplay"}, {"file", "scenes/gameplay.json"}}})}};
+  return json{{"scenes", json::array({{{"name", "MainMenu"}, {"file", "scenes/menu.json"}},
+                                      {{"name", "LevelSelection"}, {"file", "scenes/menu.json"}},
+                                      {{"name", "Gameplay"}, {"file", "scenes/gameplay.json"}}})}};
 }
 
 // --- Writing ------------------------------------------------------------------------------

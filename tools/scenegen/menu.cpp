@@ -127,9 +127,10 @@ json level_button(int level) {
   json o = object("Level" + n);
   add_component(o, rect_layout(pinned(0, 0.5, kLevelPitch * (level - 0.5), 0, 280, 280, kGo)));
   // Shut until the menu opens the levels won so far plus the next one.
-  add_component(o, {{"type", "Button"},
-                    {"interactable", false},
-                    {"on_click", {{"target", "MainMenu"}, {"type", "MainMenu"}, {"op", "levelSelect"}, {"arg", level}}}});
+  add_component(o,
+                {{"type", "Button"},
+                 {"interactable", false},
+                 {"on_click", {{"target", "MainMenu"}, {"type", "MainMenu"}, {"op", "levelSelect"}, {"arg", level}}}});
   add_child(o, text("Label", centred(0, 0, 280, 280), n, 112));
   return o;
 }

@@ -30,8 +30,12 @@ inline double sin_cycles(double cycles) {
   if (x > 0.25) x = 0.5 - x;               // sin(pi - a) = sin(a): fold into -pi/2..pi/2
   if (x < -0.25) x = -0.5 - x;
   const double t = 2 * kPi * x, t2 = t * t;
-  return t * (1 - t2 / 6 * (1 - t2 / 20 * (1 - t2 / 42 * (1 - t2 / 72 * (1 - t2 / 110 *
-         (1 - t2 / 156 * (1 - t2 / 210 * (1 - t2 / 272))))))));
+  return t *
+         (1 -
+          t2 / 6 *
+              (1 -
+               t2 / 20 *
+                   (1 - t2 / 42 * (1 - t2 / 72 * (1 - t2 / 110 * (1 - t2 / 156 * (1 - t2 / 210 * (1 - t2 / 272))))))));
 }
 inline double cos_cycles(double cycles) { return sin_cycles(cycles + 0.25); }
 
@@ -42,8 +46,7 @@ inline double exp_det(double x) {
     x *= 0.5;
     ++halvings;
   }
-  double s = 1 + x * (1 + x / 2 * (1 + x / 3 * (1 + x / 4 * (1 + x / 5 * (1 + x / 6 *
-             (1 + x / 7 * (1 + x / 8)))))));
+  double s = 1 + x * (1 + x / 2 * (1 + x / 3 * (1 + x / 4 * (1 + x / 5 * (1 + x / 6 * (1 + x / 7 * (1 + x / 8)))))));
   while (halvings-- > 0) s *= s;
   return s;
 }
@@ -141,7 +144,7 @@ inline Pcm to_pcm(const Signal& s) {
 // blast (band-passed noise), the thump (a low sine falling in pitch) and the tail (dark noise
 // dying slowly, with echoes for the sniper rifle's distant terrain).
 struct Shot {
-  double length;                         // seconds in the file
+  double length;                          // seconds in the file
   double crack_hz, crack_ms, crack_gain;  // high-pass corner, decay, level
   double body_hz, body_q, body_ms, body_gain;
   double thump_from_hz, thump_to_hz, thump_ms, thump_gain;
@@ -187,16 +190,16 @@ inline Pcm shot(const Shot& p) {
 
 // Four rifles from light and bright to heavy and dark, then the sniper rifle: the deepest
 // blast, the hardest crack and a long rolling tail.
-inline const Shot kRifle1{0.40, 5200, 2.5, 0.9, 1500, 1.4, 28, 1.0, 210, 120, 30, 0.5,
-                          1900, 80, 0.3, 0, 0, 2.2, 0x1a2b3c4d};
-inline const Shot kRifle2{0.50, 4200, 3.5, 0.7, 1050, 1.1, 42, 1.0, 160, 95, 45, 0.7,
-                          1300, 110, 0.34, 0, 0, 2.6, 0x2b3c4d5e};
-inline const Shot kRifle3{0.60, 3600, 3.0, 0.6, 720, 0.9, 60, 1.1, 125, 72, 65, 0.9,
-                          900, 140, 0.4, 0, 0, 3.0, 0x3c4d5e6f};
-inline const Shot kRifle4{0.70, 3000, 4.5, 0.8, 520, 0.8, 75, 1.2, 100, 58, 85, 1.1,
-                          650, 170, 0.45, 0, 0, 3.6, 0x4d5e6f70};
-inline const Shot kSniper{1.60, 4800, 6.0, 1.2, 380, 0.7, 110, 1.3, 80, 40, 150, 1.4,
-                          480, 260, 0.5, 0.23, 0.38, 4.2, 0x5e6f7081};
+inline const Shot kRifle1{0.40, 5200, 2.5,  0.9, 1500, 1.4, 28, 1.0, 210,       120,
+                          30,   0.5,  1900, 80,  0.3,  0,   0,  2.2, 0x1a2b3c4d};
+inline const Shot kRifle2{0.50, 4200, 3.5,  0.7, 1050, 1.1, 42, 1.0, 160,       95,
+                          45,   0.7,  1300, 110, 0.34, 0,   0,  2.6, 0x2b3c4d5e};
+inline const Shot kRifle3{0.60, 3600, 3.0, 0.6, 720, 0.9, 60, 1.1, 125,       72,
+                          65,   0.9,  900, 140, 0.4, 0,   0,  3.0, 0x3c4d5e6f};
+inline const Shot kRifle4{0.70, 3000, 4.5, 0.8, 520,  0.8, 75, 1.2, 100,       58,
+                          85,   1.1,  650, 170, 0.45, 0,   0,  3.6, 0x4d5e6f70};
+inline const Shot kSniper{1.60, 4800, 6.0, 1.2, 380, 0.7,  110,  1.3, 80,        40,
+                          150,  1.4,  480, 260, 0.5, 0.23, 0.38, 4.2, 0x5e6f7081};
 
 // --- Reload -------------------------------------------------------------------------------
 
@@ -269,8 +272,7 @@ inline Pcm click() {
     const double t = time_of(i);
     hp.step(noise());
     s[i] = rise(t, 0.0003) * (0.7 * sin_cycles(1800 * t) * decay(t, 0.004) +
-                               0.4 * sin_cycles(900 * t) * decay(t, 0.008) +
-                               0.3 * hp.high() * decay(t, 0.0015));
+                              0.4 * sin_cycles(900 * t) * decay(t, 0.008) + 0.3 * hp.high() * decay(t, 0.0015));
   }
   return to_pcm(finish(std::move(s), 0.6, 0.01));
 }
@@ -296,8 +298,8 @@ inline Pcm warning() {
 
 // One note of the jingles: a few harmonics that fade faster than the fundamental, so each
 // note starts bright and mellows; `vibrato` wobbles held notes.
-inline void add_note(Signal& s, double at, double hz, double len, double tau, double gain,
-                     double vibrato = 0, double droop = 0) {
+inline void add_note(Signal& s, double at, double hz, double len, double tau, double gain, double vibrato = 0,
+                     double droop = 0) {
   const size_t from = samples_for(at), to = std::min(s.size(), from + samples_for(len));
   double phase = 0;
   for (size_t i = from; i < to; ++i) {
@@ -305,8 +307,7 @@ inline void add_note(Signal& s, double at, double hz, double len, double tau, do
     const double bend = 1 + vibrato * sin_cycles(5.5 * t) * rise(t, 0.15) - droop * t / len;
     phase += hz * bend / kRate;
     double v = 0;
-    for (int h = 1; h <= 5; ++h)
-      v += sin_cycles(h * phase) / h * decay(t, tau / (1 + 0.8 * (h - 1)));
+    for (int h = 1; h <= 5; ++h) v += sin_cycles(h * phase) / h * decay(t, tau / (1 + 0.8 * (h - 1)));
     const double tail = std::min(1.0, (len - t) / 0.03);  // each note ends on its own fade
     s[i] += gain * v * rise(t, 0.006) * tail;
   }

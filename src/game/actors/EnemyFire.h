@@ -17,7 +17,7 @@
 namespace actors {
 // Turns `spawn` to look at the player's node, if there is a player.
 void aim_at_player(eng::ObjectRef spawn);
-}
+}  // namespace actors
 
 template <class Self>
 class EnemyFire : public eng::Component {

@@ -6,9 +6,7 @@
 namespace {
 const std::vector<eng::ObjectRef> kNoPoints;
 
-bool arrived(const eng::NavMeshAgent& a, float within) {
-  return !a.path_pending() && a.remaining_distance() < within;
-}
+bool arrived(const eng::NavMeshAgent& a, float within) { return !a.path_pending() && a.remaining_distance() < within; }
 }  // namespace
 
 // --- Patrol_AI ------------------------------------------------------------------------

@@ -10,16 +10,16 @@ constexpr int kCount = 20;
 constexpr int kLevels = 20;
 
 struct EnemySlot {
-  std::string_view key;          // "1" ... "15", "1a" ... "1e"
-  std::string_view enemy_tag;    // on the enemy's scene object
-  std::string_view health_class; // the class whose statics hold this slot's health
-  std::string_view head_tag;     // hit colliders
+  std::string_view key;           // "1" ... "15", "1a" ... "1e"
+  std::string_view enemy_tag;     // on the enemy's scene object
+  std::string_view health_class;  // the class whose statics hold this slot's health
+  std::string_view head_tag;      // hit colliders
   std::string_view body_tag;
-  std::string_view fire_class;   // and the hook that switches it on
+  std::string_view fire_class;  // and the hook that switches it on
   std::string_view hook;
-  int alert_wave;    // 1 to 4; 0: no wave sets the walker going
-  int start_health;  // the slot's health at program start and at each new enemy's start
-  bool panel_raiser; // shows the enemy-wave panel when its wave comes
+  int alert_wave;     // 1 to 4; 0: no wave sets the walker going
+  int start_health;   // the slot's health at program start and at each new enemy's start
+  bool panel_raiser;  // shows the enemy-wave panel when its wave comes
 };
 
 // Seconds of game time: "Play" runs this long after an enemy's start, then "Delay" (the wave)

@@ -171,10 +171,8 @@ void GameManager::describe(eng::TypeBuilder<GameManager>& t) {
   t.static_field("isLevelSelection", &GameManager::isLevelSelection);
   t.field("joystick", &GameManager::joystick);
   // Named after the slot keys, in slot order: body1 ... body1e, enemy1 ... enemy1e.
-  for (int i = 0; i < slots::kCount; ++i)
-    t.field("body" + std::string(slots::kSlots[i].key), kBodyFlags[i]);
-  for (int i = 0; i < slots::kCount; ++i)
-    t.field("enemy" + std::string(slots::kSlots[i].key), kEnemyRefs[i]);
+  for (int i = 0; i < slots::kCount; ++i) t.field("body" + std::string(slots::kSlots[i].key), kBodyFlags[i]);
+  for (int i = 0; i < slots::kCount; ++i) t.field("enemy" + std::string(slots::kSlots[i].key), kEnemyRefs[i]);
   t.field("Level_number", &GameManager::Level_number);
   t.field("Player_postion", &GameManager::Player_postion);
   t.field("currentrewartext", &GameManager::currentrewartext);

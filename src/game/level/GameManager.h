@@ -32,14 +32,13 @@ class GameManager : public eng::Component {
   Ref joystick;
 
  private:
-  bool body1 = false, body2 = false, body3 = false, body4 = false, body5 = false, body6 = false,
-       body7 = false, body8 = false, body9 = false, body10 = false, body11 = false, body12 = false,
-       body13 = false, body14 = false, body15 = false, body1a = false, body1b = false, body1c = false,
-       body1d = false, body1e = false;
+  bool body1 = false, body2 = false, body3 = false, body4 = false, body5 = false, body6 = false, body7 = false,
+       body8 = false, body9 = false, body10 = false, body11 = false, body12 = false, body13 = false, body14 = false,
+       body15 = false, body1a = false, body1b = false, body1c = false, body1d = false, body1e = false;
 
  public:
-  Ref enemy1, enemy2, enemy3, enemy4, enemy5, enemy6, enemy7, enemy8, enemy9, enemy10, enemy11, enemy12,
-      enemy13, enemy14, enemy15, enemy1a, enemy1b, enemy1c, enemy1d, enemy1e;
+  Ref enemy1, enemy2, enemy3, enemy4, enemy5, enemy6, enemy7, enemy8, enemy9, enemy10, enemy11, enemy12, enemy13,
+      enemy14, enemy15, enemy1a, enemy1b, enemy1c, enemy1d, enemy1e;
   std::vector<Ref> Level_number;
   std::vector<Ref> Player_postion;
   CRef<eng::Text> currentrewartext;
@@ -76,11 +75,10 @@ class GameManager : public eng::Component {
 
  private:
   static constexpr std::array<bool GameManager::*, slots::kCount> kBodyFlags{
-      &GameManager::body1,  &GameManager::body2,  &GameManager::body3,  &GameManager::body4,
-      &GameManager::body5,  &GameManager::body6,  &GameManager::body7,  &GameManager::body8,
-      &GameManager::body9,  &GameManager::body10, &GameManager::body11, &GameManager::body12,
-      &GameManager::body13, &GameManager::body14, &GameManager::body15, &GameManager::body1a,
-      &GameManager::body1b, &GameManager::body1c, &GameManager::body1d, &GameManager::body1e};
+      &GameManager::body1,  &GameManager::body2,  &GameManager::body3,  &GameManager::body4,  &GameManager::body5,
+      &GameManager::body6,  &GameManager::body7,  &GameManager::body8,  &GameManager::body9,  &GameManager::body10,
+      &GameManager::body11, &GameManager::body12, &GameManager::body13, &GameManager::body14, &GameManager::body15,
+      &GameManager::body1a, &GameManager::body1b, &GameManager::body1c, &GameManager::body1d, &GameManager::body1e};
 
   void Complete();
   void Load();

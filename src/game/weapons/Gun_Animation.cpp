@@ -11,6 +11,8 @@ void Gun_Animation::PlayAnimation() {
   if (eng::Animator* a = gunAnimation.get()) a->set_bool("gunAnimation", true);
 }
 
-void Gun_Animation::describe(eng::TypeBuilder<Gun_Animation>& t) { t.op("PlayAnimation", &Gun_Animation::PlayAnimation); }
+void Gun_Animation::describe(eng::TypeBuilder<Gun_Animation>& t) {
+  t.op("PlayAnimation", &Gun_Animation::PlayAnimation);
+}
 
 ENG_COMPONENT(Gun_Animation);

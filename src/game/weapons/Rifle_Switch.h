@@ -19,8 +19,7 @@ class Rifle_Switch : public eng::Component {
 // Shows the rifle set or the sniper set, and switches between them.
 class Switch_Weapon : public eng::Component {
  public:
-  eng::ObjectRef weapon1, weapon2, scopeButton, shootButton1, shootButton2, interface1, interface2, reload1,
-      reload2;
+  eng::ObjectRef weapon1, weapon2, scopeButton, shootButton1, shootButton2, interface1, interface2, reload1, reload2;
   static int32_t num;
 
   void on_start() override;

@@ -21,9 +21,7 @@ void play_head_shot_sound() {
 
 }  // namespace
 
-void FiringWeapon::find_camera() {
-  fpsCam = eng::ref_of(eng::get_in_parents<eng::Camera>(object()));
-}
+void FiringWeapon::find_camera() { fpsCam = eng::ref_of(eng::get_in_parents<eng::Camera>(object())); }
 
 bool FiringWeapon::cast(eng::RayHit& hit) const {
   const eng::Camera* cam = fpsCam.get();

@@ -100,8 +100,7 @@ std::shared_ptr<AnimatorController> build_controller(const json& j, const std::s
       if (!v.is_boolean()) fail("parameter '" + k + "' must start as true or false");
       c->parameters.push_back({k, v.get<bool>()});
     }
-    std::sort(c->parameters.begin(), c->parameters.end(),
-              [](const auto& a, const auto& b) { return a.name < b.name; });
+    std::sort(c->parameters.begin(), c->parameters.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   }
 
   if (!j.contains("states") || !j["states"].is_array() || j["states"].empty())
@@ -229,25 +228,24 @@ ControllerRef load_controller(LoadContext& ctx, const std::string& name, std::st
 template <>
 struct Codec<ControllerRef> {
   static const FieldCodec& get() {
-    static const FieldCodec c{
-        "an animator controller file",
-        [](const void* v) {
-          const ControllerRef& r = *static_cast<const ControllerRef*>(v);
-          return r ? r->source : std::string("none");
-        },
-        nullptr,  // a controller is chosen in scene data, not by a script
-        [](void* v, const json& j, LoadContext& ctx, std::string& err) {
-          if (j.is_null()) return true;
-          if (!j.is_string()) {
-            err = "expects an animator controller file name";
-            return false;
-          }
-          ControllerRef r = load_controller(ctx, j.get<std::string>(), err);
-          if (!r) return false;
-          *static_cast<ControllerRef*>(v) = std::move(r);
-          return true;
-        },
-        nullptr};
+    static const FieldCodec c{"an animator controller file",
+                              [](const void* v) {
+                                const ControllerRef& r = *static_cast<const ControllerRef*>(v);
+                                return r ? r->source : std::string("none");
+                              },
+                              nullptr,  // a controller is chosen in scene data, not by a script
+                              [](void* v, const json& j, LoadContext& ctx, std::string& err) {
+                                if (j.is_null()) return true;
+                                if (!j.is_string()) {
+                                  err = "expects an animator controller file name";
+                                  return false;
+                                }
+                                ControllerRef r = load_controller(ctx, j.get<std::string>(), err);
+                                if (!r) return false;
+                                *static_cast<ControllerRef*>(v) = std::move(r);
+                                return true;
+                              },
+                              nullptr};
     return c;
   }
 };

@@ -128,4 +128,5 @@ class AnimationWorld : public FrameSystem {
 
 }  // namespace eng
 
-#define ENG_STATE_HOOK(T) static const ::eng::StateHookRegistrar<T> eng_state_hook_##T{#T}
+#define ENG_STATE_HOOK(T) \
+  static const ::eng::StateHookRegistrar<T> eng_state_hook_##T { #T }

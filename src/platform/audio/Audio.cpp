@@ -24,9 +24,7 @@ void Audio::set_paused(bool paused) {
 }
 
 void AudioSource::play() { Engine::current()->audio().play(clip, volume); }
-void AudioSource::play_one_shot(std::string_view other_clip) {
-  Engine::current()->audio().play(other_clip, volume);
-}
+void AudioSource::play_one_shot(std::string_view other_clip) { Engine::current()->audio().play(other_clip, volume); }
 
 void AudioSource::describe(TypeBuilder<AudioSource>& t) {
   t.field("clip", &AudioSource::clip);

@@ -183,8 +183,7 @@ std::string Runner::execute(const Command& c) {
 std::string Runner::call(const Command& c) {
   const std::string& target = c.words[0];
   size_t dot = target.find('.');
-  if (dot == std::string::npos || dot == 0 || dot + 1 == target.size())
-    return "'" + target + "' is not TYPE.OPERATION";
+  if (dot == std::string::npos || dot == 0 || dot + 1 == target.size()) return "'" + target + "' is not TYPE.OPERATION";
   std::string type = target.substr(0, dot), opname = target.substr(dot + 1);
   const TypeInfo* info = Registry::get().find(type);
   if (!info) return "unknown type '" + type + "'";
@@ -194,10 +193,8 @@ std::string Runner::call(const Command& c) {
   if (!comp) return "no " + type + " in the current scene";
   Arg written;
   if (c.words.size() > 1) {
-    if (auto i = parse_int(c.words[1]); i && *i >= INT32_MIN && *i <= INT32_MAX)
-      written = static_cast<int32_t>(*i);
-    else
-      written = c.words[1];
+    if (auto i = parse_int(c.words[1]); i && *i >= INT32_MIN && *i <= INT32_MAX) written = static_cast<int32_t>(*i);
+    else written = c.words[1];
   }
   Arg arg;
   std::string why;

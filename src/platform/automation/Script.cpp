@@ -115,10 +115,13 @@ std::optional<Fail> parse_command(std::string_view name, std::vector<std::string
     Op op;
   };
   static constexpr Entry kOps[] = {
-      {"frames", Op::Frames}, {"wait", Op::Wait},       {"dt", Op::Dt},         {"load", Op::Load},
-      {"button", Op::Button}, {"level", Op::Level},     {"call", Op::Call},     {"look", Op::Look},
-      {"aim", Op::Aim},       {"fire", Op::Fire},       {"destroy", Op::Destroy}, {"set", Op::Set},
-      {"print", Op::Print},   {"screenshot", Op::Screenshot},
+      {"frames", Op::Frames},   {"wait", Op::Wait},
+      {"dt", Op::Dt},           {"load", Op::Load},
+      {"button", Op::Button},   {"level", Op::Level},
+      {"call", Op::Call},       {"look", Op::Look},
+      {"aim", Op::Aim},         {"fire", Op::Fire},
+      {"destroy", Op::Destroy}, {"set", Op::Set},
+      {"print", Op::Print},     {"screenshot", Op::Screenshot},
   };
   const Entry* found = nullptr;
   for (const auto& e : kOps)
@@ -157,8 +160,7 @@ std::optional<Fail> parse_command(std::string_view name, std::vector<std::string
     case Op::Call:
       if (words.empty() || words.size() > 2)
         fail = Fail{"call needs 1 or 2 arguments, got " + std::to_string(words.size())};
-      else if (!is_dotted(words[0]))
-        fail = Fail{"call: " + quote(words[0]) + " is not TYPE.OPERATION"};
+      else if (!is_dotted(words[0])) fail = Fail{"call: " + quote(words[0]) + " is not TYPE.OPERATION"};
       break;
     case Op::Set:
       fail = read_name(name, words, 1);

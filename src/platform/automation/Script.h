@@ -10,7 +10,23 @@
 
 namespace eng::automation {
 
-enum class Op { Frames, Wait, Dt, Load, Button, Level, Call, Look, Aim, Fire, Destroy, Set, Print, PrintActive, Screenshot };
+enum class Op {
+  Frames,
+  Wait,
+  Dt,
+  Load,
+  Button,
+  Level,
+  Call,
+  Look,
+  Aim,
+  Fire,
+  Destroy,
+  Set,
+  Print,
+  PrintActive,
+  Screenshot
+};
 
 struct Command {
   Op op = Op::Frames;

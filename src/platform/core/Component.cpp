@@ -11,23 +11,21 @@ Component::~Component() { stop_sequences(); }
 
 ObjectRef Component::object_ref() const { return object_ ? object_->ref() : ObjectRef{}; }
 
-bool Component::is_active_and_enabled() const {
-  return enabled && !dead_ && object_ && object_->active_in_hierarchy();
-}
+bool Component::is_active_and_enabled() const { return enabled && !dead_ && object_ && object_->active_in_hierarchy(); }
 
 void Component::invoke(std::string_view op, double seconds, Arg arg) {
   const OpInfo* info = type_->op(op);
   if (!info) {
-    warn("delayed call of unknown operation '" + std::string(op) + "' on " + type_->name +
-         " (object " + object_->path() + "); nothing scheduled");
+    warn("delayed call of unknown operation '" + std::string(op) + "' on " + type_->name + " (object " +
+         object_->path() + "); nothing scheduled");
     return;
   }
   // Checked now: the call would otherwise read the wrong kind of argument when it comes due.
   Arg converted;
   std::string why;
   if (!convert_arg(arg, info->arg, converted, why)) {
-    warn("delayed call of operation '" + info->name + "' on " + type_->name + " (object " + object_->path() +
-         ") " + why + "; nothing scheduled");
+    warn("delayed call of operation '" + info->name + "' on " + type_->name + " (object " + object_->path() + ") " +
+         why + "; nothing scheduled");
     return;
   }
   Engine::current()->schedule_call(*this, *info, std::move(converted), seconds);
@@ -45,8 +43,7 @@ void Component::start_sequence(Task task) {
 }
 
 void Component::resume_sequence(uint64_t id) {
-  auto it = std::find_if(sequences_.begin(), sequences_.end(),
-                         [id](const Sequence& s) { return s.id == id; });
+  auto it = std::find_if(sequences_.begin(), sequences_.end(), [id](const Sequence& s) { return s.id == id; });
   if (it == sequences_.end()) return;  // stopped meanwhile
   Task::Handle h = it->handle;
   h.promise().running = true;
@@ -58,8 +55,7 @@ void Component::resume_sequence(uint64_t id) {
   }
   if (h.done()) {
     // The vector may have grown while it ran; find it again.
-    auto again = std::find_if(sequences_.begin(), sequences_.end(),
-                              [id](const Sequence& s) { return s.id == id; });
+    auto again = std::find_if(sequences_.begin(), sequences_.end(), [id](const Sequence& s) { return s.id == id; });
     if (again != sequences_.end()) sequences_.erase(again);
     h.destroy();
   }

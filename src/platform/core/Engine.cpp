@@ -23,9 +23,7 @@ constexpr size_t kPlacedOneByOne = 16;
 }  // namespace
 
 Engine::Engine()
-    : prefs_(std::make_unique<Prefs>()),
-      audio_(std::make_unique<Audio>()),
-      ads_(std::make_unique<LocalAds>(*prefs_)) {
+    : prefs_(std::make_unique<Prefs>()), audio_(std::make_unique<Audio>()), ads_(std::make_unique<LocalAds>(*prefs_)) {
   previous_ = current_;
   current_ = this;
   slots_.emplace_back();  // index 0 stays null
@@ -211,8 +209,12 @@ void Engine::schedule_call(Component& c, const OpInfo& op, Arg arg, double delay
 }
 
 void Engine::schedule_resume(Component& c, uint64_t sequence_id, double delay) {
-  push_timer(resumes_, Timer{clock_ + std::max(0.0, delay), next_timer_seq_++,
-                             ComponentRef<Component>{c.object_ref(), &c}, nullptr, {}, sequence_id});
+  push_timer(resumes_, Timer{clock_ + std::max(0.0, delay),
+                             next_timer_seq_++,
+                             ComponentRef<Component>{c.object_ref(), &c},
+                             nullptr,
+                             {},
+                             sequence_id});
 }
 
 void Engine::run_timers(std::vector<Timer>& heap) {
@@ -252,9 +254,8 @@ bool Engine::request_load(std::string_view name) {
 
 const std::string& Engine::scene_name() const {
   static const std::string none;
-  return scene_index_ >= 0 && scene_index_ < static_cast<int>(build_list_.size())
-             ? build_list_[scene_index_].name
-             : none;
+  return scene_index_ >= 0 && scene_index_ < static_cast<int>(build_list_.size()) ? build_list_[scene_index_].name
+                                                                                  : none;
 }
 
 void Engine::end_scene() {

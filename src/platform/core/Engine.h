@@ -139,9 +139,7 @@ class Engine {
     uint64_t sequence;
   };
   struct TimerLater {
-    bool operator()(const Timer& a, const Timer& b) const {
-      return a.due != b.due ? a.due > b.due : a.seq > b.seq;
-    }
+    bool operator()(const Timer& a, const Timer& b) const { return a.due != b.due ? a.due > b.due : a.seq > b.seq; }
   };
 
   void destroy_recursive(Object& o);

@@ -50,11 +50,10 @@ std::string expand_exponent(std::string_view sci) {
 std::string format_float(double v) {
   if (std::isnan(v)) return "nan";
   // Narrowing a double beyond the float range is undefined, so map it to infinity first.
-  if (std::isinf(v) || std::fabs(v) > std::numeric_limits<float>::max())
-    return v < 0 ? "-inf" : "inf";
+  if (std::isinf(v) || std::fabs(v) > std::numeric_limits<float>::max()) return v < 0 ? "-inf" : "inf";
   const float f = static_cast<float>(v);
   if (f == 0) return "0";  // also catches -0 and tiny negatives that narrow to -0
-  char buf[64];  // shortest float form is at most ~15 characters
+  char buf[64];            // shortest float form is at most ~15 characters
   const auto res = std::to_chars(buf, buf + sizeof buf, f);
   const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
   if (text.find('e') == std::string_view::npos) return std::string(text);

@@ -25,9 +25,7 @@ void log(std::string_view text) {
   }
 }
 
-void warn(std::string_view text) {
-  std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
-}
+void warn(std::string_view text) { std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data()); }
 
 void set_debug_draw(DebugDraw* view) { g_debug = view; }
 namespace debug {

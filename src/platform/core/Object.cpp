@@ -16,7 +16,7 @@ inline const Object* parent_of(ObjectRef r) {
   const Engine* e = Engine::current();
   return e ? e->resolve(r) : nullptr;
 }
-}
+}  // namespace
 
 void Object::touch_tree() {
   const uint64_t v = ++g_tree_clock;

@@ -9,10 +9,14 @@ namespace eng {
 
 const char* arg_kind_name(ArgKind k) {
   switch (k) {
-    case ArgKind::None: return "no argument";
-    case ArgKind::Int: return "a whole number";
-    case ArgKind::Float: return "a number";
-    case ArgKind::Text: return "a word";
+    case ArgKind::None:
+      return "no argument";
+    case ArgKind::Int:
+      return "a whole number";
+    case ArgKind::Float:
+      return "a number";
+    case ArgKind::Text:
+      return "a word";
   }
   return "?";
 }
@@ -30,21 +34,39 @@ bool convert_arg(const Arg& in, ArgKind kind, Arg& out, std::string& err) {
       if (auto* s = std::get_if<std::string>(&in)) out = *s;
       else if (auto* i = std::get_if<int32_t>(&in)) out = std::to_string(*i);
       else if (auto* f = std::get_if<float>(&in)) out = format_float(*f);
-      else { err = "needs a word"; return false; }
+      else {
+        err = "needs a word";
+        return false;
+      }
       return true;
     case ArgKind::Int:
-      if (auto* i = std::get_if<int32_t>(&in)) { out = *i; return true; }
+      if (auto* i = std::get_if<int32_t>(&in)) {
+        out = *i;
+        return true;
+      }
       if (auto* s = std::get_if<std::string>(&in)) {
         auto v = parse_int(*s);
-        if (v && *v >= INT32_MIN && *v <= INT32_MAX) { out = static_cast<int32_t>(*v); return true; }
+        if (v && *v >= INT32_MIN && *v <= INT32_MAX) {
+          out = static_cast<int32_t>(*v);
+          return true;
+        }
       }
       err = "needs a whole number";
       return false;
     case ArgKind::Float:
-      if (auto* f = std::get_if<float>(&in)) { out = *f; return true; }
-      if (auto* i = std::get_if<int32_t>(&in)) { out = static_cast<float>(*i); return true; }
+      if (auto* f = std::get_if<float>(&in)) {
+        out = *f;
+        return true;
+      }
+      if (auto* i = std::get_if<int32_t>(&in)) {
+        out = static_cast<float>(*i);
+        return true;
+      }
       if (auto* s = std::get_if<std::string>(&in)) {
-        if (auto v = parse_number(*s)) { out = static_cast<float>(*v); return true; }
+        if (auto v = parse_number(*s)) {
+          out = static_cast<float>(*v);
+          return true;
+        }
       }
       err = "needs a number";
       return false;

@@ -73,69 +73,66 @@ const FieldCodec& Codec<int32_t>::get() {
 }
 
 const FieldCodec& Codec<float>::get() {
-  static const FieldCodec c{
-      "a number", [](const void* v) { return format_float(as<float>(v)); },
-      [](void* v, std::string_view text, std::string& err) {
-        auto n = parse_number(text);
-        if (!n || !std::isfinite(*n)) {
-          err = "'" + std::string(text) + "' is not a number";
-          return false;
-        }
-        as<float>(v) = static_cast<float>(*n);
-        return true;
-      },
-      [](void* v, const nlohmann::json& j, LoadContext&, std::string& err) {
-        if (!is_float(j)) {
-          err = "expects a number";
-          return false;
-        }
-        as<float>(v) = j.get<float>();
-        return true;
-      },
-      nullptr};
+  static const FieldCodec c{"a number", [](const void* v) { return format_float(as<float>(v)); },
+                            [](void* v, std::string_view text, std::string& err) {
+                              auto n = parse_number(text);
+                              if (!n || !std::isfinite(*n)) {
+                                err = "'" + std::string(text) + "' is not a number";
+                                return false;
+                              }
+                              as<float>(v) = static_cast<float>(*n);
+                              return true;
+                            },
+                            [](void* v, const nlohmann::json& j, LoadContext&, std::string& err) {
+                              if (!is_float(j)) {
+                                err = "expects a number";
+                                return false;
+                              }
+                              as<float>(v) = j.get<float>();
+                              return true;
+                            },
+                            nullptr};
   return c;
 }
 
 const FieldCodec& Codec<bool>::get() {
-  static const FieldCodec c{
-      "true or false", [](const void* v) { return format_bool(as<bool>(v)); },
-      [](void* v, std::string_view text, std::string& err) {
-        auto b = parse_bool(text);
-        if (!b) {
-          err = "'" + std::string(text) + "' is not true or false";
-          return false;
-        }
-        as<bool>(v) = *b;
-        return true;
-      },
-      [](void* v, const nlohmann::json& j, LoadContext&, std::string& err) {
-        if (!j.is_boolean()) {
-          err = "expects true or false";
-          return false;
-        }
-        as<bool>(v) = j.get<bool>();
-        return true;
-      },
-      nullptr};
+  static const FieldCodec c{"true or false", [](const void* v) { return format_bool(as<bool>(v)); },
+                            [](void* v, std::string_view text, std::string& err) {
+                              auto b = parse_bool(text);
+                              if (!b) {
+                                err = "'" + std::string(text) + "' is not true or false";
+                                return false;
+                              }
+                              as<bool>(v) = *b;
+                              return true;
+                            },
+                            [](void* v, const nlohmann::json& j, LoadContext&, std::string& err) {
+                              if (!j.is_boolean()) {
+                                err = "expects true or false";
+                                return false;
+                              }
+                              as<bool>(v) = j.get<bool>();
+                              return true;
+                            },
+                            nullptr};
   return c;
 }
 
 const FieldCodec& Codec<std::string>::get() {
-  static const FieldCodec c{
-      "text", [](const void* v) { return as<std::string>(v); },
-      [](void* v, std::string_view text, std::string&) {
-        as<std::string>(v) = std::string(text);
-        return true;
-      },
-      [](void* v, const nlohmann::json& j, LoadContext&, std::string& err) {
-        if (!j.is_string()) {
-          err = "expects text";
-          return false;
-        }
-        as<std::string>(v) = j.get<std::string>();
-        return true;
-      },
-      nullptr};
+  static const FieldCodec c{"text", [](const void* v) { return as<std::string>(v); },
+                            [](void* v, std::string_view text, std::string&) {
+                              as<std::string>(v) = std::string(text);
+                              return true;
+                            },
+                            [](void* v, const nlohmann::json& j, LoadContext&, std::string& err) {
+                              if (!j.is_string()) {
+                                err = "expects text";
+                                return false;
+                              }
+                              as<std::string>(v) = j.get<std::string>();
+                              return true;
+                            },
+                            nullptr};
   return c;
 }
 
@@ -160,43 +157,41 @@ const FieldCodec& Codec<Vec3>::get() {
 }
 
 const FieldCodec& Codec<ObjectRef>::get() {
-  static const FieldCodec c{
-      "an object path", [](const void* v) { return codec_detail::print_object(as<ObjectRef>(v).get()); },
-      nullptr,
-      [](void* v, const nlohmann::json& j, LoadContext& ctx, std::string& err) {
-        auto* ref = static_cast<ObjectRef*>(v);
-        return codec_detail::object_from_json(j, ctx, err, [ref](ObjectRef o) -> std::string {
-          *ref = o;
-          return "";
-        });
-      },
-      [](const void* v) -> Object* { return as<ObjectRef>(v).get(); }};
+  static const FieldCodec c{"an object path",
+                            [](const void* v) { return codec_detail::print_object(as<ObjectRef>(v).get()); }, nullptr,
+                            [](void* v, const nlohmann::json& j, LoadContext& ctx, std::string& err) {
+                              auto* ref = static_cast<ObjectRef*>(v);
+                              return codec_detail::object_from_json(j, ctx, err, [ref](ObjectRef o) -> std::string {
+                                *ref = o;
+                                return "";
+                              });
+                            },
+                            [](const void* v) -> Object* { return as<ObjectRef>(v).get(); }};
   return c;
 }
 
 const FieldCodec& Codec<Prefab>::get() {
-  static const FieldCodec c{
-      "an object template file",
-      [](const void* v) {
-        const Prefab& p = as<Prefab>(v);
-        return p ? p->source() : std::string("none");
-      },
-      nullptr,
-      [](void* v, const nlohmann::json& j, LoadContext& ctx, std::string& err) {
-        if (j.is_null()) {  // none; an override may empty a template's value
-          as<Prefab>(v) = nullptr;
-          return true;
-        }
-        if (!j.is_string()) {
-          err = "expects an object template file name";
-          return false;
-        }
-        Prefab p = load_prefab(ctx, j.get<std::string>(), err);
-        if (!p) return false;
-        as<Prefab>(v) = std::move(p);
-        return true;
-      },
-      nullptr};
+  static const FieldCodec c{"an object template file",
+                            [](const void* v) {
+                              const Prefab& p = as<Prefab>(v);
+                              return p ? p->source() : std::string("none");
+                            },
+                            nullptr,
+                            [](void* v, const nlohmann::json& j, LoadContext& ctx, std::string& err) {
+                              if (j.is_null()) {  // none; an override may empty a template's value
+                                as<Prefab>(v) = nullptr;
+                                return true;
+                              }
+                              if (!j.is_string()) {
+                                err = "expects an object template file name";
+                                return false;
+                              }
+                              Prefab p = load_prefab(ctx, j.get<std::string>(), err);
+                              if (!p) return false;
+                              as<Prefab>(v) = std::move(p);
+                              return true;
+                            },
+                            nullptr};
   return c;
 }
 

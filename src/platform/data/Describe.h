@@ -73,9 +73,7 @@ struct Codec<ComponentRef<T>> {
   static const FieldCodec& get() {
     static const FieldCodec c{
         "a path to an object with a component",
-        [](const void* v) {
-          return codec_detail::print_component(static_cast<const ComponentRef<T>*>(v)->get());
-        },
+        [](const void* v) { return codec_detail::print_component(static_cast<const ComponentRef<T>*>(v)->get()); },
         nullptr,
         [](void* v, const nlohmann::json& j, LoadContext& ctx, std::string& err) {
           auto* ref = static_cast<ComponentRef<T>*>(v);
@@ -94,35 +92,34 @@ struct Codec<ComponentRef<T>> {
 template <class X>
 struct Codec<std::vector<X>> {
   static const FieldCodec& get() {
-    static const FieldCodec c{
-        "a list",
-        [](const void* v) {
-          auto& list = *static_cast<const std::vector<X>*>(v);
-          std::string s = "[";
-          for (size_t i = 0; i < list.size(); ++i) {
-            if (i) s += ", ";
-            s += Codec<X>::get().print(&list[i]);
-          }
-          return s + "]";
-        },
-        nullptr,
-        [](void* v, const nlohmann::json& j, LoadContext& ctx, std::string& err) {
-          if (!j.is_array()) {
-            err = std::string("expects a list of ") + Codec<X>::get().kind;
-            return false;
-          }
-          auto& list = *static_cast<std::vector<X>*>(v);
-          list.clear();
-          list.resize(j.size());  // sized once: deferred references point into it
-          for (size_t i = 0; i < j.size(); ++i) {
-            if (!Codec<X>::get().from_json(&list[i], j[i], ctx, err)) {
-              err = "entry " + std::to_string(i) + ": " + err;
-              return false;
-            }
-          }
-          return true;
-        },
-        nullptr};
+    static const FieldCodec c{"a list",
+                              [](const void* v) {
+                                auto& list = *static_cast<const std::vector<X>*>(v);
+                                std::string s = "[";
+                                for (size_t i = 0; i < list.size(); ++i) {
+                                  if (i) s += ", ";
+                                  s += Codec<X>::get().print(&list[i]);
+                                }
+                                return s + "]";
+                              },
+                              nullptr,
+                              [](void* v, const nlohmann::json& j, LoadContext& ctx, std::string& err) {
+                                if (!j.is_array()) {
+                                  err = std::string("expects a list of ") + Codec<X>::get().kind;
+                                  return false;
+                                }
+                                auto& list = *static_cast<std::vector<X>*>(v);
+                                list.clear();
+                                list.resize(j.size());  // sized once: deferred references point into it
+                                for (size_t i = 0; i < j.size(); ++i) {
+                                  if (!Codec<X>::get().from_json(&list[i], j[i], ctx, err)) {
+                                    err = "entry " + std::to_string(i) + ": " + err;
+                                    return false;
+                                  }
+                                }
+                                return true;
+                              },
+                              nullptr};
     return c;
   }
 };
@@ -167,19 +164,16 @@ class TypeBuilder {
     t_.ops.push_back({name, ArgKind::None, [fn](Component& c, const Arg&) { (static_cast<T&>(c).*fn)(); }});
   }
   void op(const char* name, void (T::*fn)(int)) {
-    t_.ops.push_back({name, ArgKind::Int, [fn](Component& c, const Arg& a) {
-                        (static_cast<T&>(c).*fn)(std::get<int32_t>(a));
-                      }});
+    t_.ops.push_back(
+        {name, ArgKind::Int, [fn](Component& c, const Arg& a) { (static_cast<T&>(c).*fn)(std::get<int32_t>(a)); }});
   }
   void op(const char* name, void (T::*fn)(float)) {
-    t_.ops.push_back({name, ArgKind::Float, [fn](Component& c, const Arg& a) {
-                        (static_cast<T&>(c).*fn)(std::get<float>(a));
-                      }});
+    t_.ops.push_back(
+        {name, ArgKind::Float, [fn](Component& c, const Arg& a) { (static_cast<T&>(c).*fn)(std::get<float>(a)); }});
   }
   void op(const char* name, void (T::*fn)(std::string)) {
-    t_.ops.push_back({name, ArgKind::Text, [fn](Component& c, const Arg& a) {
-                        (static_cast<T&>(c).*fn)(std::get<std::string>(a));
-                      }});
+    t_.ops.push_back({name, ArgKind::Text,
+                      [fn](Component& c, const Arg& a) { (static_cast<T&>(c).*fn)(std::get<std::string>(a)); }});
   }
   // The operation that the scripted `button NAME` presses go to in this type's scene.
   void dispatcher(const char* op_name) { t_.dispatcher = op_name; }
@@ -207,5 +201,7 @@ struct Registrar {
 
 }  // namespace eng
 
-#define ENG_COMPONENT(T) static const ::eng::Registrar<T> eng_registrar_##T{#T}
-#define ENG_COMPONENT_NAMED(T, NAME) static const ::eng::Registrar<T> eng_registrar_##T{NAME}
+#define ENG_COMPONENT(T) \
+  static const ::eng::Registrar<T> eng_registrar_##T { #T }
+#define ENG_COMPONENT_NAMED(T, NAME) \
+  static const ::eng::Registrar<T> eng_registrar_##T { NAME }

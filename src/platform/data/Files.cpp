@@ -42,7 +42,7 @@ int write_durably(const std::filesystem::path& tmp, const std::string& data, con
     step = "close temporary file";
     err = errno;
   }
-  if (err != 0) ::unlink(tmp.c_str()); // our own partial file; the one it was to replace is untouched
+  if (err != 0) ::unlink(tmp.c_str());  // our own partial file; the one it was to replace is untouched
   return err;
 }
 

@@ -15,7 +15,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr int kMaxDepth = 64;           // nesting of objects and templates
+constexpr int kMaxDepth = 64;  // nesting of objects and templates
 constexpr size_t kMaxFileBytes = 64u << 20;
 
 struct LoadError {
@@ -75,8 +75,9 @@ class Builder final : public LoadContext {
   // Builds every object of `list` under `parent` (null: the scene's top).
   void build_list(const json& list, ObjectRef parent, const std::string& file, const std::string& where_obj,
                   int depth) {
-    if (!list.is_array()) fail(file + ": " + (where_obj.empty() ? "" : where_obj + ": ") + "\"" +
-                                   (where_obj.empty() ? "objects" : "children") + "\" must be a list");
+    if (!list.is_array())
+      fail(file + ": " + (where_obj.empty() ? "" : where_obj + ": ") + "\"" +
+           (where_obj.empty() ? "objects" : "children") + "\" must be a list");
     for (const json& o : list) build_object(o, parent, file, depth);
   }
 
@@ -207,11 +208,11 @@ std::shared_ptr<TemplateData> load_template(const fs::path& assets, const std::s
   return t;
 }
 
-const char* const kObjectKeys[] = {"name", "tag", "active", "position", "rotation", "components",
-                                   "children", "template", "overrides"};
+const char* const kObjectKeys[] = {"name",       "tag",      "active",   "position", "rotation",
+                                   "components", "children", "template", "overrides"};
 
 ObjectRef Builder::build_object(const json& j, ObjectRef parent, const std::string& file, int depth,
-                               bool template_root) {
+                                bool template_root) {
   std::string parent_path = parent ? parent->path() : "";
   auto here = [&](const std::string& name) { return parent_path.empty() ? name : parent_path + "/" + name; };
   if (depth > kMaxDepth) fail(file + ": " + here("?") + ": objects or templates nest too deeply");
@@ -435,9 +436,8 @@ bool SceneLoader::load_build_list(std::vector<SceneEntry>& out, std::string& err
 }
 
 void SceneLoader::attach(Engine& e) {
-  e.set_scene_builder([this](Engine& eng, const SceneEntry& s, std::string& err) {
-    return load_scene_file(eng, s.file, err);
-  });
+  e.set_scene_builder(
+      [this](Engine& eng, const SceneEntry& s, std::string& err) { return load_scene_file(eng, s.file, err); });
 }
 
 }  // namespace eng

@@ -10,11 +10,11 @@
 #include <map>
 #include <thread>
 
+#include "platform/audio/Audio.h"
 #include "platform/automation/Runner.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
-#include "platform/audio/Audio.h"
 #include "platform/desktop/DesktopPrefs.h"
 #include "platform/desktop/MixerAudio.h"
 #include "platform/desktop/Recorder.h"
@@ -86,7 +86,8 @@ struct Desktop::Impl {
   LocalAds* ads() { return dynamic_cast<LocalAds*>(&e.ads()); }
 
   void make_controls(Recorder* rec) {
-    controls = std::make_unique<Controls>(e, names.controls, [this] { return layout(); }, rec);
+    controls = std::make_unique<Controls>(
+        e, names.controls, [this] { return layout(); }, rec);
   }
 
   void apply_prefs() {
@@ -397,7 +398,8 @@ int Desktop::play(const std::string& record_file) {
     d.overlays.update(d.e, d.ads(), d.controls->ui(), dt);
     d.draw(dt);
     if (d.prefs.frame_cap > 0) {
-      const auto due = now + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / d.prefs.frame_cap));
+      const auto due =
+          now + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / d.prefs.frame_cap));
       std::this_thread::sleep_until(due);
     }
   }

@@ -62,15 +62,23 @@ std::vector<SettingRow> setting_rows(const DesktopPrefs& s) {
 
 bool step_setting(DesktopPrefs& s, int row, int direction) {
   const int d = direction < 0 ? -1 : 1;
-  auto step = [d](float v, float lo, float hi) {
-    return std::clamp(std::round((v + 0.1f * d) * 10) / 10, lo, hi);
-  };
+  auto step = [d](float v, float lo, float hi) { return std::clamp(std::round((v + 0.1f * d) * 10) / 10, lo, hi); };
   switch (row) {
-    case 0: s.look_sensitivity = step(s.look_sensitivity, 0.1f, 5); return true;
-    case 1: s.scoped_sensitivity = step(s.scoped_sensitivity, 0.1f, 5); return true;
-    case 2: s.invert_look = !s.invert_look; return true;
-    case 3: s.effects_volume = std::clamp(s.effects_volume + 10 * d, 0, 100); return true;
-    case 4: s.ui_scale = std::clamp(s.ui_scale + 10 * d, 70, 150); return true;
+    case 0:
+      s.look_sensitivity = step(s.look_sensitivity, 0.1f, 5);
+      return true;
+    case 1:
+      s.scoped_sensitivity = step(s.scoped_sensitivity, 0.1f, 5);
+      return true;
+    case 2:
+      s.invert_look = !s.invert_look;
+      return true;
+    case 3:
+      s.effects_volume = std::clamp(s.effects_volume + 10 * d, 0, 100);
+      return true;
+    case 4:
+      s.ui_scale = std::clamp(s.ui_scale + 10 * d, 70, 150);
+      return true;
     case 5: {
       const int n = static_cast<int>(std::size(kCaps));
       int i = 0;
@@ -78,7 +86,8 @@ bool step_setting(DesktopPrefs& s, int row, int direction) {
       s.frame_cap = kCaps[std::clamp(i + d, 0, n - 1)];
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 

@@ -82,8 +82,8 @@ bool Font::load(const std::string& file, float pixel_height, std::string& err) {
 }
 
 const Font::Glyph* Font::glyph(uint32_t cp) const {
-  auto it = std::lower_bound(glyphs_.begin(), glyphs_.end(), cp,
-                             [](const Glyph& g, uint32_t c) { return g.codepoint < c; });
+  auto it =
+      std::lower_bound(glyphs_.begin(), glyphs_.end(), cp, [](const Glyph& g, uint32_t c) { return g.codepoint < c; });
   if (it != glyphs_.end() && it->codepoint == cp) return &*it;
   if (cp != '?') return glyph('?');
   return nullptr;

@@ -51,17 +51,14 @@ class SdlMixerAudio final : public MixerAudio {
     started_[ch] = ++starts_;
     // The volume is set before the start so the first buffer is already at the right level.
     Mix_Volume(ch, mixer_volume(ch));
-    if (Mix_PlayChannel(ch, chunk, 0) < 0)
-      warn("sound: cannot play " + std::string(clip) + ": " + Mix_GetError());
+    if (Mix_PlayChannel(ch, chunk, 0) < 0) warn("sound: cannot play " + std::string(clip) + ": " + Mix_GetError());
   }
 
   void set_paused(bool paused) override {
     if (paused == paused_) return;
     paused_ = paused;
-    if (paused)
-      Mix_Pause(-1);
-    else
-      Mix_Resume(-1);
+    if (paused) Mix_Pause(-1);
+    else Mix_Resume(-1);
   }
 
   void set_effects_volume(float volume) override {
@@ -71,9 +68,7 @@ class SdlMixerAudio final : public MixerAudio {
   float effects_volume() const override { return effects_; }
 
  private:
-  int mixer_volume(int ch) const {
-    return static_cast<int>(std::lround(clip_volume_[ch] * effects_ * MIX_MAX_VOLUME));
-  }
+  int mixer_volume(int ch) const { return static_cast<int>(std::lround(clip_volume_[ch] * effects_ * MIX_MAX_VOLUME)); }
 
   // A clip that fails to load is remembered as null, so it is reported once, not every shot.
   Mix_Chunk* load(std::string_view clip) {

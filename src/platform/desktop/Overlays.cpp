@@ -107,7 +107,8 @@ std::vector<OverlayWidget> Overlays::widgets(const Engine& e, const LocalAds* ad
     // A strip at the bottom edge, narrow enough to leave the corner buttons free.
     Rect strip = centred(cx, 40, 1000, 80);
     out.push_back(panel(strip, {0.96f, 0.96f, 0.9f, 1}));
-    out.push_back(label(centred(cx - 120, 40, 700, 70), "Shooter Pro: twenty levels, no ads", 34, {0.1f, 0.1f, 0.1f, 1}));
+    out.push_back(
+        label(centred(cx - 120, 40, 700, 70), "Shooter Pro: twenty levels, no ads", 34, {0.1f, 0.1f, 0.1f, 1}));
     OverlayWidget tag = label(centred(cx + 400, 40, 140, 50), "AD", 30, kWhite, true);
     tag.fill = {0.85f, 0.55f, 0.1f, 1};
     out.push_back(tag);
@@ -159,7 +160,8 @@ std::vector<OverlayWidget> Overlays::widgets(const Engine& e, const LocalAds* ad
     out.push_back(label(centred(cx, cy - 60, 1200, 90),
                         done ? "Reward earned!" : "Reward in " + seconds_left(kRewardedLength, rewarded_age_) + " s",
                         56, done ? kGold : kSoft, true));
-    out.push_back(button(centred(cx, cy - 260, 460, 130), "Close", OverlayWidget::kCloseRewarded, done ? kGo : kGrey, done));
+    out.push_back(
+        button(centred(cx, cy - 260, 460, 130), "Close", OverlayWidget::kCloseRewarded, done ? kGo : kGrey, done));
   }
   return out;
 }
@@ -178,15 +180,24 @@ bool Overlays::press(float px, float py, const Engine& e, LocalAds* ads, const U
     }
     if (!it->enabled) return true;
     switch (it->action) {
-      case OverlayWidget::kCloseInterstitial: if (ads) ads->interstitial_pending = false; break;
-      case OverlayWidget::kCloseRewarded: if (ads) ads->rewarded_pending = false; break;
-      case OverlayWidget::kOpenSettings: settings_open = true; break;
-      case OverlayWidget::kCloseSettings: settings_open = false; break;
+      case OverlayWidget::kCloseInterstitial:
+        if (ads) ads->interstitial_pending = false;
+        break;
+      case OverlayWidget::kCloseRewarded:
+        if (ads) ads->rewarded_pending = false;
+        break;
+      case OverlayWidget::kOpenSettings:
+        settings_open = true;
+        break;
+      case OverlayWidget::kCloseSettings:
+        settings_open = false;
+        break;
       case OverlayWidget::kSettingDown:
       case OverlayWidget::kSettingUp:
         prefs_changed = step_setting(prefs, it->row, it->action == OverlayWidget::kSettingUp ? 1 : -1) || prefs_changed;
         break;
-      default: break;
+      default:
+        break;
     }
     return true;
   }

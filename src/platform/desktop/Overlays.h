@@ -37,9 +37,9 @@ struct OverlayWidget {
   Rgba text_color;
   bool bold = false;
   Action action = kNone;
-  int row = 0;           // the setting row of a step
-  bool enabled = true;   // drawn dimmed and ignored by presses when not
-  float progress = -1;   // 0..1: the fill is a bar drawn to this fraction from the left
+  int row = 0;          // the setting row of a step
+  bool enabled = true;  // drawn dimmed and ignored by presses when not
+  float progress = -1;  // 0..1: the fill is a bar drawn to this fraction from the left
 };
 
 class Overlays {
@@ -76,7 +76,7 @@ class Overlays {
   OverlayNames names_;
   float interstitial_age_ = -1;  // seconds shown; -1 while none is pending
   float rewarded_age_ = -1;
-  ObjectRef loading_;            // the loading panel shown, and for how long
+  ObjectRef loading_;  // the loading panel shown, and for how long
   float loading_age_ = 0;
   float loading_seconds_ = 0;
 };

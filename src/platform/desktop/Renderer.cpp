@@ -387,7 +387,8 @@ struct Renderer::Impl {
     draw_mesh(Mesh::Sphere, base * translate({0, mid / 2, 0}) * scale(Vec3{1, 1, 1} * (2 * radius)), c);
     draw_mesh(Mesh::Sphere, base * translate({0, -mid / 2, 0}) * scale(Vec3{1, 1, 1} * (2 * radius)), c);
   }
-  void begin_pass(const Camera& cam, const Object& pose, float aspect, float near_plane, float far_plane, float fog_density);
+  void begin_pass(const Camera& cam, const Object& pose, float aspect, float near_plane, float far_plane,
+                  float fog_density);
   void sky(const Camera& cam, const Object& pose, float aspect);
   void world(const Engine& e, const Camera& main);
   void collider(const Collider& c, bool static_look);
@@ -400,7 +401,9 @@ struct Renderer::Impl {
   // UI
   void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Rgba c, Kind k,
             const Rect& clip);
-  void rect(const Rect& r, Rgba c, const Rect& clip, Kind k = kSolid) { quad(r.x0, r.y0, r.x1, r.y1, -1, -1, 1, 1, c, k, clip); }
+  void rect(const Rect& r, Rgba c, const Rect& clip, Kind k = kSolid) {
+    quad(r.x0, r.y0, r.x1, r.y1, -1, -1, 1, 1, c, k, clip);
+  }
   void text(std::string_view s, const Rect& r, float size_px, Rgba c, bool bold, const Rect& clip);
   void image(const UiItem& it, const Rect& r, Rgba tintc, const Rect& clip);
   void draw_ui(const DrawState& s);
@@ -470,8 +473,8 @@ bool Renderer::Impl::init(const std::string& font_dir, std::string& err) {
     glGenTextures(1, &font_tex[k]);
     glBindTexture(GL_TEXTURE_2D, font_tex[k]);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, fonts[k].atlas_width(), fonts[k].atlas_height(), 0, GL_RED,
-                 GL_UNSIGNED_BYTE, fonts[k].atlas().data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, fonts[k].atlas_width(), fonts[k].atlas_height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                 fonts[k].atlas().data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -649,8 +652,8 @@ void Renderer::Impl::character(const Object& root, const Animator& anim, bool ci
   const float hip = std::max(0.45f, body_bottom + body_r * 0.9f);
   for (int side : {-1, 1}) {
     const float a = swing * static_cast<float>(side);
-    box(base * translate({body_at.x + 0.14f * side, hip, body_at.z}) * rot_x(a), {0, -hip / 2, 0},
-        {0.17f, hip, 0.19f}, legs);
+    box(base * translate({body_at.x + 0.14f * side, hip, body_at.z}) * rot_x(a), {0, -hip / 2, 0}, {0.17f, hip, 0.19f},
+        legs);
   }
   const float shoulder = body_top - body_r * 0.7f;
   for (int side : {-1, 1}) {
@@ -661,12 +664,22 @@ void Renderer::Impl::character(const Object& root, const Animator& anim, bool ci
   draw_mesh(Mesh::Sphere, base * translate(head_at) * scale(Vec3{1, 1, 1} * (2 * head_r)), skin);
   if (civilian) {
     const Color3 straw{0.9f, 0.78f, 0.36f};
-    draw_mesh(Mesh::Cylinder, base * translate(head_at + Vec3{0, head_r * 0.7f, 0}) * scale({head_r * 3.4f, 0.035f, head_r * 3.4f}), straw);
-    draw_mesh(Mesh::Cylinder, base * translate(head_at + Vec3{0, head_r * 1.2f, 0}) * scale({head_r * 2.0f, head_r * 1.1f, head_r * 2.0f}), tint(straw, 0.8f));
+    draw_mesh(Mesh::Cylinder,
+              base * translate(head_at + Vec3{0, head_r * 0.7f, 0}) * scale({head_r * 3.4f, 0.035f, head_r * 3.4f}),
+              straw);
+    draw_mesh(
+        Mesh::Cylinder,
+        base * translate(head_at + Vec3{0, head_r * 1.2f, 0}) * scale({head_r * 2.0f, head_r * 1.1f, head_r * 2.0f}),
+        tint(straw, 0.8f));
   } else {
     const Color3 helmet{0.33f, 0.09f, 0.07f};
-    draw_mesh(Mesh::Sphere, base * translate(head_at + Vec3{0, head_r * 0.35f, 0}) * scale({head_r * 2.3f, head_r * 1.6f, head_r * 2.3f}), helmet);
-    draw_mesh(Mesh::Cylinder, base * translate(head_at + Vec3{0, head_r * 0.2f, 0}) * scale({head_r * 2.6f, 0.03f, head_r * 2.6f}), tint(helmet, 0.8f));
+    draw_mesh(
+        Mesh::Sphere,
+        base * translate(head_at + Vec3{0, head_r * 0.35f, 0}) * scale({head_r * 2.3f, head_r * 1.6f, head_r * 2.3f}),
+        helmet);
+    draw_mesh(Mesh::Cylinder,
+              base * translate(head_at + Vec3{0, head_r * 0.2f, 0}) * scale({head_r * 2.6f, 0.03f, head_r * 2.6f}),
+              tint(helmet, 0.8f));
     // The gun: aimed forward at the shoulder when shooting, slung low otherwise.
     const float kick = shooting ? std::max(0.0f, std::sin(t * 9)) * 0.05f : 0;
     const M4 g = shooting ? base * translate({body_at.x + 0.2f, shoulder - 0.02f, body_at.z + 0.38f - kick})
@@ -676,7 +689,8 @@ void Renderer::Impl::character(const Object& root, const Animator& anim, bool ci
 }
 
 void Renderer::Impl::gun(const M4& at, GunStyle style, int variant, float kick, float scale_by) {
-  static const Color3 kFinish[4] = {{0.2f, 0.2f, 0.22f}, {0.55f, 0.45f, 0.3f}, {0.3f, 0.36f, 0.2f}, {0.3f, 0.35f, 0.43f}};
+  static const Color3 kFinish[4] = {
+      {0.2f, 0.2f, 0.22f}, {0.55f, 0.45f, 0.3f}, {0.3f, 0.36f, 0.2f}, {0.3f, 0.35f, 0.43f}};
   const Color3 body = kFinish[std::max(0, variant - 1) % 4], metal{0.07f, 0.07f, 0.08f};
   M4 b = at * scale(Vec3{1, 1, 1} * scale_by) * translate({0, 0, -kick}) * rot_x(-kick * 60);
   if (style == GunStyle::Sniper) {
@@ -724,7 +738,8 @@ bool gun_name(const std::string& name, const GunModel& g, int& variant) {
     variant = 1;
     return rest.empty();
   }
-  if (rest.empty() || rest.size() > 3 || !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  if (rest.empty() || rest.size() > 3 ||
+      !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return false;
   variant = std::stoi(rest);
   return true;
@@ -761,8 +776,7 @@ void Renderer::Impl::world(const Engine& e, const Camera& main) {
       if (auto* c = dynamic_cast<const Collider*>(comp.get()); c && c->enabled && !c->is_trigger) {
         if (is_ground(*c)) grounds.push_back(c);
         else collider(*c, c->is_static);
-      }
-      else if (auto* fx = dynamic_cast<const ParticleEffect*>(comp.get()); fx && fx->enabled && fx->showing())
+      } else if (auto* fx = dynamic_cast<const ParticleEffect*>(comp.get()); fx && fx->enabled && fx->showing())
         flash(*fx, 1);
     }
     int variant = 1;
@@ -804,7 +818,8 @@ void Renderer::Impl::lines(const std::vector<DebugLines::Line>& l) {
   if (l.empty()) return;
   std::vector<float> v;
   v.reserve(l.size() * 12);
-  for (auto& s : l) v.insert(v.end(), {s.a.x, s.a.y, s.a.z, s.c.r, s.c.g, s.c.b, s.b.x, s.b.y, s.b.z, s.c.r, s.c.g, s.c.b});
+  for (auto& s : l)
+    v.insert(v.end(), {s.a.x, s.a.y, s.a.z, s.c.r, s.c.g, s.c.b, s.b.x, s.b.y, s.b.z, s.c.r, s.c.g, s.c.b});
   glUseProgram(line_prog);
   glUniformMatrix4fv(glGetUniformLocation(line_prog, "u_viewproj"), 1, GL_FALSE, viewproj.m);
   glBindVertexArray(line_vao);
@@ -857,7 +872,8 @@ void Renderer::Impl::image(const UiItem& it, const Rect& r, Rgba c, const Rect& 
   if (!look.scope_sprite.empty() && sprite == look.scope_sprite) {
     // Black all round a clear circle, with the reticle across it.
     const float R = std::min(r.w(), r.h()) * 0.46f, cx = r.cx(), cy = r.cy();
-    quad(r.x0, r.y0, r.x1, r.y1, (r.x0 - cx) / R, (r.y0 - cy) / R, (r.x1 - cx) / R, (r.y1 - cy) / R, {0, 0, 0, 1}, kScope, clip);
+    quad(r.x0, r.y0, r.x1, r.y1, (r.x0 - cx) / R, (r.y0 - cy) / R, (r.x1 - cx) / R, (r.y1 - cy) / R, {0, 0, 0, 1},
+         kScope, clip);
     const Rgba ink{0, 0, 0, 0.9f};
     rect({cx - R, cy - 1, cx + R, cy + 1}, ink, clip);
     rect({cx - 1, cy - R, cx + 1, cy + R}, ink, clip);
@@ -886,7 +902,9 @@ void Renderer::Impl::image(const UiItem& it, const Rect& r, Rgba c, const Rect& 
     const float cx = r.cx() - s * 0.12f, cy = r.cy();
     rect({cx - s * 0.26f, cy - s * 0.12f, cx - s * 0.1f, cy + s * 0.12f}, c, clip);
     rect({cx - s * 0.1f, cy - s * 0.24f, cx + s * 0.02f, cy + s * 0.24f}, c, clip);
-    if (off) text("\xE2\x9C\x95", {cx + s * 0.05f, cy - s * 0.25f, cx + s * 0.45f, cy + s * 0.25f}, s * 0.45f, {0.95f, 0.3f, 0.3f, c.a}, true, clip);
+    if (off)
+      text("\xE2\x9C\x95", {cx + s * 0.05f, cy - s * 0.25f, cx + s * 0.45f, cy + s * 0.25f}, s * 0.45f,
+           {0.95f, 0.3f, 0.3f, c.a}, true, clip);
     else text(")))", {cx + s * 0.05f, cy - s * 0.25f, cx + s * 0.45f, cy + s * 0.25f}, s * 0.42f, c, true, clip);
     return;
   }
@@ -918,7 +936,8 @@ void Renderer::Impl::draw_ui(const DrawState& s) {
       Rgba c{1, 1, 1, 1};
       parse_color(it.text->color, c);
       if (it.dimmed) c.a *= 0.55f;
-      text(it.text->text, r, it.text->size * f.scale, c, it.text->size >= 56 || (it.parent >= 0 && f.items[it.parent].button), clip);
+      text(it.text->text, r, it.text->size * f.scale, c,
+           it.text->size >= 56 || (it.parent >= 0 && f.items[it.parent].button), clip);
     }
   }
   const Rect screen{0, 0, static_cast<float>(s.width), static_cast<float>(s.height)};
@@ -1019,7 +1038,8 @@ void Renderer::draw(const Engine& e, const DrawState& s) {
     pose.active_nodes(nodes);
     for (ObjectRef n : nodes)
       if (const Object* o = n.get())
-        if (auto* c = o->get<Camera>(); c && c != main && c->is_active_and_enabled() && c->depth > main->depth) weapon = c;
+        if (auto* c = o->get<Camera>(); c && c != main && c->is_active_and_enabled() && c->depth > main->depth)
+          weapon = c;
     if (weapon) {
       glClear(GL_DEPTH_BUFFER_BIT);
       d.begin_pass(*weapon, weapon->object(), aspect, 0.02f, 20, 0);

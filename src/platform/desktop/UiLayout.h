@@ -40,32 +40,30 @@ bool parse_color(std::string_view text, Rgba& out);
 struct UiItem {
   Object* object = nullptr;
   RectLayout* layout = nullptr;
-  Rect rect;               // canvas units
-  Rect clip;               // what of it may show (scroll views clip their content)
-  int parent = -1;         // the nearest laid-out ancestor's index
-  int end = 0;             // one past the last item of its subtree
+  Rect rect;        // canvas units
+  Rect clip;        // what of it may show (scroll views clip their content)
+  int parent = -1;  // the nearest laid-out ancestor's index
+  int end = 0;      // one past the last item of its subtree
   Button* button = nullptr;
   Text* text = nullptr;
   Image* image = nullptr;
   ScrollView* scroll = nullptr;
-  Rgba fill;               // the layout's colour; alpha 0 when it has none
-  bool covers = false;     // a filled full-screen panel: it takes all input while shown
-  bool dimmed = false;     // on or under a button that cannot be pressed now
+  Rgba fill;            // the layout's colour; alpha 0 when it has none
+  bool covers = false;  // a filled full-screen panel: it takes all input while shown
+  bool dimmed = false;  // on or under a button that cannot be pressed now
 };
 
 struct UiFrame {
-  std::vector<UiItem> items;  // drawing order: parents before children, later on top
-  float scale = 1;            // window pixels per canvas unit
+  std::vector<UiItem> items;                     // drawing order: parents before children, later on top
+  float scale = 1;                               // window pixels per canvas unit
   float width = kRefWidth, height = kRefHeight;  // the canvas, in canvas units
   float window_w = kRefWidth, window_h = kRefHeight;
-  int cover = -1;             // the top-most covering item, or -1
+  int cover = -1;  // the top-most covering item, or -1
 
   // Window pixels (origin top left, y down) to canvas units, and back.
   void to_canvas(float px, float py, float& x, float& y) const;
   Rect to_window(const Rect& r) const;  // y down: y0 is the top edge
-  bool owned_by_cover(int item) const {
-    return cover < 0 || (item >= cover && item < items[cover].end);
-  }
+  bool owned_by_cover(int item) const { return cover < 0 || (item >= cover && item < items[cover].end); }
   int find(const Object* o) const;  // the item of an object, or -1
 };
 

@@ -16,7 +16,7 @@ class ParticleEffect : public Component {
   void play();
   uint32_t plays() const { return plays_; }
   double last_played() const { return last_played_; }  // game time, or -1 if never
-  bool showing() const;  // within `duration` of the last play
+  bool showing() const;                                // within `duration` of the last play
 
   static void describe(TypeBuilder<ParticleEffect>& t);
 

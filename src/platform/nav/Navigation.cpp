@@ -16,8 +16,8 @@
 #include <system_error>
 
 #include "platform/core/Log.h"
-#include "platform/data/Files.h"
 #include "platform/data/Describe.h"
+#include "platform/data/Files.h"
 #include "platform/physics/Physics.h"
 
 namespace eng {
@@ -148,8 +148,7 @@ struct Geometry {
     const float h[3] = {std::fabs(half.x), std::fabs(half.y), std::fabs(half.z)};
     const int first = static_cast<int>(verts.size() / 3);
     for (int i = 0; i < 8; ++i) {
-      Vec3 p = base + ax[0] * (i & 1 ? h[0] : -h[0]) + ax[1] * (i & 2 ? h[1] : -h[1]) +
-               ax[2] * (i & 4 ? h[2] : -h[2]);
+      Vec3 p = base + ax[0] * (i & 1 ? h[0] : -h[0]) + ax[1] * (i & 2 ? h[1] : -h[1]) + ax[2] * (i & 4 ? h[2] : -h[2]);
       verts.insert(verts.end(), {p.x, p.y, p.z});
     }
     // Each face: the axis it faces along, its sign, and its corners (bit patterns) in a ring.
@@ -448,8 +447,7 @@ bool NavigationWorld::Impl::read_baked(uint64_t key, std::vector<unsigned char>&
     if (why.empty()) {
       size = get_u64(head + 16);
       sum = get_u64(head + 24);
-      if (!std::equal(kBakeMagic, kBakeMagic + 4, head))
-        why = "is not a baked navigation mesh";
+      if (!std::equal(kBakeMagic, kBakeMagic + 4, head)) why = "is not a baked navigation mesh";
       else if (get_u32(head + 4) != kBakeFormat)
         why = "has format " + std::to_string(get_u32(head + 4)) + ", not " + std::to_string(kBakeFormat);
       else if (get_u64(head + 8) != key)
@@ -461,19 +459,16 @@ bool NavigationWorld::Impl::read_baked(uint64_t key, std::vector<unsigned char>&
       data.resize(static_cast<size_t>(size));
       got = std::fread(data.data(), 1, data.size(), f.get());
       if (got < data.size())
-        why = std::ferror(f.get()) ? "cannot be read"
-                                   : "is cut short (" + std::to_string(got) + " of " + std::to_string(size) +
-                                         " bytes of mesh)";
-      else if (std::fgetc(f.get()) != EOF)
-        why = "has bytes past its mesh";
+        why = std::ferror(f.get())
+                  ? "cannot be read"
+                  : "is cut short (" + std::to_string(got) + " of " + std::to_string(size) + " bytes of mesh)";
+      else if (std::fgetc(f.get()) != EOF) why = "has bytes past its mesh";
     }
     if (why.empty()) {
       Fnv check;
       check.bytes(data.data(), data.size());
-      if (check.h != sum)
-        why = "is damaged (its checksum does not match)";
-      else if (!tile_layout_fits(data.data(), data.size()))
-        why = "holds no mesh this build of Detour reads";
+      if (check.h != sum) why = "is damaged (its checksum does not match)";
+      else if (!tile_layout_fits(data.data(), data.size())) why = "holds no mesh this build of Detour reads";
     }
   }
   if (why.empty()) return true;
@@ -541,18 +536,17 @@ bool NavigationWorld::Impl::plan(NavMeshAgent& a) {
   if (!end_ref) return false;
 
   int count = 0;
-  dtStatus st = query->findPath(static_cast<dtPolyRef>(a.poly_), end_ref, v3(a.pos_), v3(target), &filter,
-                                corridor, &count, kMaxPathPolys);
+  dtStatus st = query->findPath(static_cast<dtPolyRef>(a.poly_), end_ref, v3(a.pos_), v3(target), &filter, corridor,
+                                &count, kMaxPathPolys);
   if (dtStatusFailed(st) || count == 0) return false;
   if (corridor[count - 1] != end_ref) {
     // Unreachable (or beyond the search): head for the closest point of the last polygon reached.
     Vec3 near;
-    if (dtStatusSucceed(query->closestPointOnPoly(corridor[count - 1], v3(target), v3(near), nullptr)))
-      target = near;
+    if (dtStatusSucceed(query->closestPointOnPoly(corridor[count - 1], v3(target), v3(near), nullptr))) target = near;
   }
   int n = 0;
-  dtStatus sst = query->findStraightPath(v3(a.pos_), v3(target), corridor, count, straight, nullptr,
-                                         straight_refs, &n, kMaxStraight, DT_STRAIGHTPATH_ALL_CROSSINGS);
+  dtStatus sst = query->findStraightPath(v3(a.pos_), v3(target), corridor, count, straight, nullptr, straight_refs, &n,
+                                         kMaxStraight, DT_STRAIGHTPATH_ALL_CROSSINGS);
   if (dtStatusFailed(sst) || n == 0) return false;
   a.planned_ = true;
   a.destination_ = target;

@@ -36,9 +36,9 @@ struct NavBuildSettings {
 };
 
 // The navigation phase of the frame, one per engine: destroying it takes it out of the frame
-// of the engine that last ran it (the current one at its last step or build). Builds the mesh when a scene has been built (or on
-// rebuild()), from every enabled, non-trigger collider with `is_static` on an active object:
-// boxes as they are, spheres and capsules as the boxes around them.
+// of the engine that last ran it (the current one at its last step or build). Builds the mesh when a scene has been
+// built (or on rebuild()), from every enabled, non-trigger collider with `is_static` on an active object: boxes as they
+// are, spheres and capsules as the boxes around them.
 class NavigationWorld : public FrameSystem {
  public:
   explicit NavigationWorld(NavBuildSettings settings = {});

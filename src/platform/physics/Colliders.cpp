@@ -103,8 +103,12 @@ BodyConfig config_of(const Collider& c, const Rigidbody* rb) {
   BodyConfig k;
   k.kind = c.shape();
   switch (k.kind) {
-    case Collider::Shape::Box: k.dims = static_cast<const BoxCollider&>(c).size; break;
-    case Collider::Shape::Sphere: k.dims = {static_cast<const SphereCollider&>(c).radius, 0, 0}; break;
+    case Collider::Shape::Box:
+      k.dims = static_cast<const BoxCollider&>(c).size;
+      break;
+    case Collider::Shape::Sphere:
+      k.dims = {static_cast<const SphereCollider&>(c).radius, 0, 0};
+      break;
     case Collider::Shape::Capsule: {
       auto& cap = static_cast<const CapsuleCollider&>(c);
       k.dims = {cap.radius, cap.height, 0};

@@ -88,7 +88,7 @@ struct eng::Collider::Body : eng::pool::Pooled {
   Collider* collider = nullptr;
   PhysicsWorld::Impl* world = nullptr;
   int chain_depth = -1;  // see `chain`
-  int blocked_at = -1;  // the link found switched off by is_live (-1: none)
+  int blocked_at = -1;   // the link found switched off by is_live (-1: none)
   bool in_world = false;
   // The node clock when the sync last found it live, in the world and placed as its nodes say
   // (0: not so). While nothing on its chain has changed since, the next sync passes it over.
@@ -105,7 +105,7 @@ struct eng::Collider::Body : eng::pool::Pooled {
 
   uint32_t id = 0;  // never reused, so a pair key cannot outlive its pair
   size_t world_slot = 0;
-  size_t present_slot = 0;  // in `present`, while in the Bullet world
+  size_t present_slot = 0;         // in `present`, while in the Bullet world
   Rigidbody* rigidbody = nullptr;  // the object's, if any
   // The Bullet object: a btRigidBody when this collider is the one its Rigidbody drives.
   std::unique_ptr<btCollisionObject> object_bt;
@@ -256,7 +256,7 @@ struct PhysicsWorld::Impl {
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
-  std::vector<Body*> bodies;   // every body this world made
+  std::vector<Body*> bodies;  // every body this world made
   // Beside each of them, the switched-off group it was last found under (or none) and that
   // group's tree version then: while the group stays off and nothing below it is switched,
   // moved, made or destroyed, the body stays out, so the sync looks at the group alone, not

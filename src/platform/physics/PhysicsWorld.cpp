@@ -40,7 +40,7 @@ static_assert(sizeof(BulletHeader) <= kBulletHeader);
 void* bullet_alloc(size_t size, int alignment) {
   const size_t a = alignment > static_cast<int>(kBulletHeader) ? static_cast<size_t>(alignment) : kBulletHeader;
   const size_t total = size + a;
-  void* block = a == kBulletHeader ? pool::allocate(total) : ::operator new(total, std::align_val_t{a});
+  void* block = a == kBulletHeader ? pool::allocate(total) : ::operator new (total, std::align_val_t{a});
   char* base = static_cast<char*>(block);
   char* user = base + a;
   *reinterpret_cast<BulletHeader*>(user - kBulletHeader) = {total, a == kBulletHeader ? 0 : a};
@@ -52,7 +52,7 @@ void bullet_free(void* p) {
   char* user = static_cast<char*>(p);
   const BulletHeader h = *reinterpret_cast<BulletHeader*>(user - kBulletHeader);
   if (h.alignment == 0) pool::release(user - kBulletHeader, h.total);
-  else ::operator delete(user - h.alignment, std::align_val_t{h.alignment});
+  else ::operator delete (user - h.alignment, std::align_val_t{h.alignment});
 }
 
 // Before the first world makes anything, and never changed again: every block Bullet frees
@@ -62,9 +62,7 @@ void route_bullet_allocations() {
   (void)routed;
 }
 
-uint64_t pair_key(uint32_t a, uint32_t b) {
-  return a < b ? (uint64_t{a} << 32) | b : (uint64_t{b} << 32) | a;
-}
+uint64_t pair_key(uint32_t a, uint32_t b) { return a < b ? (uint64_t{a} << 32) | b : (uint64_t{b} << 32) | a; }
 
 std::unique_ptr<btConvexShape> make_shape(Collider::Shape kind, Vec3 d) {
   switch (kind) {

@@ -14,7 +14,7 @@ constexpr float kLongestRay = 1e5f;
 }  // namespace
 
 PhysicsWorld::Impl::Body* PhysicsWorld::Impl::nearest_solid(const btVector3& from, const btVector3& to,
-                                                         btScalar& fraction, btVector3& normal) {
+                                                            btScalar& fraction, btVector3& normal) {
   struct Gather : btBroadphaseRayCallback {
     std::vector<Candidate>* out;
     btVector3 from, delta;

@@ -29,9 +29,7 @@ constexpr int kVersion = 1;
 constexpr std::size_t kMaxFileBytes = 16u << 20;
 
 // Keys may hold any bytes; quote them JSON-style so a report stays on one line.
-std::string quoted(const std::string& s) {
-  return json(s).dump(-1, ' ', false, json::error_handler_t::replace);
-}
+std::string quoted(const std::string& s) { return json(s).dump(-1, ' ', false, json::error_handler_t::replace); }
 
 // Stderr reports must be exactly one line whatever the file or OS put in them.
 std::string one_line(std::string s) {
@@ -68,9 +66,8 @@ std::string parse_document(const std::string& text, Values& out) {
     const json& v = it.value();
     if (!v.is_number_integer()) return "value of " + quoted(it.key()) + " is not an integer";
     // The parser stores non-negative numbers as unsigned, negative ones as signed.
-    const bool fits = v.is_number_unsigned()
-                          ? v.get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX)
-                          : v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX;
+    const bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX)
+                                             : v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX;
     if (!fits) return "value of " + quoted(it.key()) + " does not fit in 32 bits";
     parsed[it.key()] = static_cast<int32_t>(v.get<int64_t>());
   }
@@ -79,7 +76,7 @@ std::string parse_document(const std::string& text, Values& out) {
 }
 
 std::string serialize(const Values& values) {
-  nlohmann::ordered_json doc; // ordered so the file reads format, version, values
+  nlohmann::ordered_json doc;  // ordered so the file reads format, version, values
   doc["format"] = kFormat;
   doc["version"] = kVersion;
   doc["values"] = nlohmann::ordered_json::object();
@@ -152,7 +149,7 @@ int move_aside(const fs::path& file, fs::path& moved_to) {
   return EEXIST;
 }
 
-} // namespace
+}  // namespace
 
 void Prefs::open(const std::filesystem::path& dir) {
   values_.clear();
@@ -175,28 +172,28 @@ void Prefs::load() {
   std::string reason;
   const char* problem = "could not be read";
   switch (read_file(file_, text, reason)) {
-  case ReadResult::missing:
-    return;
-  case ReadResult::ok:
-    reason = parse_document(text, values_);
-    if (reason.empty()) return;
-    problem = "is not valid";
-    break;
-  case ReadResult::unreadable:
-    break;
+    case ReadResult::missing:
+      return;
+    case ReadResult::ok:
+      reason = parse_document(text, values_);
+      if (reason.empty()) return;
+      problem = "is not valid";
+      break;
+    case ReadResult::unreadable:
+      break;
   }
 
   fs::path moved_to;
   const int err = move_aside(file_, moved_to);
   if (err == 0) {
-    sync_dir(dir_); // best effort: the move is already atomic, this only makes it stick sooner
-    std::fprintf(stderr, "prefs: %s %s (%s); moved aside to %s, starting from defaults\n",
-                 file_.c_str(), problem, one_line(reason).c_str(), moved_to.c_str());
+    sync_dir(dir_);  // best effort: the move is already atomic, this only makes it stick sooner
+    std::fprintf(stderr, "prefs: %s %s (%s); moved aside to %s, starting from defaults\n", file_.c_str(), problem,
+                 one_line(reason).c_str(), moved_to.c_str());
   } else {
     // Keep it in place untouched; flush() retries the move before it would write over it.
     corrupt_pending_ = err != ENOENT;
-    std::fprintf(stderr, "prefs: %s %s (%s); could not move it aside (%s), starting from defaults\n",
-                 file_.c_str(), problem, one_line(reason).c_str(), std::strerror(err));
+    std::fprintf(stderr, "prefs: %s %s (%s); could not move it aside (%s), starting from defaults\n", file_.c_str(),
+                 problem, one_line(reason).c_str(), std::strerror(err));
   }
 }
 
@@ -223,7 +220,7 @@ bool Prefs::dirty() const { return dirty_; }
 bool Prefs::flush() {
   if (!dirty_) return true;
   if (file_.empty()) {
-    dirty_ = false; // in-memory mode: nothing to persist, so nothing is pending
+    dirty_ = false;  // in-memory mode: nothing to persist, so nothing is pending
     return true;
   }
   try {
@@ -277,8 +274,7 @@ const std::filesystem::path& Prefs::file() const { return file_; }
 std::filesystem::path default_data_dir(const std::filesystem::path& override_dir) {
   if (!override_dir.empty()) return override_dir;
   // XDG says relative values are invalid and must be ignored.
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/')
-    return fs::path(xdg) / "shooter";
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') return fs::path(xdg) / "shooter";
   if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
     return fs::path(home) / ".local" / "share" / "shooter";
   // No HOME (bare service environments): the account database still knows the home folder.
@@ -289,7 +285,7 @@ std::filesystem::path default_data_dir(const std::filesystem::path& override_dir
   if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr &&
       found->pw_dir != nullptr && found->pw_dir[0] != '\0')
     return fs::path(found->pw_dir) / ".local" / "share" / "shooter";
-  return {}; // nowhere sensible: open() on an empty path keeps prefs in memory only
+  return {};  // nowhere sensible: open() on an empty path keeps prefs in memory only
 }
 
-} // namespace eng
+}  // namespace eng

@@ -13,20 +13,20 @@ namespace eng {
 // Values live in memory; flush() replaces DIR/prefs.json atomically so a crash or
 // power cut at any moment leaves either the previous or the new file, never a mix.
 class Prefs {
-public:
+ public:
   // Reads DIR/prefs.json if present. Never throws, never crashes on bad data.
   // dir empty => purely in memory (nothing written).
   void open(const std::filesystem::path& dir);
-  int32_t get_int(std::string_view key) const;   // missing reads 0
-  void set_int(std::string_view key, int32_t v); // marks dirty if value changed or key new
+  int32_t get_int(std::string_view key) const;    // missing reads 0
+  void set_int(std::string_view key, int32_t v);  // marks dirty if value changed or key new
   bool has(std::string_view key) const;
   bool dirty() const;
   // Called by the engine at the end of any frame; writes only if dirty. Returns false if the write failed.
   bool flush();
-  void clear_memory();           // forget all values (tests)
+  void clear_memory();  // forget all values (tests)
   const std::filesystem::path& file() const;
 
-private:
+ private:
   void load();
   bool write_failed(const char* step, const std::string& reason);
 
@@ -40,7 +40,8 @@ private:
   bool corrupt_pending_ = false;
 };
 
-// Resolves the data folder: explicit override if non-empty, else $XDG_DATA_HOME/shooter, else $HOME/.local/share/shooter.
+// Resolves the data folder: explicit override if non-empty, else $XDG_DATA_HOME/shooter, else
+// $HOME/.local/share/shooter.
 std::filesystem::path default_data_dir(const std::filesystem::path& override_dir = {});
 
-} // namespace eng
+}  // namespace eng

@@ -12,7 +12,7 @@ namespace eng {
 class RectLayout : public Component {
  public:
   float x = 0, y = 0, width = 100, height = 100;  // centre offset from the anchor, size
-  float anchor_x = 0.5f, anchor_y = 0.5f;        // 0..1 of the parent's rect
+  float anchor_x = 0.5f, anchor_y = 0.5f;         // 0..1 of the parent's rect
   std::string color = "";                         // fill colour "#rrggbb[aa]", "" for none
   static void describe(TypeBuilder<RectLayout>& t);
 };
