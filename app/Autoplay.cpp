@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Commands.h"
+#include "Exports.h"
 #include "level/EnemySlots.h"
 #include "level/GameManager.h"
 #include "menu/MainMenu.h"
@@ -30,7 +30,7 @@ class Bot {
  public:
   Bot(Game& g, const AutoplayOptions& o, std::ostream& out)
       : g_(g), e_(g.engine()), o_(o), out_(out), runner_(e_, sink_) {
-    attach_commands(runner_);
+    runner_.game = exports().commands;
   }
 
   int run() {

@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "Autoplay.h"
-#include "Commands.h"
+#include "Exports.h"
 #include "Game.h"
 #include "menu/MainMenu.h"
 #include "platform/automation/Runner.h"
@@ -48,28 +48,6 @@ bool read_script(const std::string& file, std::string& text, std::string& err) {
     return false;
   }
   return true;
-}
-
-// The scene's names the window keys on: the HUD controls the keys press, the tags and models
-// it draws, the panels it decorates.
-eng::desktop::GameLook game_look() {
-  using namespace eng::desktop;
-  GameLook l;
-  l.controls.fire = {"Fire", "Fire2"};
-  l.controls.reload = {"Reload", "Reload2"};
-  l.controls.switch_weapon = {"Switch"};
-  l.controls.scope = {"Scope"};
-  l.scene.civilian_tag = "Civilian";
-  l.scene.bullet_tag = "Bullet";
-  l.scene.guns = {
-      {"Rifle", true, GunStyle::Rifle}, {"SniperModel", false, GunStyle::Sniper}, {"Model", true, GunStyle::Rifle}};
-  l.scene.firing_state = "Firing";
-  l.scene.scope_sprite = "scope";
-  l.overlays.menu_scenes = {0, 1};
-  l.overlays.settings_host = "MainPanel";
-  // The waits the menu and the level controller schedule behind their loading panels.
-  l.overlays.loading = {{"LoadingPanel", 5}, {"Loading", 3}};
-  return l;
 }
 
 }  // namespace
@@ -172,7 +150,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", err.c_str());
       return 1;
     }
-    eng::desktop::Desktop desk(g.engine(), game_look());
+    eng::desktop::Desktop desk(g.engine(), game::exports());
     if (bench_frames > 0) window.vsync = false;
     if (!desk.open(window, err)) {
       std::fprintf(stderr, "%s\n", err.c_str());
@@ -204,7 +182,7 @@ int main(int argc, char** argv) {
   opts.dt = static_cast<float>(dt);
   game::Game g(opts);
   eng::automation::Runner runner(g.engine(), std::cout);
-  game::attach_commands(runner);
+  runner.game = game::exports().commands;
   if (!g.start(err)) {
     std::fprintf(stderr, "%s\n", err.c_str());
     return 1;
@@ -212,14 +190,14 @@ int main(int argc, char** argv) {
   std::unique_ptr<eng::desktop::Desktop> desk;
   if (!headless) {
     // The same run in view: every frame is drawn, and screenshots read what is shown.
-    desk = std::make_unique<eng::desktop::Desktop>(g.engine(), game_look());
+    desk = std::make_unique<eng::desktop::Desktop>(g.engine(), game::exports());
     if (!desk->open(window, err)) {
       std::fprintf(stderr, "%s\n", err.c_str());
       return 1;
     }
     desk->use_sound(g.loader().assets_dir() / "sounds");
     runner.run_frame = [&] { desk->scripted_frame(); };
-    runner.screenshot = [&](const std::string& file) { return desk->screenshot(file); };
+    runner.screenshot = [&](const std::string& file, std::string& why) { return desk->screenshot(file, why); };
   }
   g.engine().frame();  // the launch: build index 0 comes up before the first command
   if (!g.engine().fatal_error().empty()) return 1;

@@ -35,9 +35,10 @@ const Folder kFolders[] = {
     {"prefs", "src/platform/prefs", {"data"}},
     {"services", "src/platform/services", {"physics", "nav", "anim", "audio", "ui", "fx", "prefs"}},
     {"automation", "src/platform/automation", {"services"}},
-    {"desktop", "src/platform/desktop", {"automation"}},
-    {"web", "src/platform/web", {"automation"}},
-    {"game", "src/game", {"automation"}},
+    {"exports", "src/platform/exports", {"automation"}},
+    {"desktop", "src/platform/desktop", {"exports"}},
+    {"web", "src/platform/web", {"exports"}},
+    {"game", "src/game", {"exports"}},
     {"app", "app", {"game", "desktop", "web"}},
     {"tools", "tools", {"app"}},
     {"bench", "bench", {"app"}},
@@ -58,8 +59,8 @@ struct Library {
   std::vector<const char*> folders;
 };
 
-const std::vector<const char*> kEngine = {"core", "data",  "physics",  "nav",        "anim",    "audio", "ui",
-                                          "fx",   "prefs", "services", "automation", "desktop", "web"};
+const std::vector<const char*> kEngine = {"core", "data",  "physics",  "nav",        "anim",    "audio",   "ui",
+                                          "fx",   "prefs", "services", "automation", "exports", "desktop", "web"};
 
 std::vector<const char*> engine_and(std::initializer_list<const char*> more) {
   std::vector<const char*> v = kEngine;

@@ -40,6 +40,7 @@ constexpr float kStickDeadZone = 0.18f;
 struct Desktop::Impl {
   Engine& e;
   GameLook names;
+  std::string level_choice;  // the game's operation behind the scripted `level N`
   SDL_Window* window = nullptr;
   SDL_GLContext gl = nullptr;
   Renderer renderer;
@@ -57,7 +58,8 @@ struct Desktop::Impl {
   bool sdl_started = false;
   MixerAudio* mixer = nullptr;  // owned by the engine's audio once handed over
 
-  Impl(Engine& eng, GameLook n) : e(eng), names(std::move(n)), renderer(names.scene), overlays(names.overlays) {}
+  Impl(Engine& eng, const GameExports& game)
+      : e(eng), names(game.look), level_choice(game.commands.level), renderer(names.scene), overlays(names.overlays) {}
 
   ~Impl() {
     set_debug_draw(nullptr);
@@ -125,7 +127,7 @@ struct Desktop::Impl {
     // The crosshair while a weapon is in hand and nothing covers the view; the scope draws its own.
     bool scoped = false;
     for (const UiItem& it : ui.items)
-      if (it.image && it.image->sprite == names.scene.scope_sprite) scoped = true;
+      if (it.image && names.scene.icon(it.image->sprite) == Icon::Scope) scoped = true;
     if (controls) s.crosshair = !scoped && !overlays.blocks_input(ads()) && controls->can_look();
     if (debug_on) {
       s.debug = &debug;
@@ -159,7 +161,7 @@ struct Desktop::Impl {
     float yaw_deg = 0, pitch_deg = 0;
     const bool scoped_view = [&] {
       for (const UiItem& it : controls->ui().items)
-        if (it.image && it.image->sprite == names.scene.scope_sprite) return true;
+        if (it.image && names.scene.icon(it.image->sprite) == Icon::Scope) return true;
       return false;
     }();
     const float sens = scoped_view ? prefs.scoped_sensitivity : prefs.look_sensitivity;
@@ -316,7 +318,7 @@ struct Desktop::Impl {
   }
 };
 
-Desktop::Desktop(Engine& e, GameLook look) : impl_(std::make_unique<Impl>(e, std::move(look))) {}
+Desktop::Desktop(Engine& e, const GameExports& game) : impl_(std::make_unique<Impl>(e, game)) {}
 Desktop::~Desktop() = default;
 
 bool Desktop::open(const WindowOptions& w, std::string& err) {
@@ -375,7 +377,7 @@ void Desktop::use_sound(const std::filesystem::path& dir) {
 int Desktop::play(const std::string& record_file) {
   Impl& d = *impl_;
   if (!record_file.empty()) {
-    d.recorder = std::make_unique<Recorder>();
+    d.recorder = std::make_unique<Recorder>(d.level_choice);
     d.make_controls(d.recorder.get());
   }
   using clock = std::chrono::steady_clock;
@@ -437,12 +439,10 @@ void Desktop::show() {
   impl_->draw(impl_->e.frame_time());
 }
 
-std::string Desktop::screenshot(const std::string& file) {
+bool Desktop::screenshot(const std::string& file, std::string& err) {
   // The frame shown, drawn again where it can be read back: nothing has run in between.
   impl_->draw(impl_->e.frame_time(), true);
-  std::string err;
-  if (!impl_->renderer.write_png(file, err)) return err;
-  return "";
+  return impl_->renderer.write_png(file, err);
 }
 
 double Desktop::measure_fps(int frames) {

@@ -391,6 +391,7 @@ struct Renderer::Impl {
                   float fog_density);
   void sky(const Camera& cam, const Object& pose, float aspect);
   void world(const Engine& e, const Camera& main);
+  SurfaceStyle surface_of(const Object& o) const;
   void collider(const Collider& c, bool static_look);
   void character(const Object& root, const Animator& anim, bool civilian);
   void gun(const M4& at, GunStyle style, int variant, float kick, float scale_by);
@@ -551,11 +552,9 @@ void Renderer::Impl::sky(const Camera& cam, const Object& pose, float aspect) {
   glDepthMask(GL_TRUE);
 }
 
-// Wide flat slabs are ground.
-static bool is_ground(const Collider& c) {
-  if (c.shape() != Collider::Shape::Box) return false;
-  const Vec3 size = static_cast<const BoxCollider&>(c).size;
-  return size.y < 2 && size.x * size.z > 400;
+SurfaceStyle Renderer::Impl::surface_of(const Object& o) const {
+  const Paint* paint = o.get<Paint>();
+  return paint ? look.surface(paint->surface) : SurfaceStyle{};
 }
 
 void Renderer::Impl::collider(const Collider& c, bool static_look) {
@@ -564,16 +563,15 @@ void Renderer::Impl::collider(const Collider& c, bool static_look) {
   switch (c.shape()) {
     case Collider::Shape::Box: {
       const Vec3 size = static_cast<const BoxCollider&>(c).size;
-      // Wide flat slabs are ground: brown with a faint grid so distance and motion read.
-      const bool ground = is_ground(c);
+      const bool checkered = surface_of(o).checkered;
       Color3 col = !static_look ? Color3{0.5f, 0.55f, 0.62f}
-                   : ground     ? Color3{0.42f, 0.4f, 0.29f}
+                   : checkered  ? Color3{0.42f, 0.4f, 0.29f}
                                 : Color3{0.58f, 0.58f, 0.6f};
       if (const Paint* paint = o.get<Paint>()) {
         Rgba painted{col.r, col.g, col.b, 1};
         if (parse_color(paint->color, painted)) col = {painted.r, painted.g, painted.b};
       }
-      draw_mesh(Mesh::Cube, base * scale(size), col, ground ? 2 : 0);
+      draw_mesh(Mesh::Cube, base * scale(size), col, checkered ? 2 : 0);
       break;
     }
     case Collider::Shape::Sphere: {
@@ -592,7 +590,7 @@ void Renderer::Impl::collider(const Collider& c, bool static_look) {
 // A character built on its hit shapes, posed by its animator's state: enemies red with a
 // helmet and a gun; civilians blue, taller, with a brimmed hat and empty hands.
 void Renderer::Impl::character(const Object& root, const Animator& anim, bool civilian) {
-  const std::string& state = anim.current_state_name();
+  const Pose pose_now = look.pose(anim.current_state_name());
   const float t = static_cast<float>(now);
   const float in_state = static_cast<float>(now - anim.state_entered_at());
   const Quat inv = root.rotation().inverse();
@@ -629,7 +627,8 @@ void Renderer::Impl::character(const Object& root, const Animator& anim, bool ci
   // The pose: the whole figure tilts and bobs; limbs swing about hips and shoulders.
   M4 pose;
   float swing = 0, arm_lift = 0;
-  const bool dead = state == "Dead", running = state == "Run", walking = state == "Walk", shooting = state == "Shoot";
+  const bool dead = pose_now == Pose::Dead, running = pose_now == Pose::Run, walking = pose_now == Pose::Walk,
+             shooting = pose_now == Pose::Shoot;
   if (dead) {
     const float k = std::clamp(in_state / 0.6f, 0.0f, 1.0f);
     pose = translate({0, 0.18f * k, 0}) * rot_x(-88 * k * k);
@@ -752,7 +751,7 @@ void Renderer::Impl::world(const Engine& e, const Camera& main) {
   for (ObjectRef r : e.roots())
     if (Object* o = r.get()) o->active_nodes(nodes);
   std::vector<const Object*> characters;
-  std::vector<const Collider*> grounds;
+  std::vector<const Collider*> floors;
   for (ObjectRef n : nodes) {
     const Object* o = n.get();
     if (!o || under(o, cam_obj) || o->get<RectLayout>()) continue;
@@ -774,7 +773,7 @@ void Renderer::Impl::world(const Engine& e, const Camera& main) {
     }
     for (auto& comp : o->components()) {
       if (auto* c = dynamic_cast<const Collider*>(comp.get()); c && c->enabled && !c->is_trigger) {
-        if (is_ground(*c)) grounds.push_back(c);
+        if (surface_of(*o).floor) floors.push_back(c);
         else collider(*c, c->is_static);
       } else if (auto* fx = dynamic_cast<const ParticleEffect*>(comp.get()); fx && fx->enabled && fx->showing())
         flash(*fx, 1);
@@ -786,8 +785,8 @@ void Renderer::Impl::world(const Engine& e, const Camera& main) {
         gun(pose_of(*o) * rot_y(static_cast<float>(std::fmod(now * 25.0, 360.0))), g.style, variant, 0, 2.2f);
       }
   }
-  // The ground last: what stands on it has set the depth, so the pixels it hides are not shaded.
-  for (const Collider* c : grounds) collider(*c, c->is_static);
+  // Floors last: what stands on them has set the depth, so the pixels they hide are not shaded.
+  for (const Collider* c : floors) collider(*c, c->is_static);
 }
 
 void Renderer::Impl::weapons(const Engine& e, const Camera& main) {
@@ -867,9 +866,9 @@ void Renderer::Impl::text(std::string_view s, const Rect& r, float size_px, Rgba
 }
 
 void Renderer::Impl::image(const UiItem& it, const Rect& r, Rgba c, const Rect& clip) {
-  const std::string& sprite = it.image->sprite;
+  const std::optional<Icon> icon = look.icon(it.image->sprite);
   const float s = std::min(r.w(), r.h());
-  if (!look.scope_sprite.empty() && sprite == look.scope_sprite) {
+  if (icon == Icon::Scope) {
     // Black all round a clear circle, with the reticle across it.
     const float R = std::min(r.w(), r.h()) * 0.46f, cx = r.cx(), cy = r.cy();
     quad(r.x0, r.y0, r.x1, r.y1, (r.x0 - cx) / R, (r.y0 - cy) / R, (r.x1 - cx) / R, (r.y1 - cy) / R, {0, 0, 0, 1},
@@ -887,7 +886,7 @@ void Renderer::Impl::image(const UiItem& it, const Rect& r, Rgba c, const Rect& 
     rect({cx - 2.5f, cy - 2.5f, cx + 2.5f, cy + 2.5f}, {0.9f, 0.1f, 0.1f, 1}, clip);
     return;
   }
-  if (sprite == "lock") {
+  if (icon == Icon::Lock) {
     const Rgba gold{0.93f * c.r, 0.72f * c.g, 0.25f * c.b, c.a}, dark{0.2f, 0.15f, 0.05f, c.a};
     const float cx = r.cx(), cy = r.cy();
     rect({cx - s * 0.32f, cy - s * 0.38f, cx + s * 0.32f, cy + s * 0.08f}, gold, clip);
@@ -897,8 +896,8 @@ void Renderer::Impl::image(const UiItem& it, const Rect& r, Rgba c, const Rect& 
     rect({cx - s * 0.04f, cy - s * 0.22f, cx + s * 0.04f, cy - s * 0.04f}, dark, clip);
     return;
   }
-  if (sprite.rfind("sound", 0) == 0) {
-    const bool off = sprite.find("off") != std::string::npos;
+  if (icon == Icon::SoundOn || icon == Icon::SoundOff) {
+    const bool off = icon == Icon::SoundOff;
     const float cx = r.cx() - s * 0.12f, cy = r.cy();
     rect({cx - s * 0.26f, cy - s * 0.12f, cx - s * 0.1f, cy + s * 0.12f}, c, clip);
     rect({cx - s * 0.1f, cy - s * 0.24f, cx + s * 0.02f, cy + s * 0.24f}, c, clip);
@@ -936,8 +935,7 @@ void Renderer::Impl::draw_ui(const DrawState& s) {
       Rgba c{1, 1, 1, 1};
       parse_color(it.text->color, c);
       if (it.dimmed) c.a *= 0.55f;
-      text(it.text->text, r, it.text->size * f.scale, c,
-           it.text->size >= 56 || (it.parent >= 0 && f.items[it.parent].button), clip);
+      text(it.text->text, r, it.text->size * f.scale, c, it.text->bold, clip);
     }
   }
   const Rect screen{0, 0, static_cast<float>(s.width), static_cast<float>(s.height)};
