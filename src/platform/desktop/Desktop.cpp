@@ -198,8 +198,8 @@ struct Desktop::Impl {
 
   enum class Action { Fullscreen, DebugView, Back, BackOrPause, Reload, SwitchWeapon, Scope, FireDown, FireUp };
 
-  // `modal`: a covering card or panel holds the input; only going back (and letting go of the
-  // trigger) still works then.
+  // `modal`: a card or the settings panel holds the input; then only the window's own keys
+  // (full screen, debug view), going back and letting go of the trigger still work.
   void act(Action a, bool modal) {
     switch (a) {
       case Action::Fullscreen:
