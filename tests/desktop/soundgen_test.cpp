@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "soundgen/meter.h"
 #include "soundgen/synth.h"
 
 namespace {
@@ -123,6 +124,62 @@ std::vector<double> pitch_steps(const Pcm& p) {
 }
 
 bool near(double a, double b, double rel) { return std::abs(a - b) <= rel * std::max(a, b); }
+
+// --- The meter ----------------------------------------------------------------------------
+
+// A sine of `hz` at `amplitude` (of full scale), `seconds` long, in `channels` alike, cut off
+// at `clip` of full scale.
+std::vector<int16_t> sine(double hz, double amplitude, double seconds, int channels, double clip = 1) {
+  std::vector<int16_t> s;
+  for (size_t i = 0; i < static_cast<size_t>(seconds * kRate); ++i) {
+    const double v = std::clamp(amplitude * soundgen::sin_cycles(hz * i / kRate), -clip, clip);
+    for (int c = 0; c < channels; ++c) s.push_back(static_cast<int16_t>(std::lround(v * 32767)));
+  }
+  return s;
+}
+
+double lufs_of(const std::vector<int16_t>& s, int channels) {
+  return soundgen::lufs(soundgen::loudest_power(s, channels, kRate));
+}
+
+// The figures BS.1770 gives: a full-scale 1 kHz sine in one channel reads -3.01; the weighting
+// lifts the treble by up to 4 dB and cuts the deep bass; a burst shorter than the window reads
+// as its share of it.
+TEST(Meter, ReadsTheStandardsFigures) {
+  EXPECT_NEAR(lufs_of(sine(1000, 1, 1, 1), 1), -3.01, 0.05);
+  EXPECT_NEAR(lufs_of(sine(1000, 0.1, 1, 1), 1), -23.01, 0.05);
+  EXPECT_NEAR(lufs_of(sine(1000, 1, 1, 2), 2), 0.0, 0.05);
+  const double treble = lufs_of(sine(10000, 1, 1, 1), 1) - lufs_of(sine(1000, 1, 1, 1), 1);
+  EXPECT_GT(treble, 3.0);
+  EXPECT_LT(treble, 4.0);
+  EXPECT_LT(lufs_of(sine(20, 1, 1, 1), 1), -13);
+  EXPECT_NEAR(lufs_of(sine(1000, 1, 0.1, 1), 1), -3.01 - 6.02, 0.1);
+  EXPECT_LT(lufs_of(std::vector<int16_t>(1000, 0), 1), -100);
+}
+
+TEST(Meter, FindsFullScaleSamplesAndFlatTops) {
+  std::vector<int16_t> held = sine(200, 0.5, 0.02, 2);
+  for (size_t i = 100; i < 110; ++i) held[2 * i + 1] = 9000;  // one channel held for 10 samples
+  struct Case {
+    const char* what;
+    std::vector<int16_t> s;
+    int channels;
+    bool full_scale;
+    size_t flat_tops;
+  };
+  const Case cases[] = {
+      {"a full-scale 40 Hz sine", sine(40, 1, 0.1, 1), 1, true, 0},
+      {"a 1 kHz sine clipped at 0.6", sine(1000, 1, 0.01, 1, 0.6), 1, false, 20},
+      {"a 1 kHz sine clipped at full scale", sine(1000, 2, 0.01, 2), 2, true, 40},
+      {"a stereo sine with one channel held", held, 2, false, 1},
+      {"silence", std::vector<int16_t>(100, 0), 1, false, 0},
+  };
+  for (const Case& c : cases) {
+    const soundgen::Clipping k = soundgen::clipping(c.s, c.channels);
+    EXPECT_EQ(k.full_scale > 0, c.full_scale) << c.what;
+    EXPECT_EQ(k.flat_tops, c.flat_tops) << c.what;
+  }
+}
 
 // --- The clips the game names -------------------------------------------------------------
 
