@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
     for (int step = 10; step >= 0; --step) {
       soundcheck::DiskMixer d(out / "slider.raw", sounds, false);
       d.mixer().set_effects_volume(static_cast<float>(step) / 10);
+      d.wait_seconds(0.05);  // for the level to settle
       d.mixer().play("warning", 1);
       d.wait_seconds(1.6);
       std::printf(" %d%%: %.1f", step * 10, d.finish().loudness());
