@@ -214,6 +214,22 @@ TEST(Sounds, EveryClipTheScenesNameIsGeneratedAndCommitted) {
   }
 }
 
+// The mixer's importance table (sounds/mix.json) ranks every sound made, and only those.
+TEST(Sounds, EverySoundHasAnImportance) {
+  std::ifstream in(fs::path(SHOOTER_ASSETS_DIR) / "sounds" / "mix.json");
+  ASSERT_TRUE(in) << "no sounds/mix.json";
+  const nlohmann::json table = nlohmann::json::parse(in).at("importance");
+  for (const auto& s : soundgen::kSounds) {
+    const auto it = table.find(std::string(s.name));
+    EXPECT_TRUE(it != table.end() && it->is_number_integer()) << s.name << " has no whole-number importance";
+  }
+  for (auto it = table.begin(); it != table.end(); ++it) {
+    const bool made = std::any_of(std::begin(soundgen::kSounds), std::end(soundgen::kSounds),
+                                  [&](const soundgen::Sound& s) { return s.name == it.key(); });
+    EXPECT_TRUE(made) << "mix.json ranks \"" << it.key() << "\", which is not a sound";
+  }
+}
+
 // --- Files --------------------------------------------------------------------------------
 
 uint32_t u32(const std::vector<uint8_t>& b, size_t pos) {
