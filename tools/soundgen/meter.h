@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "synth.h"
+#include "maths.h"
 
 namespace soundgen {
 

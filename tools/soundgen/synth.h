@@ -3,53 +3,24 @@
 // filtered noise and envelopes, so the repository holds no recorded or downloaded audio.
 //
 // The output must be bit-identical on every machine (assets.sounds_up_to_date compares the
-// committed files byte for byte), so the arithmetic uses only +, -, *, / and floor, which IEEE
-// doubles round the same everywhere; sine and exp are our own short series, not the C library's,
-// whose last bits differ between versions. Each sound seeds its own noise, so the order in
-// which sounds are made cannot change them.
+// committed files byte for byte), so the arithmetic is maths.h's. Each sound seeds its own
+// noise, so the order in which sounds are made cannot change them.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "maths.h"
+
 namespace soundgen {
 
 constexpr int kRate = 44100;
-constexpr double kPi = 3.14159265358979323846;
 
 using Signal = std::vector<double>;  // mono, nominally -1..1
 using Pcm = std::vector<int16_t>;
 
-// --- Deterministic maths ------------------------------------------------------------------
-
-// sin(2*pi*cycles).
-inline double sin_cycles(double cycles) {
-  double x = cycles - std::floor(cycles);  // 0..1
-  if (x > 0.5) x -= 1;                     // -0.5..0.5
-  if (x > 0.25) x = 0.5 - x;               // sin(pi - a) = sin(a): fold into -pi/2..pi/2
-  if (x < -0.25) x = -0.5 - x;
-  const double t = 2 * kPi * x, t2 = t * t;
-  return t *
-         (1 -
-          t2 / 6 *
-              (1 -
-               t2 / 20 *
-                   (1 - t2 / 42 * (1 - t2 / 72 * (1 - t2 / 110 * (1 - t2 / 156 * (1 - t2 / 210 * (1 - t2 / 272))))))));
-}
-inline double cos_cycles(double cycles) { return sin_cycles(cycles + 0.25); }
-
-inline double exp_det(double x) {
-  if (x < -700) return 0;
-  int halvings = 0;
-  while (x > 0.125 || x < -0.125) {
-    x *= 0.5;
-    ++halvings;
-  }
-  double s = 1 + x * (1 + x / 2 * (1 + x / 3 * (1 + x / 4 * (1 + x / 5 * (1 + x / 6 * (1 + x / 7 * (1 + x / 8)))))));
-  while (halvings-- > 0) s *= s;
-  return s;
-}
+// --- Shapes -------------------------------------------------------------------------------
 
 // Decays by e every `tau` seconds from `t` = 0; silent before.
 inline double decay(double t, double tau) { return t < 0 ? 0 : exp_det(-t / tau); }
