@@ -274,22 +274,22 @@ TEST(Sounds, FilesAreSmall) {
   EXPECT_LT(total, 1024u * 1024);
 }
 
-// Every sound starts and ends at silence (no click when it starts or stops), is loud but not
-// clipped, and has no offset that would thump when a channel starts.
-TEST(Sounds, CleanEdgesNoClippingNoOffset) {
+// Every sound starts and ends at silence (no click when it starts or stops), has no flat tops
+// (a clipped or over-driven crest) and keeps clear of full scale, and has no offset that would
+// thump when a channel starts.
+TEST(Sounds, CleanEdgesNoFlatTopsNoOffset) {
   for (const auto& s : soundgen::kSounds) {
     SCOPED_TRACE(std::string(s.name));
     const Pcm& p = sound(s.name);
     ASSERT_GT(p.size(), 100u);
     EXPECT_LT(std::abs(at(p, 0)), 0.01);
     EXPECT_LT(std::abs(at(p, p.size() - 1)), 0.01);
-    double peak = 0, sum = 0;
-    for (size_t i = 0; i < p.size(); ++i) {
-      peak = std::max(peak, std::abs(at(p, i)));
-      sum += at(p, i);
-    }
-    EXPECT_GT(peak, 0.5);
-    EXPECT_LT(peak, 0.95);
+    const soundgen::Clipping k = soundgen::clipping(p);
+    EXPECT_EQ(k.flat_tops, 0u) << "the longest is " << k.longest_top << " samples";
+    EXPECT_LT(k.peak, 0.95 * 32768);
+    EXPECT_GT(k.peak, 0.5 * 32768);
+    double sum = 0;
+    for (size_t i = 0; i < p.size(); ++i) sum += at(p, i);
     EXPECT_LT(std::abs(sum / p.size()), 0.005);
   }
 }

@@ -31,7 +31,10 @@ inline double rise(double t, double len) {
   return t >= len ? 1 : sin_cycles(0.25 * t / len);
 }
 
-// Soft saturation: a loud shot flattens instead of wrapping round.
+// Soft saturation: a loud shot flattens instead of wrapping round. It reaches 1 at 3 with no
+// slope, so a signal driven near there holds one value for many samples, a flat top as from
+// clipping; within kSaturationReach it still rounds every crest.
+constexpr double kSaturationReach = 2.5;
 inline double saturate(double x) {
   if (x > 3) return 1;
   if (x < -3) return -1;
@@ -121,7 +124,7 @@ struct Shot {
   double thump_from_hz, thump_to_hz, thump_ms, thump_gain;
   double tail_hz, tail_ms, tail_gain;
   double echo_s, echo_gain;  // a feedback echo; 0 for none
-  double drive;              // saturation before normalising: more is harder and louder
+  double drive;              // saturation before normalising: more is harder and denser (held to kSaturationReach)
   uint32_t seed;
 };
 
@@ -145,8 +148,13 @@ inline Pcm shot(const Shot& p) {
                          p.body_gain * body.band() * decay(t, p.body_ms / 1000) +
                          p.thump_gain * sin_cycles(thump_phase) * decay(t, p.thump_ms / 1000));
     v += p.tail_gain * tail.low() * rise(t - 0.004, 0.03) * decay(t - 0.004, p.tail_ms / 1000);
-    s[i] = saturate(p.drive * v);
+    s[i] = v;
   }
+  // The drive, held to what the saturation rounds without flattening the top.
+  double top = 0;
+  for (double v : s) top = std::max(top, v < 0 ? -v : v);
+  const double drive = top > 0 ? std::min(p.drive, kSaturationReach / top) : p.drive;
+  for (double& v : s) v = saturate(drive * v);
   if (p.echo_s > 0) {
     // The echo comes back duller each time round.
     const size_t d = samples_for(p.echo_s);
