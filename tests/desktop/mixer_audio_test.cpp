@@ -342,6 +342,21 @@ TEST_F(MixerAudioTest, TheBusiestMomentOfLevel20NeverClips) {
   EXPECT_GT(r.capture.loudness(), -25);  // and it was heard
 }
 
+// As heard through the mixer, the four rifles within 1 dB of each other, the wave warning at
+// most 4 dB under them and not over: plain over the fire, not a blast.
+TEST_F(MixerAudioTest, TheWarningSitsJustUnderTheRifles) {
+  double lo = 1e9, hi = -1e9;
+  for (const char* rifle : {"rifle1_fire", "rifle2_fire", "rifle3_fire", "rifle4_fire"}) {
+    const double l = soundcheck::clip_alone(dir_.path(), kGameSounds, rifle, 0.8).loudness();
+    lo = std::min(lo, l);
+    hi = std::max(hi, l);
+  }
+  EXPECT_LT(hi - lo, 1) << "rifles from " << lo << " to " << hi << " LUFS";
+  const double warning = soundcheck::clip_alone(dir_.path(), kGameSounds, "warning", 1.6).loudness();
+  EXPECT_GE(warning - hi, -4) << warning << " LUFS against the rifles' " << hi;
+  EXPECT_LE(warning - hi, 0) << warning << " LUFS against the rifles' " << hi;
+}
+
 // --- Running out of voices ----------------------------------------------------------------
 
 // With 32 sounds playing, a new one ends the least important (whatever its loudness or age),

@@ -287,10 +287,36 @@ TEST(Sounds, CleanEdgesNoFlatTopsNoOffset) {
     const soundgen::Clipping k = soundgen::clipping(p);
     EXPECT_EQ(k.flat_tops, 0u) << "the longest is " << k.longest_top << " samples";
     EXPECT_LT(k.peak, 0.95 * 32768);
-    EXPECT_GT(k.peak, 0.5 * 32768);
+    EXPECT_GT(k.peak, 0.05 * 32768);
     double sum = 0;
     for (size_t i = 0; i < p.size(); ++i) sum += at(p, i);
     EXPECT_LT(std::abs(sum / p.size()), 0.005);
+  }
+}
+
+// Levelled by how loud they are heard: the rifles alike, the sniper rifle a little over them,
+// the wave warning just under them, everything else quieter, the interface click the quietest.
+TEST(Sounds, AreLevelledByLoudness) {
+  std::map<std::string, double, std::less<>> l;
+  for (const auto& s : soundgen::kSounds)
+    l[std::string(s.name)] = soundgen::lufs(soundgen::loudest_power(sound(s.name), 1, kRate));
+  double lo = 1e9, hi = -1e9;
+  for (const char* r : {"rifle1_fire", "rifle2_fire", "rifle3_fire", "rifle4_fire"}) {
+    lo = std::min(lo, l[r]);
+    hi = std::max(hi, l[r]);
+  }
+  EXPECT_LT(hi - lo, 0.5) << "the rifles span " << lo << " to " << hi << " LUFS";
+  EXPECT_GT(l["sniper_fire"] - hi, 1);
+  EXPECT_LT(l["sniper_fire"] - hi, 3);
+  EXPECT_GE(l["warning"] - hi, -4);
+  EXPECT_LE(l["warning"] - hi, 0);
+  for (const auto& [name, loudness] : l) {
+    if (name != "sniper_fire") {
+      EXPECT_LE(loudness, hi + 0.1) << name << " is louder than the rifles";
+    }
+    if (name != "click") {
+      EXPECT_GT(loudness, l["click"]) << name << " is quieter than the click";
+    }
   }
 }
 
