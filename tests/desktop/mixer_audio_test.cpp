@@ -207,8 +207,8 @@ TEST_F(MixerAudioTest, AMissingClipIsSilentAndReportedOnce) {
 
 // --- Levels -------------------------------------------------------------------------------
 
-// A clip alone comes out 6 dB down and otherwise untouched: the limiter lets it through.
-TEST_F(MixerAudioTest, AClipAloneComesOutSixDecibelsDownAndUnchanged) {
+// A clip alone comes out at the mix's headroom and otherwise untouched: the limiter lets it through.
+TEST_F(MixerAudioTest, AClipAloneComesOutAtTheHeadroomAndUnchanged) {
   auto d = disk();
   d->mixer().play("tone", 1);
   d->wait_seconds(0.5);
@@ -218,7 +218,7 @@ TEST_F(MixerAudioTest, AClipAloneComesOutSixDecibelsDownAndUnchanged) {
   ASSERT_LT(at + kRate / 4, c.frames());
   int worst = 0;
   for (size_t i = 0; i < kRate / 4; ++i) {
-    const auto expected = static_cast<int>(std::lround(in[i] * 0.5 * 32767 / 32768));
+    const auto expected = static_cast<int>(std::lround(in[i] * eng::kMixHeadroom * 32767 / 32768));
     // The tone's first sample is 0, so the onset is one frame late.
     for (int ch = 0; ch < kChannels; ++ch)
       worst = std::max(worst, std::abs(c.samples[(at - 1 + i) * kChannels + ch] - expected));
@@ -275,7 +275,7 @@ TEST_F(MixerAudioTest, VolumesOutsideZeroToOneAreHeldToIt) {
     d->mixer().play("tone", k.volume);
     d->wait_seconds(0.3);
     const Capture c = d->finish();
-    EXPECT_NEAR(peak(c), k.heard ? 8192 : 0, 2) << k.volume;  // a half-scale tone, 6 dB down
+    EXPECT_NEAR(peak(c), k.heard ? 16384 * eng::kMixHeadroom : 0, 2) << k.volume;  // a half-scale tone
   }
 }
 
@@ -411,7 +411,7 @@ TEST_F(MixerAudioTest, TheSoundThatGivesWayFadesOut) {
   size_t last_full = 0, last_sound = 0;
   for (size_t i = 0; i < c.frames(); ++i) {
     const int v = std::abs(c.samples[i * kChannels]);
-    if (v > 7500) last_full = i;
+    if (v > 0.9 * 16384 * eng::kMixHeadroom) last_full = i;
     if (v > 0) last_sound = i;
   }
   const double fade_ms = (last_sound - last_full) * 1000.0 / kRate;

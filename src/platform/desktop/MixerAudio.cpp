@@ -29,7 +29,6 @@ constexpr int kSlots = kVoices + 16;
 // makes fast fire uneven; a device that cannot keep up with the short one gets a longer one.
 constexpr int kBufferFrames[] = {256, 512, 1024};
 constexpr float kFadeSeconds = 0.010f;  // short enough to be a cut, long enough not to click
-constexpr float kHeadroom = 0.5f;       // -6 dB on the sum of every sound
 constexpr float kCeiling = 0.891f;      // -1 dBFS: the limiter's ceiling, under any converter's overshoot
 constexpr float kLookahead = 0.0015f;   // seconds the limiter sees ahead, over which it turns a peak down
 constexpr float kRelease = 0.080f;      // seconds it takes to come back up by e
@@ -227,7 +226,7 @@ class SdlMixerAudio final : public MixerAudio {
   }
 
  private:
-  float target_gain() const { return kHeadroom * slider_gain(effects_); }
+  float target_gain() const { return kMixHeadroom * slider_gain(effects_); }
 
   // A clip that fails to load is remembered with no samples, so it is reported once, not every shot.
   const Clip* load(std::string_view name) {

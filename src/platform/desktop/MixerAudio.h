@@ -16,6 +16,10 @@
 
 namespace eng {
 
+// The gain on the sum of every sound: a rifle shot alone sits well above quiet speech, and the
+// busiest moment of a level still peaks under the limiter's ceiling.
+constexpr float kMixHeadroom = 0.708f;  // -3 dB
+
 class MixerAudio : public AudioBackend {
  public:
   // The effects slider's position, 0..1 (out of range and NaN are held to it), scaling every
@@ -35,8 +39,8 @@ class MixerAudio : public AudioBackend {
 //
 // - An audio source plays one sound at a time: a play on it ends what it played with a 10 ms
 //   fade (at once, when none of it has been heard yet).
-// - The mix has 6 dB of headroom, and a look-ahead limiter keeps it under -1 dBFS however many
-//   sounds add up, so nothing clips.
+// - The mix has kMixHeadroom (3 dB) of headroom, and a look-ahead limiter keeps it under -1 dBFS
+//   however many sounds add up, so nothing clips.
 // - At most 32 sounds play at once. A play past that ends, with a 10 ms fade, the least
 //   important sound, and of those the quietest at that moment; a play less important than
 //   every sound playing is dropped.
