@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "soundgen/meter.h"
 #include "soundgen/synth.h"
 
 namespace {
@@ -124,6 +125,62 @@ std::vector<double> pitch_steps(const Pcm& p) {
 
 bool near(double a, double b, double rel) { return std::abs(a - b) <= rel * std::max(a, b); }
 
+// --- The meter ----------------------------------------------------------------------------
+
+// A sine of `hz` at `amplitude` (of full scale), `seconds` long, in `channels` alike, cut off
+// at `clip` of full scale.
+std::vector<int16_t> sine(double hz, double amplitude, double seconds, int channels, double clip = 1) {
+  std::vector<int16_t> s;
+  for (size_t i = 0; i < static_cast<size_t>(seconds * kRate); ++i) {
+    const double v = std::clamp(amplitude * soundgen::sin_cycles(hz * i / kRate), -clip, clip);
+    for (int c = 0; c < channels; ++c) s.push_back(static_cast<int16_t>(std::lround(v * 32767)));
+  }
+  return s;
+}
+
+double lufs_of(const std::vector<int16_t>& s, int channels) {
+  return soundgen::lufs(soundgen::loudest_power(s, channels, kRate));
+}
+
+// The figures BS.1770 gives: a full-scale 1 kHz sine in one channel reads -3.01; the weighting
+// lifts the treble by up to 4 dB and cuts the deep bass; a burst shorter than the window reads
+// as its share of it.
+TEST(Meter, ReadsTheStandardsFigures) {
+  EXPECT_NEAR(lufs_of(sine(1000, 1, 1, 1), 1), -3.01, 0.05);
+  EXPECT_NEAR(lufs_of(sine(1000, 0.1, 1, 1), 1), -23.01, 0.05);
+  EXPECT_NEAR(lufs_of(sine(1000, 1, 1, 2), 2), 0.0, 0.05);
+  const double treble = lufs_of(sine(10000, 1, 1, 1), 1) - lufs_of(sine(1000, 1, 1, 1), 1);
+  EXPECT_GT(treble, 3.0);
+  EXPECT_LT(treble, 4.0);
+  EXPECT_LT(lufs_of(sine(20, 1, 1, 1), 1), -13);
+  EXPECT_NEAR(lufs_of(sine(1000, 1, 0.1, 1), 1), -3.01 - 6.02, 0.1);
+  EXPECT_LT(lufs_of(std::vector<int16_t>(1000, 0), 1), -100);
+}
+
+TEST(Meter, FindsFullScaleSamplesAndFlatTops) {
+  std::vector<int16_t> held = sine(200, 0.5, 0.02, 2);
+  for (size_t i = 100; i < 110; ++i) held[2 * i + 1] = 9000;  // one channel held for 10 samples
+  struct Case {
+    const char* what;
+    std::vector<int16_t> s;
+    int channels;
+    bool full_scale;
+    size_t flat_tops;
+  };
+  const Case cases[] = {
+      {"a full-scale 40 Hz sine", sine(40, 1, 0.1, 1), 1, true, 0},
+      {"a 1 kHz sine clipped at 0.6", sine(1000, 1, 0.01, 1, 0.6), 1, false, 20},
+      {"a 1 kHz sine clipped at full scale", sine(1000, 2, 0.01, 2), 2, true, 40},
+      {"a stereo sine with one channel held", held, 2, false, 1},
+      {"silence", std::vector<int16_t>(100, 0), 1, false, 0},
+  };
+  for (const Case& c : cases) {
+    const soundgen::Clipping k = soundgen::clipping(c.s, c.channels);
+    EXPECT_EQ(k.full_scale > 0, c.full_scale) << c.what;
+    EXPECT_EQ(k.flat_tops, c.flat_tops) << c.what;
+  }
+}
+
 // --- The clips the game names -------------------------------------------------------------
 
 // Every string under a key that names a clip, in every scene and template file.
@@ -154,6 +211,22 @@ TEST(Sounds, EveryClipTheScenesNameIsGeneratedAndCommitted) {
     EXPECT_TRUE(made) << "no sound is generated for the clip \"" << c << "\"";
     EXPECT_TRUE(fs::exists(fs::path(SHOOTER_ASSETS_DIR) / "sounds" / (c + ".wav")))
         << "sounds/" << c << ".wav is not in assets (run tools/regen)";
+  }
+}
+
+// The mixer's importance table (sounds/mix.json) ranks every sound made, and only those.
+TEST(Sounds, EverySoundHasAnImportance) {
+  std::ifstream in(fs::path(SHOOTER_ASSETS_DIR) / "sounds" / "mix.json");
+  ASSERT_TRUE(in) << "no sounds/mix.json";
+  const nlohmann::json table = nlohmann::json::parse(in).at("importance");
+  for (const auto& s : soundgen::kSounds) {
+    const auto it = table.find(std::string(s.name));
+    EXPECT_TRUE(it != table.end() && it->is_number_integer()) << s.name << " has no whole-number importance";
+  }
+  for (auto it = table.begin(); it != table.end(); ++it) {
+    const bool made = std::any_of(std::begin(soundgen::kSounds), std::end(soundgen::kSounds),
+                                  [&](const soundgen::Sound& s) { return s.name == it.key(); });
+    EXPECT_TRUE(made) << "mix.json ranks \"" << it.key() << "\", which is not a sound";
   }
 }
 
@@ -201,23 +274,49 @@ TEST(Sounds, FilesAreSmall) {
   EXPECT_LT(total, 1024u * 1024);
 }
 
-// Every sound starts and ends at silence (no click when it starts or stops), is loud but not
-// clipped, and has no offset that would thump when a channel starts.
-TEST(Sounds, CleanEdgesNoClippingNoOffset) {
+// Every sound starts and ends at silence (no click when it starts or stops), has no flat tops
+// (a clipped or over-driven crest) and keeps clear of full scale, and has no offset that would
+// thump when a channel starts.
+TEST(Sounds, CleanEdgesNoFlatTopsNoOffset) {
   for (const auto& s : soundgen::kSounds) {
     SCOPED_TRACE(std::string(s.name));
     const Pcm& p = sound(s.name);
     ASSERT_GT(p.size(), 100u);
     EXPECT_LT(std::abs(at(p, 0)), 0.01);
     EXPECT_LT(std::abs(at(p, p.size() - 1)), 0.01);
-    double peak = 0, sum = 0;
-    for (size_t i = 0; i < p.size(); ++i) {
-      peak = std::max(peak, std::abs(at(p, i)));
-      sum += at(p, i);
-    }
-    EXPECT_GT(peak, 0.5);
-    EXPECT_LT(peak, 0.95);
+    const soundgen::Clipping k = soundgen::clipping(p);
+    EXPECT_EQ(k.flat_tops, 0u) << "the longest is " << k.longest_top << " samples";
+    EXPECT_LT(k.peak, 0.95 * 32768);
+    EXPECT_GT(k.peak, 0.05 * 32768);
+    double sum = 0;
+    for (size_t i = 0; i < p.size(); ++i) sum += at(p, i);
     EXPECT_LT(std::abs(sum / p.size()), 0.005);
+  }
+}
+
+// Levelled by how loud they are heard: the rifles alike, the sniper rifle a little over them,
+// the wave warning just under them, everything else quieter, the interface click the quietest.
+TEST(Sounds, AreLevelledByLoudness) {
+  std::map<std::string, double, std::less<>> l;
+  for (const auto& s : soundgen::kSounds)
+    l[std::string(s.name)] = soundgen::lufs(soundgen::loudest_power(sound(s.name), 1, kRate));
+  double lo = 1e9, hi = -1e9;
+  for (const char* r : {"rifle1_fire", "rifle2_fire", "rifle3_fire", "rifle4_fire"}) {
+    lo = std::min(lo, l[r]);
+    hi = std::max(hi, l[r]);
+  }
+  EXPECT_LT(hi - lo, 0.5) << "the rifles span " << lo << " to " << hi << " LUFS";
+  EXPECT_GT(l["sniper_fire"] - hi, 1);
+  EXPECT_LT(l["sniper_fire"] - hi, 3);
+  EXPECT_GE(l["warning"] - hi, -4);
+  EXPECT_LE(l["warning"] - hi, 0);
+  for (const auto& [name, loudness] : l) {
+    if (name != "sniper_fire") {
+      EXPECT_LE(loudness, hi + 0.1) << name << " is louder than the rifles";
+    }
+    if (name != "click") {
+      EXPECT_GT(loudness, l["click"]) << name << " is quieter than the click";
+    }
   }
 }
 

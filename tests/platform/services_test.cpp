@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Object.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/services/Ads.h"
 #include "platform/services/Url.h"
@@ -97,6 +101,52 @@ TEST_F(Traced, AudioPauseIsTracedOnChangeAndOutlivesTheScene) {
   e.audio().set_paused(false);
   EXPECT_EQ(lines,
             (std::vector<std::string>{"scene: 0 A", "audio: paused", "scene: 1 B", "sound: click", "audio: resumed"}));
+}
+
+// What a backend is handed: the source (0 for a plain play), the clip and its volume.
+struct Heard : eng::AudioBackend {
+  std::vector<std::tuple<uint64_t, std::string, float>>* calls;
+  explicit Heard(std::vector<std::tuple<uint64_t, std::string, float>>* c) : calls(c) {}
+  void play(std::string_view clip, float volume) override { calls->emplace_back(0, clip, volume); }
+  void play_on(uint64_t source, std::string_view clip, float volume) override {
+    calls->emplace_back(source, clip, volume);
+  }
+  void set_paused(bool) override {}
+};
+
+// A source's plays, its own clip or another once, reach the backend under one name that no
+// other source has, not even one made later in the same memory; the trace is the same for all.
+TEST_F(Traced, SourcesPlayUnderTheirOwnNameAndPlainClipsUnderNone) {
+  eng::Engine e;
+  std::vector<std::tuple<uint64_t, std::string, float>> calls;
+  e.audio().set_backend(std::make_unique<Heard>(&calls));
+  eng::AudioSource& a = e.create_object("A")->add<eng::AudioSource>();
+  eng::AudioSource& b = e.create_object("B")->add<eng::AudioSource>();
+  a.clip = "warning";
+  a.volume = 0.5f;
+  b.clip = "click";
+  a.play();
+  a.play_one_shot("reload");
+  b.play();
+  e.audio().play("headshot");
+  e.destroy(a.object_ref());
+  e.frame();
+  eng::AudioSource& c = e.create_object("C")->add<eng::AudioSource>();
+  c.clip = "click";
+  c.play();
+  ASSERT_EQ(calls.size(), 5u);
+  const uint64_t ida = std::get<0>(calls[0]), idb = std::get<0>(calls[2]), idc = std::get<0>(calls[4]);
+  EXPECT_NE(ida, 0u);
+  EXPECT_EQ(calls[0], std::make_tuple(ida, std::string("warning"), 0.5f));
+  EXPECT_EQ(calls[1], std::make_tuple(ida, std::string("reload"), 0.5f));
+  EXPECT_EQ(calls[3], std::make_tuple(uint64_t{0}, std::string("headshot"), 1.0f));
+  EXPECT_NE(idb, 0u);
+  EXPECT_NE(idb, ida);
+  EXPECT_NE(idc, 0u);
+  EXPECT_NE(idc, ida);
+  EXPECT_NE(idc, idb);
+  EXPECT_EQ(lines, (std::vector<std::string>{"sound: warning", "sound: reload", "sound: click", "sound: headshot",
+                                             "sound: click"}));
 }
 
 }  // namespace

@@ -3,53 +3,25 @@
 // filtered noise and envelopes, so the repository holds no recorded or downloaded audio.
 //
 // The output must be bit-identical on every machine (assets.sounds_up_to_date compares the
-// committed files byte for byte), so the arithmetic uses only +, -, *, / and floor, which IEEE
-// doubles round the same everywhere; sine and exp are our own short series, not the C library's,
-// whose last bits differ between versions. Each sound seeds its own noise, so the order in
-// which sounds are made cannot change them.
+// committed files byte for byte), so the arithmetic is maths.h's. Each sound seeds its own
+// noise, so the order in which sounds are made cannot change them.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "maths.h"
+#include "meter.h"
+
 namespace soundgen {
 
 constexpr int kRate = 44100;
-constexpr double kPi = 3.14159265358979323846;
 
 using Signal = std::vector<double>;  // mono, nominally -1..1
 using Pcm = std::vector<int16_t>;
 
-// --- Deterministic maths ------------------------------------------------------------------
-
-// sin(2*pi*cycles).
-inline double sin_cycles(double cycles) {
-  double x = cycles - std::floor(cycles);  // 0..1
-  if (x > 0.5) x -= 1;                     // -0.5..0.5
-  if (x > 0.25) x = 0.5 - x;               // sin(pi - a) = sin(a): fold into -pi/2..pi/2
-  if (x < -0.25) x = -0.5 - x;
-  const double t = 2 * kPi * x, t2 = t * t;
-  return t *
-         (1 -
-          t2 / 6 *
-              (1 -
-               t2 / 20 *
-                   (1 - t2 / 42 * (1 - t2 / 72 * (1 - t2 / 110 * (1 - t2 / 156 * (1 - t2 / 210 * (1 - t2 / 272))))))));
-}
-inline double cos_cycles(double cycles) { return sin_cycles(cycles + 0.25); }
-
-inline double exp_det(double x) {
-  if (x < -700) return 0;
-  int halvings = 0;
-  while (x > 0.125 || x < -0.125) {
-    x *= 0.5;
-    ++halvings;
-  }
-  double s = 1 + x * (1 + x / 2 * (1 + x / 3 * (1 + x / 4 * (1 + x / 5 * (1 + x / 6 * (1 + x / 7 * (1 + x / 8)))))));
-  while (halvings-- > 0) s *= s;
-  return s;
-}
+// --- Shapes -------------------------------------------------------------------------------
 
 // Decays by e every `tau` seconds from `t` = 0; silent before.
 inline double decay(double t, double tau) { return t < 0 ? 0 : exp_det(-t / tau); }
@@ -60,7 +32,10 @@ inline double rise(double t, double len) {
   return t >= len ? 1 : sin_cycles(0.25 * t / len);
 }
 
-// Soft saturation: a loud shot flattens instead of wrapping round.
+// Soft saturation: a loud shot flattens instead of wrapping round. It reaches 1 at 3 with no
+// slope, so a signal driven near there holds one value for many samples, a flat top as from
+// clipping; within kSaturationReach it still rounds every crest.
+constexpr double kSaturationReach = 2.5;
 inline double saturate(double x) {
   if (x > 3) return 1;
   if (x < -3) return -1;
@@ -115,19 +90,38 @@ class Svf {
 inline size_t samples_for(double seconds) { return static_cast<size_t>(seconds * kRate + 0.5); }
 inline double time_of(size_t i) { return static_cast<double>(i) / kRate; }
 
-// Scales to `peak`, then fades the last `fade` seconds to silence so no sound ends on a step.
-inline Signal finish(Signal s, double peak, double fade) {
-  double m = 0;
-  for (double v : s) m = std::max(m, v < 0 ? -v : v);
-  if (m > 0)
-    for (double& v : s) v *= peak / m;
+// Fades the last `fade` seconds to silence, so no sound ends on a step, then scales the sound
+// to `loudness` LUFS at its loudest 400 ms (the meter's measure): sounds are levelled by how
+// loud they are heard, not by their peaks, which differ with their shapes.
+inline Signal finish(Signal s, double loudness, double fade) {
   const size_t n = std::min(s.size(), samples_for(fade));
   for (size_t i = 0; i < n; ++i) {
     const double u = static_cast<double>(i) / n;  // 0 at the very end
     s[s.size() - 1 - i] *= u * u;
   }
+  const double power = loudest_power(s.size(), 1, kRate, [&](size_t i, int) { return s[i]; });
+  if (power > 0) {
+    const double gain = std::sqrt(power_of_db(loudness + 0.691) / power);
+    for (double& v : s) v *= gain;
+  }
   return s;
 }
+
+// --- Levels -------------------------------------------------------------------------------
+
+// How loud each sound is heard, in LUFS of the mono file: the four rifles alike, the sniper
+// rifle a little over them, the wave warning just under them (plain over fire; it lasts where a
+// shot is short, so any louder and it startles), the jingles and the head-shot ding under it,
+// the reload and the click quiet. The peakiest rifle's peak stays under -1 dBFS.
+namespace level {
+constexpr double kRifle = -18.5;
+constexpr double kSniper = kRifle + 2;
+constexpr double kWarning = kRifle - 1;
+constexpr double kHeadshot = kRifle - 4;
+constexpr double kJingle = kRifle - 4;
+constexpr double kReload = kRifle - 8;
+constexpr double kClick = kRifle - 10;
+}  // namespace level
 
 inline Pcm to_pcm(const Signal& s) {
   Pcm out(s.size());
@@ -150,11 +144,11 @@ struct Shot {
   double thump_from_hz, thump_to_hz, thump_ms, thump_gain;
   double tail_hz, tail_ms, tail_gain;
   double echo_s, echo_gain;  // a feedback echo; 0 for none
-  double drive;              // saturation before normalising: more is harder and louder
+  double drive;              // saturation before levelling: more is harder and denser (held to kSaturationReach)
   uint32_t seed;
 };
 
-inline Pcm shot(const Shot& p) {
+inline Pcm shot(const Shot& p, double loudness) {
   Signal s(samples_for(p.length));
   Noise noise(p.seed);
   Svf crack, body, tail;
@@ -174,8 +168,13 @@ inline Pcm shot(const Shot& p) {
                          p.body_gain * body.band() * decay(t, p.body_ms / 1000) +
                          p.thump_gain * sin_cycles(thump_phase) * decay(t, p.thump_ms / 1000));
     v += p.tail_gain * tail.low() * rise(t - 0.004, 0.03) * decay(t - 0.004, p.tail_ms / 1000);
-    s[i] = saturate(p.drive * v);
+    s[i] = v;
   }
+  // The drive, held to what the saturation rounds without flattening the top.
+  double top = 0;
+  for (double v : s) top = std::max(top, v < 0 ? -v : v);
+  const double drive = top > 0 ? std::min(p.drive, kSaturationReach / top) : p.drive;
+  for (double& v : s) v = saturate(drive * v);
   if (p.echo_s > 0) {
     // The echo comes back duller each time round.
     const size_t d = samples_for(p.echo_s);
@@ -185,7 +184,7 @@ inline Pcm shot(const Shot& p) {
       s[i] += p.echo_gain * lp;
     }
   }
-  return to_pcm(finish(std::move(s), 0.89, std::min(0.08, p.length / 4)));
+  return to_pcm(finish(std::move(s), loudness, std::min(0.08, p.length / 4)));
 }
 
 // Four rifles from light and bright to heavy and dark, then the sniper rifle: the deepest
@@ -241,7 +240,7 @@ inline Pcm reload() {
     thud += 170 / static_cast<double>(kRate);
     s[i] += 0.45 * sin_cycles(thud) * decay(t, 0.025) * rise(t, 0.001);
   }
-  return to_pcm(finish(std::move(s), 0.85, 0.05));
+  return to_pcm(finish(std::move(s), level::kReload, 0.05));
 }
 
 // --- Interface and music ------------------------------------------------------------------
@@ -260,7 +259,7 @@ inline Pcm headshot() {
     v += 0.3 * noise() * decay(t, 0.0012);  // the strike
     s[i] = v * rise(t, 0.001);
   }
-  return to_pcm(finish(std::move(s), 0.8, 0.12));
+  return to_pcm(finish(std::move(s), level::kHeadshot, 0.12));
 }
 
 inline Pcm click() {
@@ -274,7 +273,7 @@ inline Pcm click() {
     s[i] = rise(t, 0.0003) * (0.7 * sin_cycles(1800 * t) * decay(t, 0.004) +
                               0.4 * sin_cycles(900 * t) * decay(t, 0.008) + 0.3 * hp.high() * decay(t, 0.0015));
   }
-  return to_pcm(finish(std::move(s), 0.6, 0.01));
+  return to_pcm(finish(std::move(s), level::kClick, 0.01));
 }
 
 // Hi-lo siren: two tones a quarter second each, three times; a few odd harmonics make it buzz
@@ -293,7 +292,7 @@ inline Pcm warning() {
     const double v = sin_cycles(phase) + sin_cycles(3 * phase) / 4 + sin_cycles(5 * phase) / 9;
     s[i] = v * rise(t, 0.015);
   }
-  return to_pcm(finish(std::move(s), 0.75, 0.05));
+  return to_pcm(finish(std::move(s), level::kWarning, 0.05));
 }
 
 // One note of the jingles: a few harmonics that fade faster than the fundamental, so each
@@ -319,7 +318,7 @@ inline Pcm level_complete() {
   const double notes[] = {523.25, 659.26, 783.99};
   for (int k = 0; k < 3; ++k) add_note(s, 0.12 * k, notes[k], 1.3 - 0.12 * k, 0.22, 0.6);
   add_note(s, 0.36, 1046.5, 0.94, 0.5, 0.8, 0.004);
-  return to_pcm(finish(std::move(s), 0.8, 0.25));
+  return to_pcm(finish(std::move(s), level::kJingle, 0.25));
 }
 
 // Down by semitones, the last note long, wavering and sagging: the comic "you lost".
@@ -328,7 +327,7 @@ inline Pcm level_failed() {
   const double notes[] = {392.00, 369.99, 349.23};
   for (int k = 0; k < 3; ++k) add_note(s, 0.3 * k, notes[k], 0.28, 0.35, 0.7);
   add_note(s, 0.9, 329.63, 0.6, 0.6, 0.8, 0.015, 0.06);
-  return to_pcm(finish(std::move(s), 0.8, 0.08));
+  return to_pcm(finish(std::move(s), level::kJingle, 0.08));
 }
 
 // --- The table ----------------------------------------------------------------------------
@@ -339,11 +338,11 @@ struct Sound {
 };
 
 inline const Sound kSounds[] = {
-    {"rifle1_fire", [] { return shot(kRifle1); }},
-    {"rifle2_fire", [] { return shot(kRifle2); }},
-    {"rifle3_fire", [] { return shot(kRifle3); }},
-    {"rifle4_fire", [] { return shot(kRifle4); }},
-    {"sniper_fire", [] { return shot(kSniper); }},
+    {"rifle1_fire", [] { return shot(kRifle1, level::kRifle); }},
+    {"rifle2_fire", [] { return shot(kRifle2, level::kRifle); }},
+    {"rifle3_fire", [] { return shot(kRifle3, level::kRifle); }},
+    {"rifle4_fire", [] { return shot(kRifle4, level::kRifle); }},
+    {"sniper_fire", [] { return shot(kSniper, level::kSniper); }},
     {"reload", reload},
     {"headshot", headshot},
     {"click", click},

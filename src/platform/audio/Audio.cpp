@@ -6,14 +6,16 @@
 
 namespace eng {
 
-void Audio::play(std::string_view clip, float volume) {
+void Audio::play_on(uint64_t source, std::string_view clip, float volume) {
   if (clip.empty()) return;
   if (trace_enabled()) {  // the line is built only for a listener: most clip names pass the short-string size
     std::string line = "sound: ";
     line += clip;
     trace(line);
   }
-  if (backend_) backend_->play(clip, volume);
+  if (!backend_) return;
+  if (source) backend_->play_on(source, clip, volume);
+  else backend_->play(clip, volume);
 }
 
 void Audio::set_paused(bool paused) {
@@ -23,8 +25,12 @@ void Audio::set_paused(bool paused) {
   if (backend_) backend_->set_paused(paused);
 }
 
-void AudioSource::play() { Engine::current()->audio().play(clip, volume); }
-void AudioSource::play_one_shot(std::string_view other_clip) { Engine::current()->audio().play(other_clip, volume); }
+// Components are numbered once per engine and never again, so the number names this source
+// even after its object is gone and another takes its place in memory.
+void AudioSource::play() { Engine::current()->audio().play_on(creation_seq(), clip, volume); }
+void AudioSource::play_one_shot(std::string_view other_clip) {
+  Engine::current()->audio().play_on(creation_seq(), other_clip, volume);
+}
 
 void AudioSource::describe(TypeBuilder<AudioSource>& t) {
   t.field("clip", &AudioSource::clip);

@@ -1,6 +1,7 @@
 #pragma once
 // Sound: audio sources and clips on scene objects, one global pause that outlives scenes.
 // The backend makes the noise; headless runs use none and the trace records each start.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +13,12 @@ namespace eng {
 struct AudioBackend {
   virtual ~AudioBackend() = default;
   virtual void play(std::string_view clip, float volume) = 0;
+  // A play on an audio source, which `source` names (never 0): it ends what that source is
+  // playing, so a source is heard once at a time. A backend that cannot tell may just play.
+  virtual void play_on(uint64_t source, std::string_view clip, float volume) {
+    (void)source;
+    play(clip, volume);
+  }
   virtual void set_paused(bool paused) = 0;
 };
 
@@ -19,7 +26,9 @@ class Audio {
  public:
   void set_backend(std::unique_ptr<AudioBackend> b) { backend_ = std::move(b); }
   // Traces "sound: CLIP" and hands the clip to the backend.
-  void play(std::string_view clip, float volume = 1);
+  void play(std::string_view clip, float volume = 1) { play_on(0, clip, volume); }
+  // The same on the audio source `source` (0: none), which the play restarts.
+  void play_on(uint64_t source, std::string_view clip, float volume = 1);
   // Traces "audio: paused" / "audio: resumed" when the state changes.
   void set_paused(bool paused);
   bool paused() const { return paused_; }
@@ -34,10 +43,10 @@ class AudioSource : public Component {
  public:
   std::string clip;  // the clip's name
   float volume = 1;
-  // From its start: every call is a start in the trace. Two in one frame restart the same
-  // source, so a listener hears one.
+  // From its start: every call is a start in the trace. A play ends what the source was
+  // playing (two in one frame are heard as one), so a source sounds once at a time.
   void play();
-  void play_one_shot(std::string_view other_clip);  // a clip once, on this source
+  void play_one_shot(std::string_view other_clip);  // a clip once, on this source: a play like the above
 
   static void describe(TypeBuilder<AudioSource>& t);
 };

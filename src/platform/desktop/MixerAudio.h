@@ -1,6 +1,13 @@
 #pragma once
 // Sound through SDL_mixer for the desktop build. Clips are WAV files, DIR/NAME.wav, read the
-// first time each is played and kept. The header shows no SDL: callers need only this.
+// first time each is played and kept. DIR/mix.json says how much each clip matters when too
+// many sound at once:
+//
+//   {"importance": {"warning": 90, "click": 30, ...}}
+//
+// whole numbers, higher matters more; a clip it leaves out counts 50. A missing file leaves
+// every clip at 50; a bad one is reported on stderr, naming the file and the field, and what
+// it says well still counts. The header shows no SDL: callers need only this.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -9,23 +16,37 @@
 
 namespace eng {
 
+// The gain on the sum of every sound: a rifle shot alone sits well above quiet speech, and the
+// busiest moment of a level still peaks under the limiter's ceiling.
+constexpr float kMixHeadroom = 0.708f;  // -3 dB
+
 class MixerAudio : public AudioBackend {
  public:
-  // 0..1, scaling every clip's own volume: the desktop settings' effects slider. Sounds
-  // already playing follow it too, so moving the slider is heard at once.
-  virtual void set_effects_volume(float volume) = 0;
+  // The effects slider's position, 0..1 (out of range and NaN are held to it), scaling every
+  // clip's own volume: 0 is silence and every step above it the same number of decibels, 40
+  // over the whole travel, so equal moves of the slider sound like equal changes. Sounds
+  // already playing follow it at once.
+  virtual void set_effects_volume(float position) = 0;
   virtual float effects_volume() const = 0;
 };
 
-// Opens the default audio device with 32 channels and plays clips from `sounds_dir`.
-// Returns null, with `err` saying why, when the device cannot be opened (no sound card, no
-// sound server), when `sounds_dir` is missing, or while another one is open (SDL_mixer has
-// one device per program); the game then runs silent. A clip that cannot be read is
-// reported once on stderr and stays silent.
+// Opens the default audio device and mixes the clips from `sounds_dir` in SDL_mixer's post-mix
+// hook, with a device buffer of 256 frames (6 ms at 44.1 kHz: a sound starts at most that late
+// after its play) where the device takes it, else 512 or 1024. Returns null, with `err` saying
+// why, when the device cannot be opened (no sound card, no sound server), when `sounds_dir` is
+// missing, or while another one is open (SDL_mixer has one device per program); the game then
+// runs silent. A clip that cannot be read is reported once on stderr and stays silent.
 //
-// A play with every channel busy stops the oldest sound: in a fire fight the newest shot
-// matters more than the last one's tail. While paused, channels hold their place and new
-// plays are dropped, so nothing bursts out on resume.
+// - An audio source plays one sound at a time: a play on it ends what it played with a 10 ms
+//   fade (at once, when none of it has been heard yet).
+// - The mix has kMixHeadroom (3 dB) of headroom, and a look-ahead limiter keeps it under -1 dBFS
+//   however many sounds add up, so nothing clips.
+// - At most 32 sounds play at once. A play past that ends, with a 10 ms fade, the least
+//   important sound, and of those the quietest at that moment; a play less important than
+//   every sound playing is dropped.
+// - While paused, sounds hold their place (after a 10 ms fade) and new plays are dropped; a
+//   sound that has not been heard yet, or for no more than one device buffer, is dropped too,
+//   so a click started with the mute does not burst out on resume.
 std::unique_ptr<MixerAudio> make_mixer_audio(const std::filesystem::path& sounds_dir, std::string& err);
 
 }  // namespace eng
