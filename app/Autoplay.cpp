@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Commands.h"
+#include "Exports.h"
 #include "level/EnemySlots.h"
 #include "level/GameManager.h"
 #include "menu/MainMenu.h"
@@ -23,14 +23,15 @@
 namespace game {
 namespace {
 
-constexpr int kPrices[4] = {0, 1000, 2000, 3000};  // shop index x 1000, as the shop shows
-constexpr int kStepFrames = 3;                     // how often the bot looks again when idle
+constexpr int kStepFrames = 3;  // how often the bot looks again when idle
+
+// What the shop asks for its rifle `k` (0..3), and whether the player owns it.
+int64_t price(int k) { return int64_t{k} * MainMenu::kRiflePrice; }
 
 class Bot {
  public:
-  Bot(Game& g, const AutoplayOptions& o, std::ostream& out)
-      : g_(g), e_(g.engine()), o_(o), out_(out), runner_(e_, sink_) {
-    attach_commands(runner_);
+  Bot(Game& g, const AutoplayOptions& o, std::ostream& out) : e_(g.engine()), o_(o), out_(out), runner_(e_, sink_) {
+    runner_.game = exports().commands;
   }
 
   int run() {
@@ -97,12 +98,12 @@ class Bot {
 
   // The rifle code this pass plays with, buying it first when that is needed and affordable.
   int pick_rifle() {
-    auto owned = [&](int k) { return k == 0 || prefs().get_int("Rifel" + std::to_string(k)) == 1; };
+    auto owned = [&](int k) { return k == 0 || prefs().get_int(MainMenu::ownership_key(k)) == 1; };
     if (o_.rifle == 5) return 5;
     if (o_.rifle >= 1 && o_.rifle <= 4) return o_.rifle;
     int best = 0;
     for (int k = 3; k >= 0; --k)
-      if (owned(k) || prefs().get_int("Coins") >= kPrices[k]) {
+      if (owned(k) || prefs().get_int("Coins") >= price(k)) {
         best = k;
         break;
       }
@@ -121,8 +122,8 @@ class Bot {
       press("Play");
       press("Rifle" + std::to_string(code));
       const int k = code - 1;
-      if (k > 0 && prefs().get_int("Rifel" + std::to_string(k)) != 1) {
-        if (prefs().get_int("Coins") < kPrices[k]) {
+      if (k > 0 && prefs().get_int(MainMenu::ownership_key(k)) != 1) {
+        if (prefs().get_int("Coins") < price(k)) {
           press("Dealback");
           press("Rifle1");  // not affordable yet: the free rifle
         } else {
@@ -274,7 +275,6 @@ class Bot {
     return status;
   }
 
-  Game& g_;
   eng::Engine& e_;
   AutoplayOptions o_;
   std::ostream& out_;

@@ -9,7 +9,8 @@
 namespace game {
 
 struct AutoplayOptions {
-  int rifle = 0;               // 1..5: always this rifle code (buying it first); 0: the best the coins allow
+  int rifle = 0;  // 1..4: this shop rifle once bought (the free one until it is affordable); 5: the sniper; 0: the best
+                  // the coins allow
   int max_tries = 3;           // attempts at one level before the bot gives up on the run
   double level_seconds = 240;  // game time before an attempt counts as lost
 };

@@ -1,7 +1,7 @@
 #include "Game.h"
 
+#include "Exports.h"
 #include "platform/core/Log.h"
-#include "platform/core/Statics.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/services/Settings.h"
 
@@ -24,7 +24,7 @@ Game::~Game() {
 }
 
 bool Game::start(std::string& err) {
-  eng::reset_statics();
+  exports().reset_statics();
   std::vector<eng::SceneEntry> build;
   if (!loader_.load_build_list(build, err)) return false;
   if (build.size() < 3) {

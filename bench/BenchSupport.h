@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "Commands.h"
+#include "Exports.h"
 #include "Game.h"
 #include "level/FPS_Health.h"
 #include "menu/MainMenu.h"
@@ -185,7 +185,7 @@ struct ScriptedGame {
   game::Game game{memory_only()};
   eng::automation::Runner runner{game.engine(), null_out};
 
-  ScriptedGame() { game::attach_commands(runner); }
+  ScriptedGame() { runner.game = game::exports().commands; }
 };
 
 }  // namespace bench

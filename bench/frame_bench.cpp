@@ -18,7 +18,6 @@
 
 #include "AllocCounter.h"
 #include "BenchSupport.h"
-#include "Commands.h"
 #include "platform/automation/Runner.h"
 
 namespace {

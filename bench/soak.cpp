@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "Commands.h"
 #include "platform/automation/Runner.h"
 
 namespace {

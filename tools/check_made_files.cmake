@@ -1,8 +1,9 @@
-# Runs a generator into a scratch folder and compares each file it writes into SUBDIR byte for
-# byte with the committed copy under the assets; a committed file the tool no longer writes is
-# stale too (the game would still find it, or it would only be dead weight).
-#   cmake -DTOOL=... "-DTOOL_ARGS=--out;scratch" -DOUT=scratch-dir -DASSETS=assets-dir
-#         -DSUBDIR=sounds -DPATTERN=*.wav -DWHAT="Generated sound files" -P check_made_files.cmake
+# Runs a generator into a scratch folder and compares each file it writes that matches FILES
+# byte for byte with the committed copy under the assets; a committed file matching FILES that
+# the tool no longer writes is stale too (the game would still find it, or it would only be dead
+# weight). IGNORE_EOL compares text files without regard to line endings.
+#   cmake -DTOOL=... "-DTOOL_ARGS=--assets;dir" -DOUT=scratch-dir -DASSETS=assets-dir
+#         "-DFILES=sounds/*.wav" -DWHAT="Generated sound files" [-DIGNORE_EOL=ON] -P check_made_files.cmake
 cmake_minimum_required(VERSION 3.25)  # script mode sets no policies by itself; IN_LIST needs them
 get_filename_component(tool_name ${TOOL} NAME)
 file(REMOVE_RECURSE ${OUT})
@@ -11,26 +12,35 @@ execute_process(COMMAND ${TOOL} --out ${OUT} ${TOOL_ARGS}
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${tool_name} --out ${OUT} failed (exit ${status}):\n${err}")
 endif()
-file(GLOB generated RELATIVE ${OUT}/${SUBDIR} ${OUT}/${SUBDIR}/${PATTERN})
+set(generated "")
+set(committed "")
+foreach(pattern IN LISTS FILES)
+  file(GLOB made RELATIVE ${OUT} ${OUT}/${pattern})
+  file(GLOB kept RELATIVE ${ASSETS} ${ASSETS}/${pattern})
+  list(APPEND generated ${made})
+  list(APPEND committed ${kept})
+endforeach()
 if(NOT generated)
-  message(FATAL_ERROR "${tool_name} wrote nothing into ${OUT}/${SUBDIR}")
+  message(FATAL_ERROR "${tool_name} wrote nothing matching ${FILES} into ${OUT}")
 endif()
-file(GLOB committed RELATIVE ${ASSETS}/${SUBDIR} ${ASSETS}/${SUBDIR}/${PATTERN})
+set(compare compare_files)
+if(IGNORE_EOL)
+  list(APPEND compare --ignore-eol)
+endif()
 set(stale "")
 foreach(f IN LISTS generated)
-  if(NOT EXISTS ${ASSETS}/${SUBDIR}/${f})
-    list(APPEND stale "${SUBDIR}/${f} (missing)")
+  if(NOT EXISTS ${ASSETS}/${f})
+    list(APPEND stale "${f} (missing)")
     continue()
   endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${SUBDIR}/${f} ${ASSETS}/${SUBDIR}/${f}
-    RESULT_VARIABLE differs)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E ${compare} ${OUT}/${f} ${ASSETS}/${f} RESULT_VARIABLE differs)
   if(differs)
-    list(APPEND stale ${SUBDIR}/${f})
+    list(APPEND stale ${f})
   endif()
 endforeach()
 foreach(f IN LISTS committed)
   if(NOT f IN_LIST generated)
-    list(APPEND stale "${SUBDIR}/${f} (no longer made: delete it)")
+    list(APPEND stale "${f} (no longer made: delete it)")
   endif()
 endforeach()
 if(stale)

@@ -59,23 +59,26 @@ shooter_ensure_packages() {
   fi
 }
 
-# Configures BUILD_DIR from the repo at ROOT with the remaining arguments; the configure log is
-# shown only when it fails, to keep repeated runs quiet.
+# Configures the repo at ROOT with its CMake preset PRESET (CMakePresets.json holds the build
+# folder and the flags); the configure log is shown only when it fails, to keep repeated runs quiet.
 shooter_configure() {
-  local root=$1 dir=$2
-  shift 2
-  mkdir -p "$dir"
-  if ! cmake -S "$root" -B "$dir" "$@" </dev/null >"$dir/configure.log" 2>&1; then
-    cat "$dir/configure.log" >&2
-    echo "cmake configure failed (log: $dir/configure.log)" >&2
+  local root=$1 preset=$2
+  local log="$root/build/$preset-configure.log"
+  mkdir -p "$root/build"
+  if ! cmake -S "$root" --preset "$preset" </dev/null >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "cmake configure failed (log: $log)" >&2
     exit 1
   fi
 }
 
-# Builds DIR on all cores. "Built target" lines are dropped so that a build with nothing to do
-# prints nothing; compiler output and errors pass. Output goes to stderr (see above).
+# Builds the preset PRESET of the repo at ROOT on all cores; further arguments go to the build
+# (--target NAME). "Built target" lines are dropped so that a build with nothing to do prints
+# nothing; compiler output and errors pass. Output goes to stderr (see above).
 shooter_build() {
-  local dir=$1
-  cmake --build "$dir" -j"$(nproc)" </dev/null 2>&1 |
+  local root=$1 preset=$2
+  shift 2
+  # Build presets are read from the current folder; the subshell keeps the caller's.
+  (cd "$root" && cmake --build --preset "$preset" -j"$(nproc)" "$@") </dev/null 2>&1 |
     { grep -v -E '^\[ *[0-9]+%\] Built target ' || true; } >&2
 }

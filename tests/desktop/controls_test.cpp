@@ -45,7 +45,7 @@ struct Hud {
     pause_panel->set_active(false);
     tally->panel = pause_panel->ref();
 
-    eng::desktop::ControlNames names;
+    eng::ControlNames names;
     names.fire = {"Fire"};
     names.reload = {"Reload"};
     controls = std::make_unique<Controls>(

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "DesktopFixture.h"
+#include "Exports.h"
 #include "Game.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Format.h"
@@ -102,7 +103,11 @@ TEST(DesktopRecorder, BindingsBecomeTheScriptsOwnCommands) {
       {"a word with a space cannot be written", binding_to(first, "hit", std::string("two words")), ""},
       {"unbound", eng::Binding{}, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(eng::desktop::script_line_for(e, c.binding), c.line) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(eng::desktop::script_line_for(e, c.binding, ""), c.line) << c.what;
+  // The game's level choice, called with a number, is the scripted `level N`.
+  EXPECT_EQ(eng::desktop::script_line_for(e, binding_to(first, "hit", int32_t{3}), "DeskTally.hit"), "level 3");
+  EXPECT_EQ(eng::desktop::script_line_for(e, binding_to(first, "hit", std::string("Restart")), "DeskTally.hit"),
+            "button Restart");
 }
 
 // --- A session played through the controls, then replayed headless ------------------------
@@ -129,7 +134,7 @@ std::string state_of(eng::Engine& e) {
 
 TEST(DesktopRecorder, APlayedSessionReplaysHeadlessToTheSameTraceAndState) {
   testing_support::TempDir played_data, replay_data;
-  Recorder rec;
+  Recorder rec(game::exports().commands.level);
   std::ostringstream played_trace;
   std::string played_state;
   {
@@ -141,7 +146,7 @@ TEST(DesktopRecorder, APlayedSessionReplaysHeadlessToTheSameTraceAndState) {
     ASSERT_TRUE(g.start(err)) << err;
     eng::Engine& e = g.engine();
     e.frame();  // the launch, at the default frame time, as a scripted run has it
-    eng::desktop::ControlNames names;
+    eng::ControlNames names;
     names.fire = {"Fire", "Fire2"};
     names.reload = {"Reload", "Reload2"};
     eng::desktop::Controls c(

@@ -65,6 +65,12 @@ int32_t Tally::total = 3;
 ENG_COMPONENT(Tally);
 const eng::StaticsReset reset_tally{[] { Tally::total = 3; }};
 
+// Statics that go back to the values they are defined with.
+int32_t g_count = 11;
+std::string g_label = "start";
+bool g_seen = true;
+const eng::ResetToInitial reset_initial{g_count, g_label, g_seen};
+
 void expect_near(Vec3 got, Vec3 want, float tol = 1e-4f) {
   EXPECT_NEAR(got.x, want.x, tol);
   EXPECT_NEAR(got.y, want.y, tol);
@@ -716,6 +722,18 @@ TEST_F(SceneLoadTest, StaticsSurviveSceneLoadsUntilReset) {
   eng::reset_statics();
   EXPECT_EQ(Tally::total, 3);
   EXPECT_EQ(MainMenu::currentlevel, 1);
+}
+
+TEST(Statics, ResetToInitialRestoresTheDefinedValuesEveryTime) {
+  for (int round = 0; round < 2; ++round) {
+    g_count = 99;
+    g_label = "changed";
+    g_seen = false;
+    eng::reset_statics();
+    EXPECT_EQ(g_count, 11);
+    EXPECT_EQ(g_label, "start");
+    EXPECT_TRUE(g_seen);
+  }
 }
 
 }  // namespace

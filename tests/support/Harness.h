@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Commands.h"
+#include "Exports.h"
 #include "Game.h"
 #include "platform/automation/Runner.h"
 #include "platform/prefs/Prefs.h"
@@ -74,7 +74,7 @@ RunResult run_script(const std::string& script, const fs::path& data_dir, const 
   RunResult r;
   {
     eng::automation::Runner runner(g.engine(), out);
-    game::attach_commands(runner);
+    runner.game = game::exports().commands;
     std::string why;
     if (!g.start(why)) {
       r.err = why;

@@ -64,12 +64,19 @@ inline json rect_layout(const Rect& r) {
   return c;
 }
 
+// Headings and figures (56 and up) are set in bold, and so are the captions of buttons.
 inline json text(std::string_view name, const Rect& r, std::string_view shown, double size,
-                 std::string_view color = "#ffffffff") {
+                 std::string_view color = "#ffffffff", bool bold = false) {
   json o = object(name);
   add_component(o, rect_layout(r));
-  add_component(o, {{"type", "Text"}, {"text", shown}, {"size", num(size)}, {"color", color}});
+  json t = {{"type", "Text"}, {"text", shown}, {"size", num(size)}, {"color", color}};
+  if (bold || size >= 56) t["bold"] = true;
+  add_component(o, std::move(t));
   return o;
+}
+// The label of a button, filling it.
+inline json caption(const Rect& button, std::string_view shown, double size) {
+  return text("Label", centred(0, 0, button.width, button.height), shown, size, "#ffffffff", true);
 }
 
 // The whole reference screen, optionally filled.
@@ -89,7 +96,7 @@ inline json button(std::string_view name, Rect r, std::string_view caption, doub
   add_component(
       o, {{"type", "Button"},
           {"on_click", {{"target", "GameManager"}, {"type", "GameManager"}, {"op", "butonarg"}, {"arg", name}}}});
-  add_child(o, text("Label", centred(0, 0, r.width, r.height), caption, caption_size));
+  add_child(o, scenegen::caption(r, caption, caption_size));
   return o;
 }
 

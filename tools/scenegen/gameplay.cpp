@@ -20,7 +20,7 @@ json control(std::string_view name, Rect r, std::string_view caption, json on_cl
   if (!on_press.is_null()) b["on_press"] = std::move(on_press);
   if (!on_release.is_null()) b["on_release"] = std::move(on_release);
   add_component(o, std::move(b));
-  add_child(o, text("Label", centred(0, 0, r.width, r.height), caption, 44));
+  add_child(o, scenegen::caption(r, caption, 44));
   return o;
 }
 

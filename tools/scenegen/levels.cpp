@@ -303,8 +303,8 @@ void scatter_cover(Layout& l, Rng& r, int count, double x_half, double z_lo, dou
 void building(Layout& l, const std::string& name, P2 at, double w, double h, double d, const std::string& wall,
               double yaw = 0) {
   add(l, name, at, w, h, d, wall, yaw);
-  // A roof slab a little wider than the walls; under 400 square units so it is not drawn as ground.
-  if ((w + 0.6) * (d + 0.6) < 400) add(l, name + "Roof", at, w + 0.6, 0.35, d + 0.6, kRoof, yaw, h);
+  // A roof slab a little wider than the walls.
+  add(l, name + "Roof", at, w + 0.6, 0.35, d + 0.6, kRoof, yaw, h);
 }
 
 void compound(Layout& l, Rng& r) {
@@ -614,7 +614,8 @@ json level_group(int level) {
   json ground = object("Ground");
   ground["position"] = vec3(0, -0.5, 30);
   add_component(ground, {{"type", "BoxCollider"}, {"size", vec3(140, 1, 140)}, {"is_static", true}});
-  add_component(ground, {{"type", "Paint"}, {"color", kGround[static_cast<int>(plan_of(level).theme)]}});
+  add_component(ground,
+                {{"type", "Paint"}, {"color", kGround[static_cast<int>(plan_of(level).theme)]}, {"surface", "ground"}});
   add_child(o, std::move(ground));
   json geometry = object("Geometry");
   for (const Box& b : l.boxes) add_child(geometry, box_object(b));

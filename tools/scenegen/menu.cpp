@@ -27,7 +27,7 @@ json menu_button(std::string_view name, Rect r, std::string_view caption, double
   add_component(o, rect_layout(r));
   add_component(o, {{"type", "Button"},
                     {"on_click", {{"target", "MainMenu"}, {"type", "MainMenu"}, {"op", "butonsarg"}, {"arg", name}}}});
-  add_child(o, text("Label", centred(0, 0, r.width, r.height), caption, caption_size));
+  add_child(o, scenegen::caption(r, caption, caption_size));
   return o;
 }
 
@@ -131,7 +131,7 @@ json level_button(int level) {
                 {{"type", "Button"},
                  {"interactable", false},
                  {"on_click", {{"target", "MainMenu"}, {"type", "MainMenu"}, {"op", "levelSelect"}, {"arg", level}}}});
-  add_child(o, text("Label", centred(0, 0, 280, 280), n, 112));
+  add_child(o, caption(centred(0, 0, 280, 280), n, 112));
   return o;
 }
 

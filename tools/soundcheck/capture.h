@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "Commands.h"
+#include "Exports.h"
 #include "Game.h"
 #include "platform/audio/Audio.h"
 #include "platform/automation/Runner.h"
@@ -143,7 +143,7 @@ inline Run run_scene(const Scene& s, const fs::path& work, const fs::path& sound
   game::Game g(o);
   std::ostringstream lead_trace, trace, err;
   auto runner = std::make_unique<eng::automation::Runner>(g.engine(), lead_trace);
-  game::attach_commands(*runner);
+  runner->game = game::exports().commands;
   std::string why;
   if (!g.start(why)) throw std::runtime_error(why);
   g.engine().frame();
@@ -151,7 +151,7 @@ inline Run run_scene(const Scene& s, const fs::path& work, const fs::path& sound
     throw std::runtime_error(s.name + " (lead-in): " + err.str());
   runner.reset();
   runner = std::make_unique<eng::automation::Runner>(g.engine(), trace);
-  game::attach_commands(*runner);
+  runner->game = game::exports().commands;
 
   DiskMixer d(work / (s.name + ".raw"), sounds, true);
   d.attach(g.engine().audio());

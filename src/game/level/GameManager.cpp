@@ -16,6 +16,8 @@ eng::ComponentRef<GameManager> GameManager::ins2;
 eng::ComponentRef<GameManager> GameManager::ins3;
 eng::ComponentRef<GameManager> GameManager::ins4;
 bool GameManager::isLevelSelection = false;
+static const eng::ResetToInitial reset_gm{GameManager::ins,  GameManager::ins1, GameManager::ins2,
+                                          GameManager::ins3, GameManager::ins4, GameManager::isLevelSelection};
 
 namespace {
 
@@ -150,11 +152,6 @@ void GameManager::butonarg(std::string btnname) {
   }
 }
 
-void GameManager::reset_statics() {
-  ins = ins1 = ins2 = ins3 = ins4 = {};
-  isLevelSelection = false;
-}
-
 void GameManager::describe(eng::TypeBuilder<GameManager>& t) {
   t.field("Player", &GameManager::Player);
   t.static_field("ins", &GameManager::ins);
@@ -197,4 +194,3 @@ void GameManager::describe(eng::TypeBuilder<GameManager>& t) {
 }
 
 ENG_COMPONENT(GameManager);
-static const eng::StaticsReset reset_gm{GameManager::reset_statics};

@@ -71,7 +71,6 @@ class GameManager : public eng::Component {
   Ref& enemy(int slot_index) { return this->*kEnemyRefs[slot_index]; }
 
   static void describe(eng::TypeBuilder<GameManager>& t);
-  static void reset_statics();
 
  private:
   static constexpr std::array<bool GameManager::*, slots::kCount> kBodyFlags{

@@ -21,6 +21,9 @@ int32_t MainMenu::rifle_code = 0;
 int32_t MainMenu::currentlevel = 1;
 int32_t MainMenu::currentCash = 0;
 bool MainMenu::sounOnOff = false;
+static const eng::ResetToInitial reset_menu{MainMenu::instance,   MainMenu::currentriffle, MainMenu::Riffelindex,
+                                            MainMenu::rifle_code, MainMenu::currentlevel,  MainMenu::currentCash,
+                                            MainMenu::sounOnOff};
 
 namespace {
 
@@ -259,16 +262,6 @@ void MainMenu::RemoveAds() { eng::engine().ads().remove_ads(); }
 
 // --- Registry --------------------------------------------------------------------------------
 
-void MainMenu::reset_statics() {
-  instance = {};
-  currentriffle = 0;
-  Riffelindex = 0;
-  rifle_code = 0;
-  currentlevel = 1;
-  currentCash = 0;
-  sounOnOff = false;
-}
-
 void MainMenu::describe(eng::TypeBuilder<MainMenu>& t) {
   t.static_field("instance", &MainMenu::instance);
   t.field("buybtn", &MainMenu::buybtn);
@@ -311,4 +304,3 @@ void MainMenu::describe(eng::TypeBuilder<MainMenu>& t) {
 }
 
 ENG_COMPONENT(MainMenu);
-static const eng::StaticsReset reset_menu{MainMenu::reset_statics};

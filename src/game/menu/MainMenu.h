@@ -66,7 +66,6 @@ class MainMenu : public eng::Component {
   static std::string ownership_key(int32_t shop_index);
 
   static void describe(eng::TypeBuilder<MainMenu>& t);
-  static void reset_statics();
 
  private:
   void Load();

@@ -5,6 +5,7 @@
 #include "platform/data/Describe.h"
 
 bool RewardedVideo_Admob::rewardBasedEventHandlersSet = false;
+static const eng::ResetToInitial reset_rewarded{RewardedVideo_Admob::rewardBasedEventHandlersSet};
 
 void RewardedVideo_Admob::Reward_Video_Load() { loadRewardVideoAd(); }
 
@@ -27,8 +28,6 @@ void RewardedVideo_Admob::HandleOnAdLeavingApplication(Sender, const EventArgs&)
 
 void RewardedVideo_Admob::ResetScene() { eng::engine().request_load(0); }
 
-void RewardedVideo_Admob::reset_statics() { rewardBasedEventHandlersSet = false; }
-
 void RewardedVideo_Admob::describe(eng::TypeBuilder<RewardedVideo_Admob>& t) {
   t.field("infoText", &RewardedVideo_Admob::infoText);
   t.field("rewardedVideoID", &RewardedVideo_Admob::rewardedVideoID);
@@ -40,4 +39,3 @@ void RewardedVideo_Admob::describe(eng::TypeBuilder<RewardedVideo_Admob>& t) {
 }
 
 ENG_COMPONENT(RewardedVideo_Admob);
-static const eng::StaticsReset reset_rewarded{RewardedVideo_Admob::reset_statics};

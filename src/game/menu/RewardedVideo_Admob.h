@@ -29,7 +29,6 @@ class RewardedVideo_Admob : public eng::Component {
   void HandleOnAdLeavingApplication(Sender sender, const EventArgs& args);
 
   static void describe(eng::TypeBuilder<RewardedVideo_Admob>& t);
-  static void reset_statics();
 
  private:
   void loadRewardVideoAd();

@@ -6,6 +6,7 @@
 
 eng::ComponentRef<Raycast_Shooting> Raycast_Shooting::instance;
 int32_t Raycast_Shooting::finalCount = 0;
+static const eng::ResetToInitial reset_rifle{Raycast_Shooting::instance, Raycast_Shooting::finalCount};
 
 namespace {
 bool shown(eng::ObjectRef r) {
@@ -103,7 +104,3 @@ void Raycast_Shooting::describe(eng::TypeBuilder<Raycast_Shooting>& t) {
 }
 
 ENG_COMPONENT(Raycast_Shooting);
-static const eng::StaticsReset reset_rifle{[] {
-  Raycast_Shooting::instance = {};
-  Raycast_Shooting::finalCount = 0;
-}};

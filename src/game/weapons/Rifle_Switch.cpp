@@ -9,6 +9,7 @@
 
 eng::ComponentRef<Rifle_Switch> Rifle_Switch::instance;
 int32_t Switch_Weapon::num = 0;
+static const eng::ResetToInitial reset_loadout{Rifle_Switch::instance, Switch_Weapon::num};
 
 namespace {
 void set_active(eng::ObjectRef r, bool on) {
@@ -80,7 +81,3 @@ void Switch_Weapon::describe(eng::TypeBuilder<Switch_Weapon>& t) {
 
 ENG_COMPONENT(Rifle_Switch);
 ENG_COMPONENT(Switch_Weapon);
-static const eng::StaticsReset reset_loadout{[] {
-  Rifle_Switch::instance = {};
-  Switch_Weapon::num = 0;
-}};

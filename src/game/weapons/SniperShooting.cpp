@@ -6,6 +6,7 @@
 
 eng::ComponentRef<SniperShooting> SniperShooting::instance;
 int32_t SniperShooting::finalCount = 0;
+static const eng::ResetToInitial reset_sniper{SniperShooting::instance, SniperShooting::finalCount};
 
 void SniperShooting::on_start() {
   instance = eng::ref_of(this);
@@ -50,7 +51,3 @@ void SniperShooting::describe(eng::TypeBuilder<SniperShooting>& t) {
 }
 
 ENG_COMPONENT(SniperShooting);
-static const eng::StaticsReset reset_sniper{[] {
-  SniperShooting::instance = {};
-  SniperShooting::finalCount = 0;
-}};

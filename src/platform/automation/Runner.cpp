@@ -51,6 +51,12 @@ FieldTarget find_field(Engine& e, const std::string& name) {
   return t;
 }
 
+// A hook's answer as execute() gives it: "" when it ran, else what is wrong.
+std::string outcome(bool ran, std::string err, const char* what) {
+  if (ran) return "";
+  return err.empty() ? std::string(what) + " failed" : err;
+}
+
 }  // namespace
 
 void look(Engine& e, float yaw, float pitch) {
@@ -143,8 +149,9 @@ std::string Runner::execute(const Command& c) {
       return "";
     }
     case Op::Level: {
+      if (game.level.empty()) return "level needs the game's level selection, which this build does not have";
       Command call_cmd = c;
-      call_cmd.words = {"MainMenu.levelSelect", c.words[0]};
+      call_cmd.words = {game.level, c.words[0]};
       return call(call_cmd);
     }
     case Op::Call:
@@ -153,15 +160,23 @@ std::string Runner::execute(const Command& c) {
       if (!Camera::main_camera()) return "no main camera in the current scene";
       look(e_, static_cast<float>(c.a), static_cast<float>(c.b));
       return "";
-    case Op::Aim:
+    case Op::Aim: {
       if (c.words[0] == "sky") {
         if (!Camera::main_camera()) return "no main camera in the current scene";
         look(e_, Camera::main_camera()->object().rotation().euler_degrees().y, 90);
         return "";
       }
-      return aim ? aim(c.words[0]) : "aim needs colliders, which this build does not have yet";
-    case Op::Fire:
-      return fire ? fire() : "fire needs a weapon, which this build does not have yet";
+      if (!game.aim) return "aim needs colliders, which this build does not have yet";
+      std::string err;
+      const bool ran = game.aim(e_, c.words[0], err);
+      return outcome(ran, std::move(err), "aim");
+    }
+    case Op::Fire: {
+      if (!game.fire) return "fire needs a weapon, which this build does not have yet";
+      std::string err;
+      const bool ran = game.fire(e_, err);
+      return outcome(ran, std::move(err), "fire");
+    }
     case Op::Destroy: {
       ObjectRef o = e_.find_with_tag(c.words[0]);
       if (!o) return "no active object tagged '" + c.words[0] + "'";
@@ -174,8 +189,12 @@ std::string Runner::execute(const Command& c) {
       return print(c);
     case Op::PrintActive:
       return print_active(c);
-    case Op::Screenshot:
-      return screenshot ? screenshot(c.words[0]) : "screenshot needs a window (run without --headless)";
+    case Op::Screenshot: {
+      if (!screenshot) return "screenshot needs a window (run without --headless)";
+      std::string err;
+      const bool ran = screenshot(c.words[0], err);
+      return outcome(ran, std::move(err), "screenshot");
+    }
   }
   return "unknown command";
 }

@@ -10,17 +10,25 @@
 
 namespace eng::automation {
 
+// The commands of a script that need the game's own parts (its colliders and weapons); the game
+// hands them over in its export table. Each returns true, or false with `err` saying what is
+// wrong; `e` is the engine the script runs in.
+struct GameCommands {
+  std::function<bool(Engine& e, const std::string& tag, std::string& err)> aim;
+  std::function<bool(Engine& e, std::string& err)> fire;
+  std::string level;  // the operation `level N` calls with N, as TYPE.OPERATION
+};
+
 class Runner {
  public:
   // Attaches the trace to `out` for the runner's lifetime.
   Runner(Engine& e, std::ostream& out);
   ~Runner();
 
-  // Commands that need facilities outside the core (colliders, weapons, a window) are
-  // supplied by those layers. Each returns "" on success or what is wrong.
-  std::function<std::string(const std::string& tag)> aim;
-  std::function<std::string()> fire;
-  std::function<std::string(const std::string& file)> screenshot;
+  // Commands that need parts outside the engine: the game's `aim` and `fire`, and a front
+  // end's `screenshot` (true, or false with `err`).
+  GameCommands game;
+  std::function<bool(const std::string& file, std::string& err)> screenshot;
   // Runs one frame; the desktop build draws in it too.
   std::function<void()> run_frame;
 

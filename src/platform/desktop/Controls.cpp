@@ -37,7 +37,7 @@ bool Controls::is_fire_control(const Object& o) const {
 
 bool Controls::run(Button& b, const Binding& binding, bool (Button::*step)()) {
   // Written before the call: the binding may change what the line would say.
-  std::string line = recorder_ && binding.bound() ? script_line_for(e_, binding) : "";
+  std::string line = recorder_ && binding.bound() ? recorder_->line_for(e_, binding) : "";
   if (!(b.*step)()) return false;
   stale_ = true;
   if (!recorder_) return false;

@@ -11,16 +11,10 @@
 #include "platform/core/Engine.h"
 #include "platform/desktop/Recorder.h"
 #include "platform/desktop/UiLayout.h"
+#include "platform/exports/Look.h"
 #include "platform/ui/Widgets.h"
 
 namespace eng::desktop {
-
-// The scene's own names for the controls that keys press (objects carrying a Button), and
-// the words its dispatcher takes for pausing.
-struct ControlNames {
-  std::vector<std::string> fire, reload, switch_weapon, scope;
-  std::string pause = "Pause", resume = "Resume";
-};
 
 class Controls {
  public:

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "platform/audio/Audio.h"
@@ -40,6 +41,7 @@ constexpr float kStickDeadZone = 0.18f;
 struct Desktop::Impl {
   Engine& e;
   GameLook names;
+  std::string level_choice;  // the game's operation behind the scripted `level N`
   SDL_Window* window = nullptr;
   SDL_GLContext gl = nullptr;
   Renderer renderer;
@@ -57,7 +59,8 @@ struct Desktop::Impl {
   bool sdl_started = false;
   MixerAudio* mixer = nullptr;  // owned by the engine's audio once handed over
 
-  Impl(Engine& eng, GameLook n) : e(eng), names(std::move(n)), renderer(names.scene), overlays(names.overlays) {}
+  Impl(Engine& eng, const GameExports& game)
+      : e(eng), names(game.look), level_choice(game.commands.level), renderer(names.scene), overlays(names.overlays) {}
 
   ~Impl() {
     set_debug_draw(nullptr);
@@ -125,7 +128,7 @@ struct Desktop::Impl {
     // The crosshair while a weapon is in hand and nothing covers the view; the scope draws its own.
     bool scoped = false;
     for (const UiItem& it : ui.items)
-      if (it.image && it.image->sprite == names.scene.scope_sprite) scoped = true;
+      if (it.image && names.scene.icon(it.image->sprite) == Icon::Scope) scoped = true;
     if (controls) s.crosshair = !scoped && !overlays.blocks_input(ads()) && controls->can_look();
     if (debug_on) {
       s.debug = &debug;
@@ -159,7 +162,7 @@ struct Desktop::Impl {
     float yaw_deg = 0, pitch_deg = 0;
     const bool scoped_view = [&] {
       for (const UiItem& it : controls->ui().items)
-        if (it.image && it.image->sprite == names.scene.scope_sprite) return true;
+        if (it.image && names.scene.icon(it.image->sprite) == Icon::Scope) return true;
       return false;
     }();
     const float sens = scoped_view ? prefs.scoped_sensitivity : prefs.look_sensitivity;
@@ -191,132 +194,180 @@ struct Desktop::Impl {
     return taken;
   }
 
+  // --- Input: what each key, button and trigger does ------------------------------------------
+
+  enum class Action { Fullscreen, DebugView, Back, BackOrPause, Reload, SwitchWeapon, Scope, FireDown, FireUp };
+
+  // `modal`: a card or the settings panel holds the input; then only the window's own keys
+  // (full screen, debug view), going back and letting go of the trigger still work.
+  void act(Action a, bool modal) {
+    switch (a) {
+      case Action::Fullscreen:
+        toggle_fullscreen();
+        break;
+      case Action::DebugView:
+        set_debug(!debug_on);
+        break;
+      case Action::Back:
+        overlays.back(ads());
+        break;
+      case Action::BackOrPause:
+        if (!overlays.back(ads()) && !modal) controls->pause_toggle();
+        break;
+      case Action::Reload:
+        if (!modal) controls->reload();
+        break;
+      case Action::SwitchWeapon:
+        if (!modal) controls->switch_weapon();
+        break;
+      case Action::Scope:
+        if (!modal) controls->scope();
+        break;
+      case Action::FireDown:
+        if (!modal) controls->fire_down();
+        break;
+      case Action::FireUp:
+        controls->fire_up();
+        break;
+    }
+  }
+
+  struct Key {
+    SDL_Keycode key;
+    Action action;
+  };
+  static constexpr Key kKeys[] = {{SDLK_F11, Action::Fullscreen},
+                                  {SDLK_F3, Action::DebugView},
+                                  {SDLK_ESCAPE, Action::BackOrPause},
+                                  {SDLK_r, Action::Reload},
+                                  {SDLK_q, Action::SwitchWeapon}};
+  struct PadButton {
+    Uint8 button;
+    Action action;
+  };
+  static constexpr PadButton kPadButtons[] = {{SDL_CONTROLLER_BUTTON_START, Action::BackOrPause},
+                                              {SDL_CONTROLLER_BUTTON_B, Action::Back},
+                                              {SDL_CONTROLLER_BUTTON_X, Action::Reload},
+                                              {SDL_CONTROLLER_BUTTON_Y, Action::SwitchWeapon}};
+  // A trigger is pulled past half way and let go below a third, so a shaky finger does not
+  // fire twice.
+  struct Trigger {
+    Uint8 axis;
+    bool Impl::*pulled;
+    Action pull;
+    std::optional<Action> release;
+  };
+  static constexpr Trigger kTriggers[] = {
+      {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, &Impl::right_trigger, Action::FireDown, Action::FireUp},
+      {SDL_CONTROLLER_AXIS_TRIGGERLEFT, &Impl::left_trigger, Action::Scope, std::nullopt}};
+
+  // --- Input: one handler per kind of window event ----------------------------------------------
+
+  void on_window(const SDL_Event& ev, bool) {
+    if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+      controls->release_all();
+      controls->pause_if_playing();
+    }
+    controls->invalidate();
+  }
+  void on_key_down(const SDL_Event& ev, bool modal) {
+    if (ev.key.repeat) return;
+    for (const Key& k : kKeys)
+      if (k.key == ev.key.keysym.sym) act(k.action, modal);
+  }
+  void on_mouse_down(const SDL_Event& ev, bool modal) {
+    if (ev.button.which == SDL_TOUCH_MOUSEID) return;
+    float x = static_cast<float>(ev.button.x), y = static_cast<float>(ev.button.y);
+    to_pixels(x, y);
+    if (ev.button.button == SDL_BUTTON_LEFT) {
+      if (!press_overlay(x, y)) controls->pointer_down(Controls::kMouse, x, y, true);
+    } else if (ev.button.button == SDL_BUTTON_RIGHT) {
+      act(Action::Scope, modal);
+    }
+  }
+  void on_mouse_up(const SDL_Event& ev, bool) {
+    if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) return;
+    float x = static_cast<float>(ev.button.x), y = static_cast<float>(ev.button.y);
+    to_pixels(x, y);
+    controls->pointer_up(Controls::kMouse, x, y);
+  }
+  void on_mouse_motion(const SDL_Event& ev, bool) {
+    if (ev.motion.which == SDL_TOUCH_MOUSEID) return;
+    float x = static_cast<float>(ev.motion.x), y = static_cast<float>(ev.motion.y);
+    to_pixels(x, y);
+    hover_x = x;
+    hover_y = y;
+    controls->pointer_move(Controls::kMouse, x, y);
+  }
+  void on_finger(const SDL_Event& ev, bool) {
+    int w, h;
+    drawable(w, h);
+    const float x = ev.tfinger.x * static_cast<float>(w), y = ev.tfinger.y * static_cast<float>(h);
+    const int64_t id = static_cast<int64_t>(ev.tfinger.fingerId & 0x3fffffffffffffff);
+    if (ev.type == SDL_FINGERDOWN) {
+      if (!press_overlay(x, y)) controls->pointer_down(id, x, y, false);
+    } else if (ev.type == SDL_FINGERUP) {
+      controls->pointer_up(id, x, y);
+    } else {
+      controls->pointer_move(id, x, y);
+    }
+  }
+  void on_pad_added(const SDL_Event& ev, bool) { open_pad(ev.cdevice.which); }
+  void on_pad_removed(const SDL_Event& ev, bool) { close_pad(ev.cdevice.which); }
+  void on_pad_button(const SDL_Event& ev, bool modal) {
+    for (const PadButton& b : kPadButtons)
+      if (b.button == ev.cbutton.button) act(b.action, modal);
+  }
+  void on_pad_axis(const SDL_Event& ev, bool modal) {
+    const float v = ev.caxis.value / 32767.0f;
+    for (const Trigger& t : kTriggers) {
+      if (t.axis != ev.caxis.axis) continue;
+      bool& pulled = this->*t.pulled;
+      if (!pulled && v > 0.5f) {
+        pulled = true;
+        act(t.pull, modal);
+      } else if (pulled && v < 0.3f) {
+        pulled = false;
+        if (t.release) act(*t.release, modal);
+      }
+    }
+  }
+
+  using Handler = void (Impl::*)(const SDL_Event&, bool modal);
+  struct EventHandler {
+    Uint32 type;
+    Handler handle;
+  };
+  static constexpr EventHandler kHandlers[] = {
+      {SDL_WINDOWEVENT, &Impl::on_window},
+      {SDL_KEYDOWN, &Impl::on_key_down},
+      {SDL_MOUSEBUTTONDOWN, &Impl::on_mouse_down},
+      {SDL_MOUSEBUTTONUP, &Impl::on_mouse_up},
+      {SDL_MOUSEMOTION, &Impl::on_mouse_motion},
+      {SDL_FINGERDOWN, &Impl::on_finger},
+      {SDL_FINGERUP, &Impl::on_finger},
+      {SDL_FINGERMOTION, &Impl::on_finger},
+      {SDL_CONTROLLERDEVICEADDED, &Impl::on_pad_added},
+      {SDL_CONTROLLERDEVICEREMOVED, &Impl::on_pad_removed},
+      {SDL_CONTROLLERBUTTONDOWN, &Impl::on_pad_button},
+      {SDL_CONTROLLERAXISMOTION, &Impl::on_pad_axis},
+  };
+
   // One batch of window events. Returns false when the window asks to close.
   bool events() {
     SDL_Event ev;
     bool open = true;
     while (SDL_PollEvent(&ev)) {
+      if (ev.type == SDL_QUIT) open = false;
       const bool modal = overlays.blocks_input(ads());
-      switch (ev.type) {
-        case SDL_QUIT:
-          open = false;
-          break;
-        case SDL_WINDOWEVENT:
-          if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-            controls->release_all();
-            controls->pause_if_playing();
-          }
-          controls->invalidate();
-          break;
-        case SDL_KEYDOWN: {
-          if (ev.key.repeat) break;
-          const SDL_Keycode k = ev.key.keysym.sym;
-          if (k == SDLK_F11) toggle_fullscreen();
-          else if (k == SDLK_F3) set_debug(!debug_on);
-          else if (k == SDLK_ESCAPE) {
-            if (!overlays.back(ads()) && !modal) controls->pause_toggle();
-          } else if (!modal) {
-            if (k == SDLK_r) controls->reload();
-            else if (k == SDLK_q) controls->switch_weapon();
-          }
-          break;
-        }
-        case SDL_MOUSEBUTTONDOWN: {
-          if (ev.button.which == SDL_TOUCH_MOUSEID) break;
-          float x = static_cast<float>(ev.button.x), y = static_cast<float>(ev.button.y);
-          to_pixels(x, y);
-          if (ev.button.button == SDL_BUTTON_LEFT) {
-            if (!press_overlay(x, y)) controls->pointer_down(Controls::kMouse, x, y, true);
-          } else if (ev.button.button == SDL_BUTTON_RIGHT && !modal) {
-            controls->scope();
-          }
-          break;
-        }
-        case SDL_MOUSEBUTTONUP: {
-          if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
-          float x = static_cast<float>(ev.button.x), y = static_cast<float>(ev.button.y);
-          to_pixels(x, y);
-          controls->pointer_up(Controls::kMouse, x, y);
-          break;
-        }
-        case SDL_MOUSEMOTION: {
-          if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
-          float x = static_cast<float>(ev.motion.x), y = static_cast<float>(ev.motion.y);
-          to_pixels(x, y);
-          hover_x = x;
-          hover_y = y;
-          controls->pointer_move(Controls::kMouse, x, y);
-          break;
-        }
-        case SDL_FINGERDOWN:
-        case SDL_FINGERUP:
-        case SDL_FINGERMOTION: {
-          int w, h;
-          drawable(w, h);
-          const float x = ev.tfinger.x * static_cast<float>(w), y = ev.tfinger.y * static_cast<float>(h);
-          const int64_t id = static_cast<int64_t>(ev.tfinger.fingerId & 0x3fffffffffffffff);
-          if (ev.type == SDL_FINGERDOWN) {
-            if (!press_overlay(x, y)) controls->pointer_down(id, x, y, false);
-          } else if (ev.type == SDL_FINGERUP) {
-            controls->pointer_up(id, x, y);
-          } else {
-            controls->pointer_move(id, x, y);
-          }
-          break;
-        }
-        case SDL_CONTROLLERDEVICEADDED:
-          open_pad(ev.cdevice.which);
-          break;
-        case SDL_CONTROLLERDEVICEREMOVED:
-          close_pad(ev.cdevice.which);
-          break;
-        case SDL_CONTROLLERBUTTONDOWN:
-          switch (ev.cbutton.button) {
-            case SDL_CONTROLLER_BUTTON_START:
-              if (!overlays.back(ads()) && !modal) controls->pause_toggle();
-              break;
-            case SDL_CONTROLLER_BUTTON_B:
-              overlays.back(ads());
-              break;
-            case SDL_CONTROLLER_BUTTON_X:
-              if (!modal) controls->reload();
-              break;
-            case SDL_CONTROLLER_BUTTON_Y:
-              if (!modal) controls->switch_weapon();
-              break;
-            default:
-              break;
-          }
-          break;
-        case SDL_CONTROLLERAXISMOTION: {
-          const float v = ev.caxis.value / 32767.0f;
-          if (ev.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
-            if (!right_trigger && v > 0.5f) {
-              right_trigger = true;
-              if (!modal) controls->fire_down();
-            } else if (right_trigger && v < 0.3f) {
-              right_trigger = false;
-              controls->fire_up();
-            }
-          } else if (ev.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) {
-            if (!left_trigger && v > 0.5f) {
-              left_trigger = true;
-              if (!modal) controls->scope();
-            } else if (left_trigger && v < 0.3f) {
-              left_trigger = false;
-            }
-          }
-          break;
-        }
-        default:
-          break;
-      }
+      for (const EventHandler& h : kHandlers)
+        if (h.type == ev.type) (this->*h.handle)(ev, modal);
     }
     return open;
   }
 };
 
-Desktop::Desktop(Engine& e, GameLook look) : impl_(std::make_unique<Impl>(e, std::move(look))) {}
+Desktop::Desktop(Engine& e, const GameExports& game) : impl_(std::make_unique<Impl>(e, game)) {}
 Desktop::~Desktop() = default;
 
 bool Desktop::open(const WindowOptions& w, std::string& err) {
@@ -375,7 +426,7 @@ void Desktop::use_sound(const std::filesystem::path& dir) {
 int Desktop::play(const std::string& record_file) {
   Impl& d = *impl_;
   if (!record_file.empty()) {
-    d.recorder = std::make_unique<Recorder>();
+    d.recorder = std::make_unique<Recorder>(d.level_choice);
     d.make_controls(d.recorder.get());
   }
   using clock = std::chrono::steady_clock;
@@ -437,12 +488,10 @@ void Desktop::show() {
   impl_->draw(impl_->e.frame_time());
 }
 
-std::string Desktop::screenshot(const std::string& file) {
+bool Desktop::screenshot(const std::string& file, std::string& err) {
   // The frame shown, drawn again where it can be read back: nothing has run in between.
   impl_->draw(impl_->e.frame_time(), true);
-  std::string err;
-  if (!impl_->renderer.write_png(file, err)) return err;
-  return "";
+  return impl_->renderer.write_png(file, err);
 }
 
 double Desktop::measure_fps(int frames) {

@@ -15,6 +15,7 @@
 #include "platform/desktop/Controls.h"
 #include "platform/desktop/Overlays.h"
 #include "platform/desktop/Renderer.h"
+#include "platform/exports/GameExports.h"
 
 namespace eng::desktop {
 
@@ -25,16 +26,11 @@ struct WindowOptions {
   std::string title = "Shooter";
 };
 
-// The scene's names the front end keys on; the game supplies them.
-struct GameLook {
-  ControlNames controls;
-  SceneLook scene;
-  OverlayNames overlays;
-};
-
 class Desktop {
  public:
-  Desktop(Engine& e, GameLook look);
+  // `game`: the game's export table; the front end keys on its look, and a recording writes
+  // its level choice as `level N`.
+  Desktop(Engine& e, const GameExports& game);
   ~Desktop();
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
@@ -55,8 +51,8 @@ class Desktop {
   // current state drawn without running a frame.
   void scripted_frame();
   void show();
-  // Writes the frame as shown to a PNG; "" or what went wrong.
-  std::string screenshot(const std::string& file);
+  // Writes the frame as shown to a PNG; false with `err` when it cannot.
+  bool screenshot(const std::string& file, std::string& err);
 
   // Runs `frames` frames as fast as the machine draws them (vsync off); frames per second of
   // frame + draw + present.

@@ -13,20 +13,10 @@
 #include "platform/core/Ref.h"
 #include "platform/desktop/DesktopPrefs.h"
 #include "platform/desktop/UiLayout.h"
+#include "platform/exports/Look.h"
 #include "platform/services/Ads.h"
 
 namespace eng::desktop {
-
-struct LoadingWait {
-  std::string panel;  // the panel object's name
-  float seconds;      // how long the scene waits while it shows
-};
-
-struct OverlayNames {
-  std::vector<int> menu_scenes;  // build indices where the banner and the settings button show
-  std::string settings_host;     // the settings button shows while this panel is on top
-  std::vector<LoadingWait> loading;
-};
 
 struct OverlayWidget {
   enum Action { kNone, kCloseInterstitial, kCloseRewarded, kOpenSettings, kCloseSettings, kSettingDown, kSettingUp };

@@ -47,7 +47,7 @@ const Component* first_dispatcher(const Engine& e) {
 
 }  // namespace
 
-std::string script_line_for(const Engine& e, const Binding& b) {
+std::string script_line_for(const Engine& e, const Binding& b, std::string_view level_choice) {
   const Component* target = b.target.get();
   if (!target || !b.op) return "";
   const TypeInfo& type = target->type();
@@ -60,7 +60,7 @@ std::string script_line_for(const Engine& e, const Binding& b) {
   if (b.op->name == type.dispatcher && std::holds_alternative<std::string>(b.arg) && target == first_dispatcher(e))
     return "button " + arg;
   if (e.find_first(type) != target) return "";
-  if (type.name == "MainMenu" && b.op->name == "levelSelect" && std::holds_alternative<int32_t>(b.arg))
+  if (!level_choice.empty() && level_choice == type.name + "." + b.op->name && std::holds_alternative<int32_t>(b.arg))
     return "level " + arg;
   std::string line = "call " + type.name + "." + b.op->name;
   if (!arg.empty()) line += " " + arg;

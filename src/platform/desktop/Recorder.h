@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -13,12 +14,17 @@
 namespace eng::desktop {
 
 // The script line that does what a binding does: `button NAME` for the scene's dispatcher,
-// `level N` for a level choice, else `call TYPE.OPERATION [ARG]`. "" when no script line can
-// reach it (a component that is not the first of its type, an argument with spaces).
-std::string script_line_for(const Engine& e, const Binding& b);
+// `level N` for a call of `level_choice` (the game's TYPE.OPERATION that `level N` calls with
+// N), else `call TYPE.OPERATION [ARG]`. "" when no script line can reach it (a component that
+// is not the first of its type, an argument with spaces).
+std::string script_line_for(const Engine& e, const Binding& b, std::string_view level_choice);
 
 class Recorder {
  public:
+  // `level_choice`: the operation that the scripted `level N` calls (the game's commands say).
+  explicit Recorder(std::string level_choice = "") : level_choice_(std::move(level_choice)) {}
+  std::string line_for(const Engine& e, const Binding& b) const { return script_line_for(e, b, level_choice_); }
+
   // The frame time of the frames that follow; written only when it changes.
   void set_dt(float seconds);
   // The view turned; turns with nothing between them keep only the last.
@@ -41,6 +47,7 @@ class Recorder {
   bool write(const std::string& file, std::string& err) const;
 
  private:
+  std::string level_choice_;
   std::vector<std::string> lines_;
   uint64_t frames_ = 0;
   float dt_ = 1.0f / 60.0f;  // what a headless run starts with

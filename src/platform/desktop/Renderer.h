@@ -13,25 +13,9 @@
 #include "platform/core/Log.h"
 #include "platform/desktop/Overlays.h"
 #include "platform/desktop/UiLayout.h"
+#include "platform/exports/Look.h"
 
 namespace eng::desktop {
-
-enum class GunStyle { Rifle, Sniper };
-// Objects that are drawn as guns: by name, with a trailing number (the variant) if `numbered`.
-struct GunModel {
-  std::string name;
-  bool numbered = false;
-  GunStyle style = GunStyle::Rifle;
-};
-
-// The scene's names the drawing keys on.
-struct SceneLook {
-  std::string civilian_tag;
-  std::string bullet_tag;
-  std::vector<GunModel> guns;
-  std::string firing_state;  // a weapon animator's state that kicks the gun back
-  std::string scope_sprite;  // an image with this picture is the scope overlay
-};
 
 // Rays, lines and spheres the game asks for, kept for one frame.
 class DebugLines : public DebugDraw {

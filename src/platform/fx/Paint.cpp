@@ -4,7 +4,10 @@
 
 namespace eng {
 
-void Paint::describe(TypeBuilder<Paint>& t) { t.field("color", &Paint::color); }
+void Paint::describe(TypeBuilder<Paint>& t) {
+  t.field("color", &Paint::color);
+  t.field("surface", &Paint::surface);
+}
 ENG_COMPONENT(Paint);
 
 }  // namespace eng

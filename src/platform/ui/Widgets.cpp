@@ -102,6 +102,7 @@ void Text::describe(TypeBuilder<Text>& t) {
   t.field("text", &Text::text);
   t.field("size", &Text::size);
   t.field("color", &Text::color);
+  t.field("bold", &Text::bold);
 }
 void Image::describe(TypeBuilder<Image>& t) {
   t.field("sprite", &Image::sprite);

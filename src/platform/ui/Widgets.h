@@ -22,6 +22,7 @@ class Text : public Component {
   std::string text;
   float size = 40;
   std::string color = "#ffffff";
+  bool bold = false;  // set in the bold face
   static void describe(TypeBuilder<Text>& t);
 };
 

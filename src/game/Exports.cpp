@@ -1,0 +1,80 @@
+#include "Exports.h"
+
+#include "platform/core/Camera.h"
+#include "platform/core/Object.h"
+#include "platform/core/Statics.h"
+#include "platform/physics/Physics.h"
+#include "weapons/Raycast_Shooting.h"
+#include "weapons/SniperShooting.h"
+
+namespace game {
+namespace {
+
+// The scene's names the front ends key on: the HUD controls the keys press, the tags, states,
+// sprites and surfaces they draw, the panels they decorate.
+eng::GameLook look() {
+  using eng::GunStyle, eng::Icon, eng::Pose;
+  eng::GameLook l;
+  l.controls.fire = {"Fire", "Fire2"};
+  l.controls.reload = {"Reload", "Reload2"};
+  l.controls.switch_weapon = {"Switch"};
+  l.controls.scope = {"Scope"};
+  l.scene.civilian_tag = "Civilian";
+  l.scene.bullet_tag = "Bullet";
+  l.scene.guns = {
+      {"Rifle", true, GunStyle::Rifle}, {"SniperModel", false, GunStyle::Sniper}, {"Model", true, GunStyle::Rifle}};
+  l.scene.firing_state = "Firing";
+  // The enemies' and the civilians' animator states; "Idle" stands.
+  l.scene.poses = {{"Walk", Pose::Walk}, {"Run", Pose::Run}, {"Shoot", Pose::Shoot}, {"Dead", Pose::Dead}};
+  l.scene.icons = {
+      {"lock", Icon::Lock}, {"sound_on", Icon::SoundOn}, {"sound_off", Icon::SoundOff}, {"scope", Icon::Scope}};
+  l.scene.surfaces = {{"ground", {.checkered = true, .floor = true}}};
+  l.overlays.menu_scenes = {0, 1};
+  l.overlays.settings_host = "MainPanel";
+  // The waits the menu and the level controller schedule behind their loading panels.
+  l.overlays.loading = {{"LoadingPanel", 5}, {"Loading", 3}};
+  return l;
+}
+
+bool aim(eng::Engine&, const std::string& tag, std::string& err) {
+  eng::Camera* cam = eng::Camera::main_camera();
+  if (!cam) {
+    err = "no main camera in the current scene";
+    return false;
+  }
+  eng::Object& view = cam->object();
+  eng::Collider* target = eng::nearest_collider_with_tag(tag, view.position());
+  if (!target) {
+    err = "no active collider tagged '" + tag + "'";
+    return false;
+  }
+  view.look_at(target->world_center());
+  return true;
+}
+
+// The weapon in hand is the firing component whose object is shown.
+bool fire(eng::Engine& e, std::string& err) {
+  auto* rifle = e.find_first<Raycast_Shooting>();
+  if (rifle && rifle->is_active_and_enabled()) {
+    rifle->PointerDown();
+    rifle->FiringMethod();
+    rifle->PointerUp();
+    return true;
+  }
+  auto* sniper = e.find_first<SniperShooting>();
+  if (sniper && sniper->is_active_and_enabled()) {
+    sniper->FiringMethod();
+    return true;
+  }
+  err = "no weapon in hand in the current scene";
+  return false;
+}
+
+}  // namespace
+
+const eng::GameExports& exports() {
+  static const eng::GameExports table{look(), {aim, fire, "MainMenu.levelSelect"}, eng::reset_statics};
+  return table;
+}
+
+}  // namespace game

@@ -1,0 +1,31 @@
+#pragma once
+// The renderer's GLSL 3.30 programs: lit meshes, the sky, debug lines and the UI batch, with
+// the numbers their sources share with the code that feeds them.
+#include <epoxy/gl.h>
+
+#include <string>
+
+namespace eng::desktop {
+
+// How the mesh program shades a mesh (its u_mode).
+enum class Shading {
+  Lit = 0,
+  Glowing = 1,    // unlit: muzzle flashes and bullet streaks
+  Checkered = 2,  // lit, with a faint 4-unit checker (floors)
+};
+
+// What a UI vertex draws (the UI program's a_kind).
+enum UiKind { kSolid = 0, kText = 1, kBold = 2, kScope = 3, kDisc = 4 };
+
+// The sky is a smooth gradient, so it is worked out at the corners of a coarse screen grid
+// and only blended across each cell: a software renderer pays for every instruction of a
+// fragment shader at every pixel of the sky.
+constexpr int kSkyCellsX = 32, kSkyCellsY = 18;
+
+struct Programs {
+  GLuint mesh = 0, sky = 0, line = 0, ui = 0;
+  // Compiles and links them all; false with the compiler's log in `err`.
+  bool build(std::string& err);
+};
+
+}  // namespace eng::desktop

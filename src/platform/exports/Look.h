@@ -1,0 +1,93 @@
+#pragma once
+// How the game's things look, as data the game hands the front ends: they draw poses, icons,
+// surfaces and guns of their own, and the game says which of its names stands for which.
+// Nothing in a front end knows a name of the game.
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+// How a character stands: the front ends pose their figures by this.
+enum class Pose {
+  Stand,  // at rest, breathing
+  Walk,
+  Run,    // an armed figure leans in; an unarmed one flees with its hands up
+  Shoot,  // aiming its gun
+  Dead,   // falls over and lies
+};
+
+// Pictures the front ends draw themselves; any other sprite is a plain picture (its colour,
+// filled from the left by its fill).
+enum class Icon {
+  Lock,
+  SoundOn,
+  SoundOff,
+  Scope,  // black all round a clear circle with its reticle; the view behind is the zoomed one
+};
+
+// How a painted surface is drawn.
+struct SurfaceStyle {
+  bool checkered = false;  // a faint checker, so that distance and motion read on a wide floor
+  bool floor = false;      // drawn after what stands on it, so the pixels it hides are not shaded
+};
+
+enum class GunStyle { Rifle, Sniper };
+// Objects that are drawn as guns: by name, with a trailing number (the variant) if `numbered`.
+struct GunModel {
+  std::string name;
+  bool numbered = false;
+  GunStyle style = GunStyle::Rifle;
+};
+
+// What the scene's objects are drawn as.
+struct SceneLook {
+  std::string civilian_tag;  // characters with this tag are unarmed civilians; the others armed
+  std::string bullet_tag;    // drawn as a bright streak
+  std::vector<GunModel> guns;
+  std::string firing_state;                      // a weapon animator's state that kicks the gun back
+  std::map<std::string, Pose> poses;             // by animator state
+  std::map<std::string, Icon> icons;             // by image sprite
+  std::map<std::string, SurfaceStyle> surfaces;  // by the surface a Paint names
+
+  Pose pose(const std::string& state) const {
+    auto it = poses.find(state);
+    return it == poses.end() ? Pose::Stand : it->second;
+  }
+  std::optional<Icon> icon(const std::string& sprite) const {
+    auto it = icons.find(sprite);
+    return it == icons.end() ? std::nullopt : std::optional<Icon>(it->second);
+  }
+  SurfaceStyle surface(const std::string& name) const {
+    auto it = surfaces.find(name);
+    return it == surfaces.end() ? SurfaceStyle{} : it->second;
+  }
+};
+
+// The scene's own names for the controls that keys press (objects carrying a Button), and
+// the words its dispatcher takes for pausing.
+struct ControlNames {
+  std::vector<std::string> fire, reload, switch_weapon, scope;
+  std::string pause = "Pause", resume = "Resume";
+};
+
+struct LoadingWait {
+  std::string panel;  // the panel object's name
+  float seconds;      // how long the scene waits while it shows
+};
+
+// The scene's names the front ends' own panels (ads, settings, loading bars) go by.
+struct OverlayNames {
+  std::vector<int> menu_scenes;  // build indices where the banner and the settings button show
+  std::string settings_host;     // the settings button shows while this panel is on top
+  std::vector<LoadingWait> loading;
+};
+
+struct GameLook {
+  ControlNames controls;
+  SceneLook scene;
+  OverlayNames overlays;
+};
+
+}  // namespace eng
