@@ -190,6 +190,28 @@ TEST_F(PrefsPersistence, RoundTripAcrossObjects) {
   EXPECT_FALSE(fs::exists(dir / "prefs.json.tmp"));
 }
 
+// The bytes themselves stay as every earlier save wrote them: keys sorted, two-space indents.
+TEST_F(PrefsPersistence, SavedTextKeepsItsLayout) {
+  Prefs p;
+  p.open(root_);
+  p.set_int("Rifel0", 1);
+  p.set_int("Levels", 2);
+  p.set_int("Coins", -5);
+  p.set_int("quote\"d", 7);
+  ASSERT_TRUE(p.flush());
+  EXPECT_EQ(read_bytes(root_ / "prefs.json"),
+            "{\n"
+            "  \"format\": \"shooter-prefs\",\n"
+            "  \"version\": 1,\n"
+            "  \"values\": {\n"
+            "    \"Coins\": -5,\n"
+            "    \"Levels\": 2,\n"
+            "    \"Rifel0\": 1,\n"
+            "    \"quote\\\"d\": 7\n"
+            "  }\n"
+            "}\n");
+}
+
 TEST_F(PrefsPersistence, ReadsHandWrittenFileIncludingRangeLimits) {
   write_bytes(root_ / "prefs.json", R"({"format":"shooter-prefs","version":1,
       "values":{"Coins":1150,"Levels":2,"Hi":2147483647,"Lo":-2147483648}})");

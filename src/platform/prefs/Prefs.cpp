@@ -79,8 +79,9 @@ std::string serialize(const Values& values) {
   nlohmann::ordered_json doc;  // ordered so the file reads format, version, values
   doc["format"] = kFormat;
   doc["version"] = kVersion;
-  doc["values"] = nlohmann::ordered_json::object();
-  for (const auto& [key, v] : values) doc["values"][key] = v;
+  // Built in one pass from the map, whose keys are unique and sorted already: inserting them
+  // one by one would search the ordered object for each key, a save quadratic in its size.
+  doc["values"] = nlohmann::ordered_json::object_t(values.begin(), values.end());
   // Invalid UTF-8 in a key would make dump() throw; store U+FFFD instead of losing the whole save.
   return doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
