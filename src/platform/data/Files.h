@@ -7,10 +7,21 @@
 
 namespace eng {
 
-// Writes `data` to `tmp` (never through a symlink there) and forces it to disk, for the caller
-// to rename into place. Returns 0 or errno, with `step` naming what failed; a failed write
-// removes `tmp`.
-int write_durably(const std::filesystem::path& tmp, const std::string& data, const char*& step);
+// Creates `dir` and whatever of its parents is missing, syncing the folder that holds each new
+// one, so that the new folders last through a power cut with what is then written in them.
+// Returns 0 or errno.
+int make_folders(const std::filesystem::path& dir);
+
+// Where a write to `file` lands: `file` itself or, when it is a symbolic link (as a dotfile
+// manager leaves it), the end of the link's chain, which need not exist yet. Returns 0 or
+// errno (ELOOP for a chain that does not end).
+int resolve_links(const std::filesystem::path& file, std::filesystem::path& target);
+
+// Replaces `file` with `data`. A link at `file` stays and its target is replaced. The data goes
+// to a temporary file made under a fresh name beside the target, exclusively and never through
+// a link, so nothing left at any name can redirect or hold up the write. The target's folder
+// must exist. Returns 0 or errno, with `step` naming what failed; the old file is then intact.
+int replace_file(const std::filesystem::path& file, const std::string& data, const char*& step);
 
 // Makes renames inside `dir` durable. Returns 0 or errno.
 int sync_dir(const std::filesystem::path& dir);

@@ -184,10 +184,13 @@ void Prefs::load() {
       break;
   }
 
+  // The file itself goes aside, not a link to it, so that the next save writes the link's target.
+  fs::path real;
+  if (resolve_links(file_, real) != 0) real = file_;
   fs::path moved_to;
-  const int err = move_aside(file_, moved_to);
+  const int err = move_aside(real, moved_to);
   if (err == 0) {
-    sync_dir(dir_);  // best effort: the move is already atomic, this only makes it stick sooner
+    sync_dir(real.parent_path());  // best effort: the move is already atomic, this only makes it stick sooner
     std::fprintf(stderr, "prefs: %s %s (%s); moved aside to %s, starting from defaults\n", file_.c_str(), problem,
                  one_line(reason).c_str(), moved_to.c_str());
   } else {
@@ -225,29 +228,21 @@ bool Prefs::flush() {
     return true;
   }
   try {
-    std::error_code ec;
-    fs::create_directories(dir_, ec);
-    if (ec) return write_failed("create folder", ec.message());
+    if (const int err = make_folders(dir_); err != 0) return write_failed("create folder", std::strerror(err));
 
     if (corrupt_pending_) {
+      fs::path real;
+      if (resolve_links(file_, real) != 0) real = file_;
       fs::path moved_to;
-      const int err = move_aside(file_, moved_to);
+      const int err = move_aside(real, moved_to);
       if (err != 0 && err != ENOENT) return write_failed("move invalid prefs.json aside", std::strerror(err));
       corrupt_pending_ = false;
-      if (err == 0) std::fprintf(stderr, "prefs: moved invalid %s aside to %s\n", file_.c_str(), moved_to.c_str());
+      if (err == 0) std::fprintf(stderr, "prefs: moved invalid %s aside to %s\n", real.c_str(), moved_to.c_str());
     }
 
-    fs::path tmp = file_;
-    tmp += ".tmp";
     const char* step = "";
-    if (const int err = write_durably(tmp, serialize(values_), step); err != 0)
+    if (const int err = replace_file(file_, serialize(values_), step); err != 0)
       return write_failed(step, std::strerror(err));
-    if (::rename(tmp.c_str(), file_.c_str()) != 0) {
-      const int err = errno;
-      ::unlink(tmp.c_str());
-      return write_failed("replace prefs.json", std::strerror(err));
-    }
-    if (const int err = sync_dir(dir_); err != 0) return write_failed("sync folder", std::strerror(err));
   } catch (const std::exception& e) {
     return write_failed("prepare data", e.what());
   }
