@@ -627,6 +627,126 @@ TEST_F(PrefsCorruptFile, InvalidTargetOfALinkGoesAsideBesideItAndTheLinkStays) {
 }
 
 // ---------------------------------------------------------------------------
+// Other programs: another process on the same folder, programs the game starts
+
+void send(int fd, const std::string& text) {
+  if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) ::_exit(90);
+}
+
+// What a second program opening `dir` gets: 0 when it was refused (its refusal line is sent
+// back) and its save then left the folder alone, 1 when it got the folder.
+int second_program(const fs::path& dir, int report_fd) {
+  Prefs p;
+  std::string why;
+  const bool got = p.open(dir, &why);
+  send(report_fd, why);
+  if (got) return 1;
+  p.set_int("Levels", 1);
+  return p.flush() && p.file().empty() ? 0 : 2;
+}
+
+using PrefsOneProgramPerFolder = PrefsTest;
+
+TEST_F(PrefsOneProgramPerFolder, SecondProgramIsRefusedWithOneLineAndTheFirstKeepsSaving) {
+  const fs::path dir = root_ / "data";
+  Prefs first;
+  ASSERT_TRUE(first.open(dir));
+  first.set_int("Levels", 2);
+  ASSERT_TRUE(first.flush());
+
+  std::string why;
+  ASSERT_EQ(in_child([&](int fd) { return second_program(dir, fd); }, &why), 0) << why;
+  EXPECT_EQ(line_count(why + "\n"), 1u) << why;
+  EXPECT_TRUE(contains(why, "the data folder " + dir.string() + " is in use by another running game")) << why;
+  EXPECT_EQ(json::parse(read_bytes(dir / "prefs.json"))["values"]["Levels"], 2) << "the refused program wrote";
+
+  first.set_int("Levels", 3);
+  ASSERT_TRUE(first.flush());
+  Prefs again;  // in the same program: shares the lock
+  ASSERT_TRUE(again.open(dir));
+  EXPECT_EQ(again.get_int("Levels"), 3);
+
+  // A folder of its own is no concern of the first program's lock.
+  EXPECT_EQ(in_child([&](int fd) { return second_program(root_ / "other", fd); }), 1);
+}
+
+TEST_F(PrefsOneProgramPerFolder, TheLockGoesWithTheLastStoreOfTheProgram) {
+  auto second = [&](int fd) { return second_program(root_, fd); };
+  auto a = std::make_unique<Prefs>();
+  auto b = std::make_unique<Prefs>();
+  ASSERT_TRUE(a->open(root_));
+  ASSERT_TRUE(b->open(root_));
+  a.reset();
+  EXPECT_EQ(in_child(second), 0) << "the lock went with the first of two stores";
+  b->open(root_ / "elsewhere");  // moving away lets go as well
+  EXPECT_EQ(in_child(second), 1);
+  EXPECT_EQ(in_child([&](int fd) { return second_program(root_ / "elsewhere", fd); }), 0);
+}
+
+TEST_F(PrefsOneProgramPerFolder, AKilledHolderLetsGo) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  ASSERT_NE(holder, -1);
+  if (holder == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    Prefs p;
+    if (!p.open(root_)) ::_exit(1);
+    send(ready[1], "r");
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(ready[0]);
+
+  Prefs p;
+  EXPECT_FALSE(p.open(root_));
+  ::kill(holder, SIGKILL);
+  ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+  EXPECT_TRUE(p.open(root_)) << "the kernel gives the lock back when its holder dies";
+}
+
+// A browser started from the game may outlive it by hours; it must not keep the folder.
+TEST_F(PrefsOneProgramPerFolder, ProgramsStartedMeanwhileDoNotInheritTheLock) {
+  auto p = std::make_unique<Prefs>();
+  ASSERT_TRUE(p->open(root_));
+  const pid_t sleeper = ::fork();
+  ASSERT_NE(sleeper, -1);
+  if (sleeper == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::execlp("sleep", "sleep", "60", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Until its exec it still holds whatever the fork copied.
+  while (read_bytes("/proc/" + std::to_string(sleeper) + "/comm") != "sleep\n")
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  p.reset();
+  EXPECT_EQ(in_child([&](int fd) { return second_program(root_, fd); }), 1);
+  ::kill(sleeper, SIGKILL);
+  ::waitpid(sleeper, nullptr, 0);
+}
+
+TEST_F(PrefsPersistence, LeftoversOfKilledSavesGoAtTheNextStartAndNothingElse) {
+  write_bytes(root_ / "prefs.json", R"({"format":"shooter-prefs","version":1,"values":{"Coins":10}})");
+  write_bytes(root_ / "prefs.json.tmp-Ab3dE9", "{\"format\":\"shoo");
+  write_bytes(root_ / "prefs.json.tmp-zzzzzz", "");
+  write_bytes(root_ / "prefs.json.tmp", "old fixed name, not ours now");
+  write_bytes(root_ / "prefs.json.tmp-short", "not our pattern");
+  write_bytes(root_ / "notes.txt.tmp-Ab3dE9", "another file's");
+  fs::create_symlink(root_ / "notes.txt.tmp-Ab3dE9", root_ / "prefs.json.tmp-LinkXX");
+
+  Prefs p;
+  p.open(root_);
+  EXPECT_EQ(p.get_int("Coins"), 10);
+  EXPECT_EQ(temporaries(root_), (std::vector<std::string>{"notes.txt.tmp-Ab3dE9", "prefs.json.tmp",
+                                                          "prefs.json.tmp-LinkXX", "prefs.json.tmp-short"}));
+  p.set_int("Coins", 11);
+  ASSERT_TRUE(p.flush());
+  EXPECT_EQ(temporaries(root_).size(), 4u) << "a save leaves no temporary file of its own";
+}
+
+// ---------------------------------------------------------------------------
 // Crash safety: a real SIGKILL at arbitrary points of real writes
 
 Contents make_contents(const std::string& prefix, int count, int32_t seed) {
@@ -713,6 +833,9 @@ TEST_F(PrefsCrashSafety, SigkillDuringWritesLeavesOldOrNewFile) {
   }
   EXPECT_GT(completed_writes, 0);
   EXPECT_TRUE(corrupt_copies(dir).empty());
+  Prefs next_start;
+  next_start.open(dir);
+  EXPECT_EQ(temporaries(dir), std::vector<std::string>{}) << "the killed saves' temporary files stay behind";
   RecordProperty("completed_writes", static_cast<int>(completed_writes));
 }
 

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +42,12 @@ std::string random_suffix() {
   return s;
 }
 
+bool is_temp_name(const std::string& name, const std::string& prefix) {
+  return name.size() == prefix.size() + kSuffixLength && name.compare(0, prefix.size(), prefix) == 0 &&
+         std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](char c) { return c != '\0' && std::strchr(kSuffixChars, c) != nullptr; });
+}
+
 int write_all(int fd, const std::string& data) {
   std::size_t done = 0;
   while (done < data.size()) {
@@ -50,6 +58,26 @@ int write_all(int fd, const std::string& data) {
     done += static_cast<std::size_t>(n);
   }
   return 0;
+}
+
+// The program's held folder locks. A second lock on a folder this program holds already shares
+// the first: closing any descriptor of the lock file must not drop a lock still in use, and
+// only another program is to be kept out. Entries inherited through a fork belong to the parent.
+struct HeldLock {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  pid_t pid = 0;
+  int fd = -1;
+  int users = 0;
+  fs::path file;
+};
+std::mutex& held_locks_mutex() {
+  static std::mutex* m = new std::mutex;  // outlives every static store
+  return *m;
+}
+std::vector<HeldLock>& held_locks() {
+  static auto* v = new std::vector<HeldLock>;
+  return *v;
 }
 
 }  // namespace
@@ -144,6 +172,82 @@ int replace_file(const fs::path& file, const std::string& data, const char*& ste
   }
   step = "sync folder";
   return sync_dir(folder);
+}
+
+void remove_leftover_temporaries(const fs::path& file) {
+  fs::path target;
+  if (resolve_links(file, target) != 0) return;
+  const std::string prefix = temp_prefix(target);
+  std::error_code ec;
+  for (fs::directory_iterator it(folder_of(target), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    struct stat st {};
+    if (is_temp_name(name, prefix) && ::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      ::unlink(it->path().c_str());
+  }
+}
+
+FolderLock::Result FolderLock::acquire(const fs::path& dir, const char* name, std::string& why) {
+  release();
+  const fs::path file = dir / name;
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  if (fd < 0) {
+    why = file.string() + ": " + std::strerror(errno);
+    return Result::failed;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = file.string() + ": not a regular file";
+    ::close(fd);
+    return Result::failed;
+  }
+  std::lock_guard<std::mutex> guard(held_locks_mutex());
+  std::vector<HeldLock>& locks = held_locks();
+  const pid_t self = ::getpid();
+  for (std::size_t i = 0; i < locks.size(); ++i) {
+    HeldLock& h = locks[i];
+    if (h.users > 0 && h.pid == self && h.dev == st.st_dev && h.ino == st.st_ino) {
+      ++h.users;
+      ::close(fd);  // another description of the file: closing it leaves the lock as it is
+      shared_ = static_cast<int>(i);
+      return Result::held;
+    }
+  }
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    const int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) return Result::busy;
+    why = file.string() + ": " + std::strerror(err);
+    return Result::failed;
+  }
+  HeldLock h{st.st_dev, st.st_ino, self, fd, 1, file};
+  auto free_slot = std::find_if(locks.begin(), locks.end(), [](const HeldLock& l) { return l.users == 0; });
+  if (free_slot == locks.end()) free_slot = locks.insert(locks.end(), h);
+  else *free_slot = h;
+  shared_ = static_cast<int>(free_slot - locks.begin());
+  return Result::held;
+}
+
+bool FolderLock::in_place() const {
+  if (shared_ < 0) return false;
+  std::lock_guard<std::mutex> guard(held_locks_mutex());
+  const HeldLock& h = held_locks()[static_cast<std::size_t>(shared_)];
+  struct stat st {};
+  return ::lstat(h.file.c_str(), &st) == 0 && st.st_dev == h.dev && st.st_ino == h.ino;
+}
+
+void FolderLock::release() {
+  if (shared_ < 0) return;
+  std::lock_guard<std::mutex> guard(held_locks_mutex());
+  HeldLock& h = held_locks()[static_cast<std::size_t>(shared_)];
+  shared_ = -1;
+  // A copy of the parent's table after a fork: the lock is the parent's to give back.
+  if (h.pid != ::getpid()) return;
+  if (--h.users == 0) {
+    ::close(h.fd);
+    h = HeldLock{};
+  }
 }
 
 }  // namespace eng

@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using Values = std::map<std::string, int32_t, std::less<>>;
 
+constexpr const char* kLockName = "prefs.lock";
 constexpr const char* kFormat = "shooter-prefs";
 constexpr int kVersion = 1;
 // Real files are a few KiB; refusing huge ones keeps a bogus file from eating memory at startup.
@@ -152,20 +153,35 @@ int move_aside(const fs::path& file, fs::path& moved_to) {
 
 }  // namespace
 
-void Prefs::open(const std::filesystem::path& dir) {
+bool Prefs::open(const std::filesystem::path& dir, std::string* refusal) {
   values_.clear();
   dirty_ = false;
   write_error_reported_ = false;
   corrupt_pending_ = false;
+  lock_.release();
   dir_ = dir;
   file_ = dir.empty() ? fs::path{} : dir / "prefs.json";
-  if (file_.empty()) return;
+  if (file_.empty()) return true;
+  // Made now, not at the first save, because the lock lives in it. A folder that cannot be made
+  // (or locked) here is reported by the first save, which tries again.
+  make_folders(dir_);
+  std::string why;
+  if (lock_.acquire(dir_, kLockName, why) == FolderLock::Result::busy) {
+    if (refusal)
+      *refusal = "the data folder " + dir_.string() + " is in use by another running game; close that one first";
+    dir_.clear();
+    file_.clear();
+    return false;
+  }
   try {
+    // Only the folder's one writer may take another's temporary files for leftovers.
+    if (lock_.held()) remove_leftover_temporaries(file_);
     load();
   } catch (...) {
     // Only allocation failure can get here; a game without saved prefs beats a crash.
     values_.clear();
   }
+  return true;
 }
 
 void Prefs::load() {
@@ -229,6 +245,7 @@ bool Prefs::flush() {
   }
   try {
     if (const int err = make_folders(dir_); err != 0) return write_failed("create folder", std::strerror(err));
+    if (!lock_for_writing()) return false;
 
     if (corrupt_pending_) {
       fs::path real;
@@ -249,6 +266,22 @@ bool Prefs::flush() {
   dirty_ = false;
   write_error_reported_ = false;
   return true;
+}
+
+// Nothing is written without the folder's lock: it was not to be had at the start (no folder
+// yet), or the folder was removed or replaced since, where another game may have locked a new one.
+bool Prefs::lock_for_writing() {
+  if (lock_.held() && lock_.in_place()) return true;
+  std::string why;
+  switch (lock_.acquire(dir_, kLockName, why)) {
+    case FolderLock::Result::held:
+      return true;
+    case FolderLock::Result::busy:
+      return write_failed("lock the folder", "in use by another running game");
+    case FolderLock::Result::failed:
+      break;
+  }
+  return write_failed("lock the folder", why);
 }
 
 bool Prefs::write_failed(const char* step, const std::string& reason) {
