@@ -13,6 +13,7 @@
 #include "platform/automation/Runner.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/prefs/Prefs.h"
+#include "platform/services/Url.h"
 
 namespace {
 
@@ -191,6 +192,9 @@ int main(int argc, char** argv) {
                   window.height, fps, bench_frames);
       return 0;
     }
+    // The player's own window opens store pages; scripted and headless runs only trace them.
+    eng::PageOpener pages;
+    g.engine().set_url_opener([&pages](const std::string& address) { pages.open(address); });
     return desk.play(record);
   }
 
