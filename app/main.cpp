@@ -70,6 +70,7 @@ eng::desktop::GameLook game_look() {
   l.overlays.settings_host = "MainPanel";
   // The waits the menu and the level controller schedule behind their loading panels.
   l.overlays.loading = {{"LoadingPanel", 5}, {"Loading", 3}};
+  l.overlays.remove_ads = {"MainMenu", "RemoveAds"};
   return l;
 }
 
