@@ -151,6 +151,13 @@ int move_aside(const fs::path& file, fs::path& moved_to) {
   return EEXIST;
 }
 
+// What goes aside when prefs.json is invalid: the file itself, not a link to it, so that the next
+// save writes the link's target. A link that cannot be followed goes aside itself.
+fs::path file_behind_link(const fs::path& file) {
+  fs::path real;
+  return resolve_links(file, real) == 0 ? real : file;
+}
+
 }  // namespace
 
 bool Prefs::open(const std::filesystem::path& dir, std::string* refusal) {
@@ -200,9 +207,7 @@ void Prefs::load() {
       break;
   }
 
-  // The file itself goes aside, not a link to it, so that the next save writes the link's target.
-  fs::path real;
-  if (resolve_links(file_, real) != 0) real = file_;
+  const fs::path real = file_behind_link(file_);
   fs::path moved_to;
   const int err = move_aside(real, moved_to);
   if (err == 0) {
@@ -248,8 +253,7 @@ bool Prefs::flush() {
     if (!lock_for_writing()) return false;
 
     if (corrupt_pending_) {
-      fs::path real;
-      if (resolve_links(file_, real) != 0) real = file_;
+      const fs::path real = file_behind_link(file_);
       fs::path moved_to;
       const int err = move_aside(real, moved_to);
       if (err != 0 && err != ENOENT) return write_failed("move invalid prefs.json aside", std::strerror(err));
