@@ -42,7 +42,8 @@ bool Game::start(std::string& err) {
   engine_.set_system(eng::Phase::Navigation, &navigation_);
   engine_.set_system(eng::Phase::Animation, &animation_);
   engine_.set_frame_time(opts_.dt);
-  if (!opts_.memory_only) engine_.prefs().open(eng::default_data_dir(opts_.data_dir));
+  // A second game on the same data folder is refused before it shows anything.
+  if (!opts_.memory_only && !engine_.prefs().open(eng::default_data_dir(opts_.data_dir), &err)) return false;
   engine_.request_load(0);
   return true;
 }

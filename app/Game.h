@@ -27,7 +27,8 @@ class Game {
   explicit Game(const Options& o);
   ~Game();
   // Statics to program-start values, preference store read, build index 0 requested and
-  // built in the first frame. False with `err` when the assets cannot be read.
+  // built in the first frame. False with `err` when the assets cannot be read or another running
+  // game holds the data folder.
   bool start(std::string& err);
   eng::Engine& engine() { return engine_; }
   eng::SceneLoader& loader() { return loader_; }

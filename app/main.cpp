@@ -14,6 +14,7 @@
 #include "platform/automation/Runner.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/prefs/Prefs.h"
+#include "platform/services/Url.h"
 
 namespace {
 
@@ -173,6 +174,9 @@ int run_window(const CommandLine& c) {
   std::string err;
   if (!p.start(err) || !p.open_window(c.window, true, err)) return failed(err);
   if (!p.launch()) return 1;
+  // The player's own window opens store pages; scripted and headless runs only trace them.
+  eng::PageOpener pages;
+  p.game.engine().set_url_opener([&pages](const std::string& address) { pages.open(address); });
   return p.desk->play(c.record);
 }
 

@@ -33,6 +33,7 @@ eng::GameLook look() {
   l.overlays.settings_host = "MainPanel";
   // The waits the menu and the level controller schedule behind their loading panels.
   l.overlays.loading = {{"LoadingPanel", 5}, {"Loading", 3}};
+  l.overlays.remove_ads = {"MainMenu", "RemoveAds"};
   return l;
 }
 

@@ -9,12 +9,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "Game.h"
+#include "platform/prefs/Prefs.h"
 #include "support/Harness.h"
 
 namespace {
@@ -358,6 +360,42 @@ TEST(BadDataFolder, GamePlaysOnAndSaysSoOnce) {
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one report, not one per frame:\n" << r.err;
   EXPECT_NE(r.err.find("cannot save in folder"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("blocker/data"), std::string::npos) << r.err;
+}
+
+// A game already running on the data folder (this test program's store stands for it): a second
+// one, in a window, headless or as the bot, stops at once with one line naming the folder and
+// leaves the first one's progress as it was.
+TEST(DataFolderInUse, SecondGameIsRefusedAndTheFirstKeepsItsProgress) {
+  TempDir dir;
+  const fs::path data = dir.path() / "data";
+  dir.write("play.script", "set prefs Levels 1\nframes 3\nprint prefs Levels\n");
+  const std::string script = (dir.path() / "play.script").string();
+  auto first = std::make_unique<eng::Prefs>();
+  ASSERT_TRUE(first->open(data));
+  first->set_int("Levels", 2);
+  ASSERT_TRUE(first->flush());
+  const std::string saved = read_file(data / "prefs.json");
+
+  const std::vector<std::vector<std::string>> runs = {
+      {"--headless", "--script", script, "--data-dir", data.string()},
+      {"--headless", "--autoplay", "--data-dir", data.string()},
+      {"--script", script, "--data-dir", data.string()},
+      {"--data-dir", data.string()},
+  };
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const Finished r = run_shooter(args, kAssets, dir.path());
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "the data folder " + data.string() + " is in use by another running game; close that one first\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(data / "prefs.json"), saved);
+  }
+
+  first.reset();  // the first game ends: the folder is free
+  const Finished r = run_shooter(runs[0], kAssets, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("prefs Levels = 1\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -13,6 +13,18 @@ using namespace desktop_fixture;
 using eng::desktop::Overlays;
 using eng::desktop::OverlayWidget;
 
+// A stand-in for the menu: its RemoveAds is what the settings' entry is bound to.
+inline eng::LocalAds* g_ads = nullptr;
+class AdsOwner : public eng::Component {
+ public:
+  void RemoveAds() {
+    g_calls.push_back("RemoveAds");
+    if (g_ads) g_ads->remove_ads();
+  }
+  static void describe(eng::TypeBuilder<AdsOwner>& t) { t.op("RemoveAds", &AdsOwner::RemoveAds); }
+};
+ENG_COMPONENT(AdsOwner);
+
 struct Scene {
   eng::Engine e;
   eng::Prefs prefs;
@@ -21,12 +33,17 @@ struct Scene {
   Overlays overlays;
   eng::Object* loading;
   // An engine with no scene loaded reads build index -1: that stands for the menu here.
-  explicit Scene(std::vector<int> menu = {-1}) : overlays({std::move(menu), "Main", {{"Loading", 3}}}) {
+  explicit Scene(std::vector<int> menu = {-1}, bool with_owner = true)
+      : overlays({std::move(menu), "Main", {{"Loading", 3}}, {"AdsOwner", "RemoveAds"}}) {
+    g_calls.clear();
+    g_ads = &ads;
     eng::Object& canvas = widget(e, "Canvas", {}, {0, 0, 1920, 1080});
+    if (with_owner) canvas.add<AdsOwner>();
     widget(e, "Main", canvas.ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#14202eff"});
     loading = &widget(e, "Loading", canvas.ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#000000ff"});
     loading->set_active(false);
   }
+  ~Scene() { g_ads = nullptr; }
   eng::desktop::UiFrame ui() { return eng::desktop::layout_ui(e, 1920, 1080); }
   void run(float seconds, float dt = 0.1f) {
     for (float t = 0; t < seconds - 1e-4f; t += dt) overlays.update(e, &ads, ui(), dt);
@@ -150,6 +167,84 @@ TEST(DesktopOverlays, SettingsOpenFromTheMenuAndStepTheirValues) {
   EXPECT_FALSE(s.overlays.blocks_input(&s.ads));
   s.loading->set_active(true);  // covers the menu panel: no settings button over it
   EXPECT_EQ(s.find(OverlayWidget::kOpenSettings), nullptr);
+}
+
+bool shows_banner(const std::vector<OverlayWidget>& widgets) {
+  for (const auto& w : widgets)
+    if (w.text == "AD") return true;
+  return false;
+}
+
+TEST(DesktopOverlays, RemoveAdsInTheSettingsAsksFirstThenCallsItsBinding) {
+  Scene s;
+  eng::desktop::Recorder recorder;
+  s.overlays.recorder = &recorder;
+  s.ads.show_banner();
+  ASSERT_TRUE(s.press_widget(OverlayWidget::kOpenSettings));
+  ASSERT_NE(s.find(OverlayWidget::kRemoveAds), nullptr);
+  EXPECT_EQ(s.find(OverlayWidget::kRemoveAds)->text, "Remove ads");
+
+  ASSERT_TRUE(s.press_widget(OverlayWidget::kRemoveAds));
+  EXPECT_TRUE(s.overlays.confirming_remove_ads);
+  EXPECT_TRUE(g_calls.empty()) << "nothing happens before the answer";
+  EXPECT_TRUE(s.press_widget(OverlayWidget::kSettingUp, 0)) << "the question takes the presses meant for the rows";
+  EXPECT_FLOAT_EQ(s.settings.look_sensitivity, 1.0f);
+  ASSERT_TRUE(s.press_widget(OverlayWidget::kKeepAds));
+  EXPECT_FALSE(s.overlays.confirming_remove_ads);
+  EXPECT_TRUE(g_calls.empty());
+  EXPECT_TRUE(shows_banner(s.widgets()));
+
+  ASSERT_TRUE(s.press_widget(OverlayWidget::kRemoveAds));
+  ASSERT_TRUE(s.press_widget(OverlayWidget::kConfirmRemoveAds));
+  EXPECT_EQ(g_calls, std::vector<std::string>{"RemoveAds"});
+  EXPECT_TRUE(s.ads.removed());
+  EXPECT_FALSE(shows_banner(s.widgets())) << "the banner goes at once";
+  EXPECT_NE(recorder.text().find("call AdsOwner.RemoveAds\n"), std::string::npos) << recorder.text();
+  ASSERT_NE(s.find(OverlayWidget::kRemoveAds), nullptr);
+  EXPECT_EQ(s.find(OverlayWidget::kRemoveAds)->text, "Ads removed");
+  EXPECT_FALSE(s.find(OverlayWidget::kRemoveAds)->enabled);
+  s.press_widget(OverlayWidget::kRemoveAds);
+  EXPECT_FALSE(s.overlays.confirming_remove_ads) << "nothing left to remove";
+}
+
+TEST(DesktopOverlays, EscClosesTheQuestionBeforeTheSettings) {
+  Scene s;
+  s.press_widget(OverlayWidget::kOpenSettings);
+  s.press_widget(OverlayWidget::kRemoveAds);
+  EXPECT_TRUE(s.overlays.back(&s.ads));
+  EXPECT_FALSE(s.overlays.confirming_remove_ads);
+  EXPECT_TRUE(s.overlays.settings_open);
+  EXPECT_TRUE(s.overlays.back(&s.ads));
+  EXPECT_FALSE(s.overlays.settings_open);
+  EXPECT_TRUE(g_calls.empty());
+}
+
+TEST(DesktopOverlays, NoRemoveAdsEntryWithNothingToCall) {
+  Scene s({-1}, false);
+  s.press_widget(OverlayWidget::kOpenSettings);
+  ASSERT_NE(s.find(OverlayWidget::kCloseSettings), nullptr);
+  EXPECT_EQ(s.find(OverlayWidget::kRemoveAds), nullptr);
+}
+
+// The largest UI scale leaves a canvas of 1280x720 units on a 16:9 window: the settings and their
+// question must still be on it whole, down to Done.
+TEST(DesktopOverlays, SettingsFitTheCanvasAtEveryUiScale) {
+  for (float ui_scale : {0.7f, 1.0f, 1.5f}) {
+    for (bool confirming : {false, true}) {
+      SCOPED_TRACE(std::to_string(ui_scale) + (confirming ? " asking" : ""));
+      Scene s;
+      s.overlays.settings_open = true;
+      s.overlays.confirming_remove_ads = confirming;
+      const auto ui = eng::desktop::layout_ui(s.e, 1920, 1080, ui_scale);
+      int buttons = 0;
+      for (const OverlayWidget& w : s.overlays.widgets(s.e, &s.ads, ui, s.settings)) {
+        if (w.action == OverlayWidget::kNone) continue;
+        ++buttons;
+        EXPECT_TRUE(w.rect.x0 >= 0 && w.rect.y0 >= 0 && w.rect.x1 <= ui.width && w.rect.y1 <= ui.height) << w.text;
+      }
+      EXPECT_EQ(buttons, confirming ? 16 : 14);  // two per row, Remove ads, Done; the answers
+    }
+  }
 }
 
 TEST(DesktopPrefsStore, KeptUnderTheirOwnKeysWithinRange) {

@@ -172,6 +172,44 @@ TEST(DesktopHitTest, CoveringPanelOwnsEveryPointer) {
   EXPECT_FALSE(eng::desktop::free_at(f, 1500, 100)) << "no free screen under a cover";
 }
 
+// A covering panel with nothing to press (a loading screen) waits on game time; while time stands
+// still it would hold every press for ever, so it is left out and what lies under it takes over.
+TEST(DesktopHitTest, CoverWithNothingToPressStaysOutWhileTimeStandsStill) {
+  struct Case {
+    const char* what;
+    float time_scale;
+    bool wait_has_locked_button;
+    const char* cover;  // the covering panel on top
+    const char* at_inside;
+  };
+  const Case cases[] = {
+      {"time runs: the wait covers all", 1, false, "Wait", "-"},
+      {"time stands still: the panel under it takes over", 0, false, "Cover", "Inside"},
+      {"a button that cannot be pressed offers nothing", 0, true, "Cover", "Inside"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HitScene s;
+    s.cover->set_active(true);
+    eng::Object& wait = widget(s.e, "Wait", s.canvas->ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#000000ff"});
+    widget(s.e, "Title", wait.ref(), {0, 0, 1000, 140});
+    if (c.wait_has_locked_button)
+      named_button(s.e, *s.tally, "Locked2", wait.ref(), {0, -300, 200, 100}).interactable = false;
+    s.e.set_time_scale(c.time_scale);
+    auto f = eng::desktop::layout_ui(s.e, 1920, 1080);
+    ASSERT_GE(f.cover, 0);
+    EXPECT_EQ(f.items[f.cover].object->name(), c.cover);
+    EXPECT_EQ(s.at(960, 140), c.at_inside);
+  }
+  // A panel that offers a control covers at any time scale: a pause panel with its Resume.
+  HitScene s;
+  s.cover->set_active(true);
+  s.e.set_time_scale(0);
+  auto f = eng::desktop::layout_ui(s.e, 1920, 1080);
+  EXPECT_EQ(f.cover, f.find(s.cover));
+  EXPECT_EQ(s.at(800, 540), "-");
+}
+
 TEST(DesktopHitTest, PanelsWithoutFillOrNotFullScreenDoNotCover) {
   eng::Engine e;
   eng::Object& canvas = widget(e, "Canvas", {}, {0, 0, 1920, 1080});

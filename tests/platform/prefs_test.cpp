@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
@@ -188,6 +191,28 @@ TEST_F(PrefsPersistence, RoundTripAcrossObjects) {
   EXPECT_EQ(doc.at("version"), 1);
   EXPECT_EQ(doc.at("values").get<Contents>(), cases);
   EXPECT_FALSE(fs::exists(dir / "prefs.json.tmp"));
+}
+
+// The bytes themselves stay as every earlier save wrote them: keys sorted, two-space indents.
+TEST_F(PrefsPersistence, SavedTextKeepsItsLayout) {
+  Prefs p;
+  p.open(root_);
+  p.set_int("Rifel0", 1);
+  p.set_int("Levels", 2);
+  p.set_int("Coins", -5);
+  p.set_int("quote\"d", 7);
+  ASSERT_TRUE(p.flush());
+  EXPECT_EQ(read_bytes(root_ / "prefs.json"),
+            "{\n"
+            "  \"format\": \"shooter-prefs\",\n"
+            "  \"version\": 1,\n"
+            "  \"values\": {\n"
+            "    \"Coins\": -5,\n"
+            "    \"Levels\": 2,\n"
+            "    \"Rifel0\": 1,\n"
+            "    \"quote\\\"d\": 7\n"
+            "  }\n"
+            "}\n");
 }
 
 TEST_F(PrefsPersistence, ReadsHandWrittenFileIncludingRangeLimits) {
@@ -432,11 +457,294 @@ INSTANTIATE_TEST_SUITE_P(
                                      write_bytes(r / "data", "x");
                                    },
                                    [](const fs::path& r) { fs::remove(r / "data"); }, ENOTDIR},
-                    UnwritableCase{
-                        "TempNameTakenByDirectory", "data",
-                        [](const fs::path& r) { fs::create_directories(r / "data" / "prefs.json.tmp" / "sub"); },
-                        [](const fs::path& r) { fs::remove_all(r / "data" / "prefs.json.tmp"); }, EISDIR}),
+                    // A dotfile link whose folder is gone: the save goes nowhere until it is back.
+                    UnwritableCase{"LinkIntoMissingFolder", "data",
+                                   [](const fs::path& r) {
+                                     fs::create_directories(r / "data");
+                                     fs::remove_all(r / "data" / "gone");
+                                     if (!fs::is_symlink(r / "data" / "prefs.json"))
+                                       fs::create_symlink("gone/prefs.json", r / "data" / "prefs.json");
+                                   },
+                                   [](const fs::path& r) { fs::create_directories(r / "data" / "gone"); }, ENOENT}),
     [](const testing::TestParamInfo<UnwritableCase>& p) { return std::string(p.param.name); });
+
+// ---------------------------------------------------------------------------
+// Odd files at the names a save uses
+
+// Runs `body` in a child process (another program, as far as the kernel's locks go) and gives
+// its exit status, or -1 when it had to be killed after `limit`: a hang fails, it does not stall.
+int in_child(const std::function<int(int report_fd)>& body, std::string* report = nullptr,
+             std::chrono::seconds limit = std::chrono::seconds(20)) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -2;
+  const pid_t pid = ::fork();
+  if (pid < 0) return -2;
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::close(fds[0]);
+    ::_exit(body(fds[1]));
+  }
+  ::close(fds[1]);
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ::close(fds[0]);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+    if (report) report->append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+}
+
+struct OddTempCase {
+  const char* name;
+  void (*make)(const fs::path& at, const fs::path& outside);
+};
+
+void PrintTo(const OddTempCase& c, std::ostream* os) { *os << c.name; }
+
+class PrefsOddFileAtOldTempName : public PrefsTest, public testing::WithParamInterface<OddTempCase> {};
+
+// Earlier saves all went through one fixed name; whatever sits there now must neither hold up
+// the save nor take its bytes elsewhere.
+TEST_P(PrefsOddFileAtOldTempName, NeitherHangsNorRedirectsTheSave) {
+  const fs::path dir = root_ / "data", outside = root_ / "victim";
+  fs::create_directories(dir);
+  write_bytes(outside, "someone else's file");
+  GetParam().make(dir / "prefs.json.tmp", outside);
+
+  Prefs p;
+  p.open(dir);
+  p.set_int("Levels", 2);
+  ASSERT_EQ(in_child([&](int) { return p.flush() ? 0 : 1; }), 0) << "the save hung or failed";
+
+  EXPECT_EQ(json::parse(read_bytes(dir / "prefs.json"))["values"]["Levels"], 2);
+  EXPECT_EQ(read_bytes(outside), "someone else's file");
+  EXPECT_TRUE(fs::exists(fs::symlink_status(dir / "prefs.json.tmp"))) << "not ours to remove";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrefsOddFileAtOldTempName,
+    testing::Values(
+        OddTempCase{"Fifo", [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }},
+        OddTempCase{"HardLink", [](const fs::path& at, const fs::path& outside) { fs::create_hard_link(outside, at); }},
+        OddTempCase{"SymbolicLink",
+                    [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside, at); }},
+        OddTempCase{"DanglingLink", [](const fs::path& at,
+                                       const fs::path& outside) { fs::create_symlink(outside.string() + "2", at); }},
+        OddTempCase{"Folder", [](const fs::path& at, const fs::path&) { fs::create_directories(at / "sub"); }}),
+    [](const testing::TestParamInfo<OddTempCase>& p) { return std::string(p.param.name); });
+
+std::vector<std::string> temporaries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (contains(e.path().filename().string(), ".tmp")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// ---------------------------------------------------------------------------
+// prefs.json as a symbolic link (a dotfile manager's)
+
+struct LinkCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> links;  // link (under the test root) -> what it points to
+  std::string target;                                      // the file at the chain's end
+  bool target_exists;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+class PrefsLinkedFile : public PrefsTest, public testing::WithParamInterface<LinkCase> {};
+
+TEST_P(PrefsLinkedFile, KeepsTheLinkAndWritesItsTarget) {
+  const LinkCase& c = GetParam();
+  fs::create_directories(root_ / "data");
+  fs::create_directories(root_ / "dotfiles");
+  const fs::path target = root_ / c.target;
+  if (c.target_exists) write_bytes(target, R"({"format":"shooter-prefs","version":1,"values":{"Levels":1}})");
+  for (const auto& [link, to] : c.links) {
+    const std::string points = to.starts_with("/") ? (root_ / to.substr(1)).string() : to;
+    fs::create_symlink(points, root_ / link);
+  }
+
+  Prefs p;
+  p.open(root_ / "data");
+  EXPECT_EQ(p.get_int("Levels"), c.target_exists ? 1 : 0);
+  p.set_int("Levels", 4);
+  ASSERT_TRUE(p.flush());
+
+  for (const auto& [link, to] : c.links) {
+    SCOPED_TRACE(link);
+    ASSERT_TRUE(fs::is_symlink(root_ / link));
+  }
+  EXPECT_EQ(
+      fs::read_symlink(root_ / "data" / "prefs.json").string(),
+      fs::path(c.links[0].second).is_absolute() ? (root_ / c.links[0].second.substr(1)).string() : c.links[0].second);
+  EXPECT_EQ(json::parse(read_bytes(target))["values"]["Levels"], 4);
+  EXPECT_EQ(temporaries(root_ / "data"), std::vector<std::string>{});
+  EXPECT_EQ(temporaries(target.parent_path()), std::vector<std::string>{});
+  Prefs again;
+  again.open(root_ / "data");
+  EXPECT_EQ(again.get_int("Levels"), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrefsLinkedFile,
+    testing::Values(
+        LinkCase{"Relative", {{"data/prefs.json", "../dotfiles/shooter.json"}}, "dotfiles/shooter.json", true},
+        LinkCase{"Absolute", {{"data/prefs.json", "/dotfiles/shooter.json"}}, "dotfiles/shooter.json", true},
+        LinkCase{"Chain",
+                 {{"data/prefs.json", "../dotfiles/current.json"}, {"dotfiles/current.json", "v2.json"}},
+                 "dotfiles/v2.json",
+                 true},
+        LinkCase{
+            "TargetNotMadeYet", {{"data/prefs.json", "../dotfiles/shooter.json"}}, "dotfiles/shooter.json", false}),
+    [](const testing::TestParamInfo<LinkCase>& p) { return std::string(p.param.name); });
+
+TEST_F(PrefsCorruptFile, InvalidTargetOfALinkGoesAsideBesideItAndTheLinkStays) {
+  fs::create_directories(root_ / "data");
+  fs::create_directories(root_ / "dotfiles");
+  write_bytes(root_ / "dotfiles" / "shooter.json", "not json");
+  fs::create_symlink("../dotfiles/shooter.json", root_ / "data" / "prefs.json");
+
+  testing::internal::CaptureStderr();
+  Prefs p;
+  p.open(root_ / "data");
+  const std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(read_bytes(root_ / "dotfiles" / "shooter.json.corrupt-1"), "not json") << report;
+  p.set_int("Coins", 5);
+  ASSERT_TRUE(p.flush());
+  EXPECT_TRUE(fs::is_symlink(root_ / "data" / "prefs.json"));
+  EXPECT_EQ(json::parse(read_bytes(root_ / "dotfiles" / "shooter.json"))["values"]["Coins"], 5);
+}
+
+// ---------------------------------------------------------------------------
+// Other programs: another process on the same folder, programs the game starts
+
+void send(int fd, const std::string& text) {
+  if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) ::_exit(90);
+}
+
+// What a second program opening `dir` gets: 0 when it was refused (its refusal line is sent
+// back) and its save then left the folder alone, 1 when it got the folder.
+int second_program(const fs::path& dir, int report_fd) {
+  Prefs p;
+  std::string why;
+  const bool got = p.open(dir, &why);
+  send(report_fd, why);
+  if (got) return 1;
+  p.set_int("Levels", 1);
+  return p.flush() && p.file().empty() ? 0 : 2;
+}
+
+using PrefsOneProgramPerFolder = PrefsTest;
+
+TEST_F(PrefsOneProgramPerFolder, SecondProgramIsRefusedWithOneLineAndTheFirstKeepsSaving) {
+  const fs::path dir = root_ / "data";
+  Prefs first;
+  ASSERT_TRUE(first.open(dir));
+  first.set_int("Levels", 2);
+  ASSERT_TRUE(first.flush());
+
+  std::string why;
+  ASSERT_EQ(in_child([&](int fd) { return second_program(dir, fd); }, &why), 0) << why;
+  EXPECT_EQ(line_count(why + "\n"), 1u) << why;
+  EXPECT_TRUE(contains(why, "the data folder " + dir.string() + " is in use by another running game")) << why;
+  EXPECT_EQ(json::parse(read_bytes(dir / "prefs.json"))["values"]["Levels"], 2) << "the refused program wrote";
+
+  first.set_int("Levels", 3);
+  ASSERT_TRUE(first.flush());
+  Prefs again;  // in the same program: shares the lock
+  ASSERT_TRUE(again.open(dir));
+  EXPECT_EQ(again.get_int("Levels"), 3);
+
+  // A folder of its own is no concern of the first program's lock.
+  EXPECT_EQ(in_child([&](int fd) { return second_program(root_ / "other", fd); }), 1);
+}
+
+TEST_F(PrefsOneProgramPerFolder, TheLockGoesWithTheLastStoreOfTheProgram) {
+  auto second = [&](int fd) { return second_program(root_, fd); };
+  auto a = std::make_unique<Prefs>();
+  auto b = std::make_unique<Prefs>();
+  ASSERT_TRUE(a->open(root_));
+  ASSERT_TRUE(b->open(root_));
+  a.reset();
+  EXPECT_EQ(in_child(second), 0) << "the lock went with the first of two stores";
+  b->open(root_ / "elsewhere");  // moving away lets go as well
+  EXPECT_EQ(in_child(second), 1);
+  EXPECT_EQ(in_child([&](int fd) { return second_program(root_ / "elsewhere", fd); }), 0);
+}
+
+TEST_F(PrefsOneProgramPerFolder, AKilledHolderLetsGo) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  ASSERT_NE(holder, -1);
+  if (holder == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    Prefs p;
+    if (!p.open(root_)) ::_exit(1);
+    send(ready[1], "r");
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(ready[0]);
+
+  Prefs p;
+  EXPECT_FALSE(p.open(root_));
+  ::kill(holder, SIGKILL);
+  ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+  EXPECT_TRUE(p.open(root_)) << "the kernel gives the lock back when its holder dies";
+}
+
+// A browser started from the game may outlive it by hours; it must not keep the folder.
+TEST_F(PrefsOneProgramPerFolder, ProgramsStartedMeanwhileDoNotInheritTheLock) {
+  auto p = std::make_unique<Prefs>();
+  ASSERT_TRUE(p->open(root_));
+  const pid_t sleeper = ::fork();
+  ASSERT_NE(sleeper, -1);
+  if (sleeper == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::execlp("sleep", "sleep", "60", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Until its exec it still holds whatever the fork copied.
+  while (read_bytes("/proc/" + std::to_string(sleeper) + "/comm") != "sleep\n")
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  p.reset();
+  EXPECT_EQ(in_child([&](int fd) { return second_program(root_, fd); }), 1);
+  ::kill(sleeper, SIGKILL);
+  ::waitpid(sleeper, nullptr, 0);
+}
+
+TEST_F(PrefsPersistence, LeftoversOfKilledSavesGoAtTheNextStartAndNothingElse) {
+  write_bytes(root_ / "prefs.json", R"({"format":"shooter-prefs","version":1,"values":{"Coins":10}})");
+  write_bytes(root_ / "prefs.json.tmp-Ab3dE9", "{\"format\":\"shoo");
+  write_bytes(root_ / "prefs.json.tmp-zzzzzz", "");
+  write_bytes(root_ / "prefs.json.tmp", "old fixed name, not ours now");
+  write_bytes(root_ / "prefs.json.tmp-short", "not our pattern");
+  write_bytes(root_ / "notes.txt.tmp-Ab3dE9", "another file's");
+  fs::create_symlink(root_ / "notes.txt.tmp-Ab3dE9", root_ / "prefs.json.tmp-LinkXX");
+
+  Prefs p;
+  p.open(root_);
+  EXPECT_EQ(p.get_int("Coins"), 10);
+  EXPECT_EQ(temporaries(root_), (std::vector<std::string>{"notes.txt.tmp-Ab3dE9", "prefs.json.tmp",
+                                                          "prefs.json.tmp-LinkXX", "prefs.json.tmp-short"}));
+  p.set_int("Coins", 11);
+  ASSERT_TRUE(p.flush());
+  EXPECT_EQ(temporaries(root_).size(), 4u) << "a save leaves no temporary file of its own";
+}
 
 // ---------------------------------------------------------------------------
 // Crash safety: a real SIGKILL at arbitrary points of real writes
@@ -525,6 +833,9 @@ TEST_F(PrefsCrashSafety, SigkillDuringWritesLeavesOldOrNewFile) {
   }
   EXPECT_GT(completed_writes, 0);
   EXPECT_TRUE(corrupt_copies(dir).empty());
+  Prefs next_start;
+  next_start.open(dir);
+  EXPECT_EQ(temporaries(dir), std::vector<std::string>{}) << "the killed saves' temporary files stay behind";
   RecordProperty("completed_writes", static_cast<int>(completed_writes));
 }
 

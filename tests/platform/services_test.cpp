@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -16,6 +24,8 @@
 #include "support/Harness.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Traced : ::testing::Test {
   std::vector<std::string> lines;
@@ -44,6 +54,101 @@ TEST(Url, OnlyPlainWebAddressesAreOpenable) {
                  {"", false}}) {
     EXPECT_EQ(eng::is_openable_url(c.address), c.ok) << c.address;
   }
+}
+
+// A stand-in for xdg-open on PATH: it writes its arguments (NUL-separated) to a file named
+// after its process id, then lives on for $FAKE_OPENER_SECONDS, as an opener that waits for the
+// browser does.
+class FakeOpener : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bin_ = dir_.path() / "bin";
+    seen_ = dir_.path() / "seen";
+    fs::create_directories(seen_);
+    dir_.write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\0' \"$@\" > " + (seen_ / "$$.tmp").string() + " && mv " +
+                                   (seen_ / "$$.tmp").string() + " " + (seen_ / "$$").string() +
+                                   "\nexec sleep \"$FAKE_OPENER_SECONDS\"\n");
+    fs::permissions(bin_ / "xdg-open", fs::perms::owner_all);
+    if (const char* p = std::getenv("PATH")) old_path_ = p;
+    ::setenv("PATH", (bin_.string() + ":" + old_path_).c_str(), 1);  // first, before any real opener
+    ::setenv("FAKE_OPENER_SECONDS", "30", 1);
+  }
+  void TearDown() override {
+    ::setenv("PATH", old_path_.c_str(), 1);
+    ::unsetenv("FAKE_OPENER_SECONDS");
+  }
+
+  // The arguments the opener `pid` was started with, once it has written them.
+  std::vector<std::string> argv_of(pid_t pid) {
+    const fs::path f = seen_ / std::to_string(pid);
+    for (int i = 0; i < 10000 && !fs::exists(f); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::ifstream in(f, std::ios::binary);
+    std::vector<std::string> args;
+    for (std::string a; std::getline(in, a, '\0');) args.push_back(a);
+    return args;
+  }
+  // 'R', 'S', ... for a live process, 'Z' for one that ended and was not reaped, 0 once reaped.
+  static char state_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+  }
+  static bool reaped_soon(pid_t pid) {
+    for (int i = 0; i < 10000; ++i) {
+      if (state_of(pid) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  std::size_t started() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(seen_), fs::directory_iterator()));
+  }
+
+  testing_support::TempDir dir_;
+  fs::path bin_, seen_;
+  std::string old_path_;
+};
+
+TEST_F(FakeOpener, OpensWithoutWaitingAndTheAddressArrivesAsOneArgument) {
+  const std::string address = "https://example.org/app?q=\"it's\";rm${IFS}-rf&x=$(reboot)|`id`";
+  eng::PageOpener pages;
+  ASSERT_TRUE(pages.open(address));
+  const pid_t pid = pages.last_started();
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(argv_of(pid), std::vector<std::string>{address});
+  const char state = state_of(pid);
+  EXPECT_TRUE(state != 0 && state != 'Z') << "the call waited for the opener to end (state " << state << ")";
+  ::kill(pid, SIGKILL);
+  EXPECT_TRUE(reaped_soon(pid)) << "the opener was left a zombie";
+}
+
+TEST_F(FakeOpener, AnOpenerThatEndsIsReaped) {
+  ::setenv("FAKE_OPENER_SECONDS", "0", 1);
+  eng::PageOpener pages;
+  ASSERT_TRUE(pages.open("https://example.org/store"));
+  EXPECT_EQ(argv_of(pages.last_started()), std::vector<std::string>{"https://example.org/store"});
+  EXPECT_TRUE(reaped_soon(pages.last_started()));
+}
+
+TEST_F(FakeOpener, RefusedAddressesStartNothing) {
+  eng::PageOpener pages;
+  for (const char* a : {"https://example.org/a b", "https://example.org/\n--new-window", "file:///etc/passwd", "--help",
+                        "javascript:alert(1)", ""}) {
+    EXPECT_FALSE(pages.open(a)) << a;
+  }
+  EXPECT_EQ(pages.last_started(), 0);
+  EXPECT_EQ(started(), 0u);
+}
+
+TEST_F(FakeOpener, NoOpenerOnPathIsSaidOnce) {
+  ::setenv("PATH", (dir_.path() / "nothing-here").c_str(), 1);
+  eng::PageOpener pages;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(pages.open("https://example.org/store"));
+  EXPECT_FALSE(pages.open("https://example.org/store"));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "cannot open web pages: none of xdg-open, sensible-browser, x-www-browser is on PATH\n");
 }
 
 TEST_F(Traced, EngineOpensOnlyWebAddressesAndTracesThem) {

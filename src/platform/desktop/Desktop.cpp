@@ -428,6 +428,7 @@ int Desktop::play(const std::string& record_file) {
   if (!record_file.empty()) {
     d.recorder = std::make_unique<Recorder>(d.level_choice);
     d.make_controls(d.recorder.get());
+    d.overlays.recorder = d.recorder.get();
   }
   using clock = std::chrono::steady_clock;
   d.draw(1.0f / 60.0f);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/Object.h"
+#include "platform/core/Type.h"
 
 namespace eng::desktop {
 namespace {
@@ -49,6 +50,17 @@ bool Overlays::in_menu(const Engine& e) const {
 
 bool Overlays::shows_settings_button(const Engine& e, const UiFrame& ui) const {
   return in_menu(e) && ui.cover >= 0 && ui.items[ui.cover].object->name() == names_.settings_host;
+}
+
+Binding Overlays::remove_ads_binding(const Engine& e) const {
+  Binding b;
+  const TypeInfo* type = names_.remove_ads.type.empty() ? nullptr : Registry::get().find(names_.remove_ads.type);
+  const OpInfo* op = type ? type->op(names_.remove_ads.op) : nullptr;
+  if (Component* target = op ? e.find_first(*type) : nullptr) {
+    b.target = ref_of(target);
+    b.op = op;
+  }
+  return b;
 }
 
 void Overlays::update(const Engine& e, LocalAds* ads, const UiFrame& ui, float dt) {
@@ -121,20 +133,40 @@ std::vector<OverlayWidget> Overlays::widgets(const Engine& e, const LocalAds* ad
     out.push_back(button({40, H - 330, 340, H - 230}, "Settings", OverlayWidget::kOpenSettings, kGrey));
 
   if (settings_open) {
+    // Drawn for the reference screen and shrunk to fit a smaller canvas (a large UI scale), so
+    // that every row and Done stay on screen.
+    const float fit = std::min({1.0f, (H - 20) / 1040, (W - 20) / 1300});
+    auto at = [&](float dx, float dy, float w, float h) {
+      return centred(cx + dx * fit, cy + dy * fit, w * fit, h * fit);
+    };
     out.push_back(panel({0, 0, W, H}, {0, 0, 0, 0.8f}));
-    out.push_back(panel(centred(cx, cy, 1200, 900), kCard));
-    out.push_back(label(centred(cx, cy + 370, 1000, 110), "Settings", 80, kWhite, true));
+    out.push_back(panel(at(0, 0, 1200, 1040), kCard));
+    out.push_back(label(at(0, 430, 1000, 110), "Settings", 80 * fit, kWhite, true));
     auto rows = setting_rows(prefs);
     for (size_t k = 0; k < rows.size(); ++k) {
-      const float y = cy + 250 - 100 * static_cast<float>(k);
+      const float y = 310 - 100 * static_cast<float>(k);
       const int row = static_cast<int>(k);
-      OverlayWidget name = label(centred(cx - 230, y, 620, 80), rows[k].label, 46, kSoft);
-      out.push_back(name);
-      out.push_back(button(centred(cx + 200, y, 90, 80), "-", OverlayWidget::kSettingDown, kGrey, true, row));
-      out.push_back(label(centred(cx + 340, y, 180, 80), rows[k].value, 46, kGold, true));
-      out.push_back(button(centred(cx + 480, y, 90, 80), "+", OverlayWidget::kSettingUp, kGrey, true, row));
+      out.push_back(label(at(-230, y, 620, 80), rows[k].label, 46 * fit, kSoft));
+      out.push_back(button(at(200, y, 90, 80), "-", OverlayWidget::kSettingDown, kGrey, true, row));
+      out.push_back(label(at(340, y, 180, 80), rows[k].value, 46 * fit, kGold, true));
+      out.push_back(button(at(480, y, 90, 80), "+", OverlayWidget::kSettingUp, kGrey, true, row));
     }
-    out.push_back(button(centred(cx, cy - 370, 420, 120), "Done", OverlayWidget::kCloseSettings, kGo));
+    if (ads && remove_ads_binding(e).bound()) {
+      const bool removed = ads->removed();
+      out.push_back(button(at(0, -300, 560, 90), removed ? "Ads removed" : "Remove ads", OverlayWidget::kRemoveAds,
+                           kGrey, !removed));
+    }
+    out.push_back(button(at(0, -440, 420, 110), "Done", OverlayWidget::kCloseSettings, kGo));
+    if (confirming_remove_ads) {
+      out.push_back(panel({0, 0, W, H}, kShade));
+      out.push_back(panel(at(0, 0, 1300, 620), kCard));
+      out.push_back(label(at(0, 190, 1200, 120), "Remove ads?", 80 * fit, kWhite, true));
+      out.push_back(
+          label(at(0, 60, 1200, 80), "No more banners or full-screen ads, now and in every", 44 * fit, kSoft));
+      out.push_back(label(at(0, -10, 1200, 80), "later game. Rewarded videos stay.", 44 * fit, kSoft));
+      out.push_back(button(at(-250, -180, 440, 120), "Remove ads", OverlayWidget::kConfirmRemoveAds, kGo));
+      out.push_back(button(at(250, -180, 440, 120), "Keep ads", OverlayWidget::kKeepAds, kGrey));
+    }
   }
 
   if (ads && ads->interstitial_pending && interstitial_age_ >= 0) {
@@ -192,6 +224,19 @@ bool Overlays::press(float px, float py, const Engine& e, LocalAds* ads, const U
       case OverlayWidget::kCloseSettings:
         settings_open = false;
         break;
+      case OverlayWidget::kRemoveAds:
+        confirming_remove_ads = true;
+        break;
+      case OverlayWidget::kKeepAds:
+        confirming_remove_ads = false;
+        break;
+      case OverlayWidget::kConfirmRemoveAds: {
+        confirming_remove_ads = false;
+        const Binding b = remove_ads_binding(e);
+        std::string line = recorder ? recorder->line_for(e, b) : "";
+        if (b.call() && !line.empty()) recorder->line(std::move(line));
+        break;
+      }
       case OverlayWidget::kSettingDown:
       case OverlayWidget::kSettingUp:
         prefs_changed = step_setting(prefs, it->row, it->action == OverlayWidget::kSettingUp ? 1 : -1) || prefs_changed;
@@ -211,6 +256,10 @@ bool Overlays::back(LocalAds* ads) {
   }
   if (ads && ads->rewarded_pending && rewarded_age_ >= kRewardedLength) {
     ads->rewarded_pending = false;
+    return true;
+  }
+  if (confirming_remove_ads) {
+    confirming_remove_ads = false;
     return true;
   }
   if (settings_open) {

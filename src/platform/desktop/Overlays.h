@@ -1,7 +1,8 @@
 #pragma once
 // What the desktop draws over the scene's own UI: the house ads (a banner strip in the menu,
 // a full-screen interstitial card, a rewarded-video card with its countdown), the loading
-// panels' progress bars, and the settings panel with the button that opens it. Kept apart
+// panels' progress bars, and the settings panel with the button that opens it and its
+// confirmed "Remove ads", which calls the game's own operation for it. Kept apart
 // from the window so that its layout and its clocks can be checked without one.
 //
 // The ad cards never hold the game up: the frame runs on under them, and closing one only
@@ -12,6 +13,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Ref.h"
 #include "platform/desktop/DesktopPrefs.h"
+#include "platform/desktop/Recorder.h"
 #include "platform/desktop/UiLayout.h"
 #include "platform/exports/Look.h"
 #include "platform/services/Ads.h"
@@ -19,7 +21,18 @@
 namespace eng::desktop {
 
 struct OverlayWidget {
-  enum Action { kNone, kCloseInterstitial, kCloseRewarded, kOpenSettings, kCloseSettings, kSettingDown, kSettingUp };
+  enum Action {
+    kNone,
+    kCloseInterstitial,
+    kCloseRewarded,
+    kOpenSettings,
+    kCloseSettings,
+    kSettingDown,
+    kSettingUp,
+    kRemoveAds,         // asks first
+    kConfirmRemoveAds,  // runs the binding
+    kKeepAds,
+  };
   Rect rect;  // canvas units
   Rgba fill{0, 0, 0, 0};
   std::string text;
@@ -42,6 +55,9 @@ class Overlays {
   // Scripted runs have nobody to close a card: it closes itself once it could be closed.
   bool unattended = false;
   bool settings_open = false;
+  bool confirming_remove_ads = false;  // the question over the settings panel
+  // A recorded session gets the script line of each game operation an overlay runs.
+  Recorder* recorder = nullptr;
 
   // Advances the cards' and the loading bars' clocks by a frame's time.
   void update(const Engine& e, LocalAds* ads, const UiFrame& ui, float dt);
@@ -53,7 +69,8 @@ class Overlays {
   // `prefs_changed` is set when a setting was stepped.
   bool press(float px, float py, const Engine& e, LocalAds* ads, const UiFrame& ui, DesktopPrefs& prefs,
              bool& prefs_changed);
-  // The Esc key: closes the settings panel or a closable card. False when nothing was closed.
+  // The Esc key: closes the question, the settings panel or a closable card. False when nothing
+  // was closed.
   bool back(LocalAds* ads);
 
   float interstitial_age() const { return interstitial_age_; }
@@ -62,6 +79,8 @@ class Overlays {
  private:
   bool in_menu(const Engine& e) const;
   bool shows_settings_button(const Engine& e, const UiFrame& ui) const;
+  // What "Remove ads" calls in this scene; unbound when the scene has nothing to call.
+  Binding remove_ads_binding(const Engine& e) const;
 
   OverlayNames names_;
   float interstitial_age_ = -1;  // seconds shown; -1 while none is pending

@@ -50,13 +50,30 @@ int UiFrame::find(const Object* o) const {
 
 namespace {
 
+// A shown button that can be pressed, on `o` or below it.
+bool offers_control(const Object& o) {
+  if (!o.active_self()) return false;
+  if (const Button* b = o.get<Button>(); b && b->enabled && b->interactable) return true;
+  for (ObjectRef c : o.children())
+    if (const Object* child = c.get(); child && offers_control(*child)) return true;
+  return false;
+}
+
 struct Walker {
   UiFrame& f;
+  bool time_stands_still;
 
   void visit(Object& o, int parent, Rect parent_rect, Rect clip, float slide, bool dimmed) {
     if (!o.active_self()) return;
     int self = -1;
     RectLayout* layout = o.get<RectLayout>();
+    // A covering panel with nothing to press waits on game time (a loading screen, say). Over a
+    // frozen game it would wait for ever and take every press meanwhile, with the controls that
+    // go on (resume, the level's end) hidden under it: it stays out until time runs again.
+    if (layout && layout->enabled && time_stands_still && is_full_screen(*layout) && !offers_control(o)) {
+      Rgba fill{0, 0, 0, 0};
+      if (parse_color(layout->color, fill) && fill.a > 0) return;
+    }
     if (layout && layout->enabled) {
       UiItem it;
       it.object = &o;
@@ -124,7 +141,7 @@ UiFrame layout_ui(const Engine& e, float window_w, float window_h, float ui_scal
   f.width = f.window_w / f.scale;
   f.height = f.window_h / f.scale;
   Rect canvas{0, 0, f.width, f.height};
-  Walker w{f};
+  Walker w{f, e.time_scale() == 0};
   for (ObjectRef r : e.roots())
     if (Object* o = r.get()) w.visit(*o, -1, canvas, canvas, 0, false);
   return f;

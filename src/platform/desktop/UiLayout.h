@@ -48,8 +48,11 @@ struct UiItem {
   Text* text = nullptr;
   Image* image = nullptr;
   ScrollView* scroll = nullptr;
-  Rgba fill;            // the layout's colour; alpha 0 when it has none
-  bool covers = false;  // a filled full-screen panel: it takes all input while shown
+  Rgba fill;  // the layout's colour; alpha 0 when it has none
+  // A filled full-screen panel: it takes all input while shown. One with nothing to press is
+  // left out of the layout while game time stands still: it waits on game time, and must not
+  // hide the controls that go on meanwhile.
+  bool covers = false;
   bool dimmed = false;  // on or under a button that cannot be pressed now
 };
 

@@ -77,11 +77,18 @@ struct LoadingWait {
   float seconds;      // how long the scene waits while it shows
 };
 
+// An operation of the scene's first component of a type, as a control binds it.
+struct BoundOp {
+  std::string type;
+  std::string op;
+};
+
 // The scene's names the front ends' own panels (ads, settings, loading bars) go by.
 struct OverlayNames {
   std::vector<int> menu_scenes;  // build indices where the banner and the settings button show
   std::string settings_host;     // the settings button shows while this panel is on top
   std::vector<LoadingWait> loading;
+  BoundOp remove_ads;  // what a confirmed "Remove ads" in the settings calls; no entry when unset
 };
 
 struct GameLook {

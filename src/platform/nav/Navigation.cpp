@@ -651,26 +651,11 @@ bool NavigationWorld::save_baked(const std::filesystem::path& dir, std::filesyst
   put_u64(head + 24, sum.h);
 
   written = baked_file(dir, b.key);
-  std::filesystem::path part = written;
-  part += ".part";
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
   std::string bytes(reinterpret_cast<const char*>(head), sizeof head);
   bytes.append(reinterpret_cast<const char*>(b.data.data()), b.data.size());
-  const char* step = "";
-  int failed = write_durably(part, bytes, step);
-  if (failed == 0) {
-    std::filesystem::rename(part, written, ec);
-    if (ec) {
-      failed = ec.value();
-      step = "replace the mesh file";
-      std::filesystem::remove(part, ec);
-    }
-  }
-  if (failed == 0) {
-    step = "sync the folder";
-    failed = sync_dir(dir);
-  }
+  const char* step = "create the folder";
+  int failed = make_folders(dir);
+  if (failed == 0) failed = replace_file(written, bytes, step);
   if (failed != 0) {
     err = "navigation: cannot write " + written.string() + " (" + step + ": " + std::strerror(failed) + ")";
     return false;

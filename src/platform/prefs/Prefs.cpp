@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using Values = std::map<std::string, int32_t, std::less<>>;
 
+constexpr const char* kLockName = "prefs.lock";
 constexpr const char* kFormat = "shooter-prefs";
 constexpr int kVersion = 1;
 // Real files are a few KiB; refusing huge ones keeps a bogus file from eating memory at startup.
@@ -79,8 +80,9 @@ std::string serialize(const Values& values) {
   nlohmann::ordered_json doc;  // ordered so the file reads format, version, values
   doc["format"] = kFormat;
   doc["version"] = kVersion;
-  doc["values"] = nlohmann::ordered_json::object();
-  for (const auto& [key, v] : values) doc["values"][key] = v;
+  // Built in one pass from the map, whose keys are unique and sorted already: inserting them
+  // one by one would search the ordered object for each key, a save quadratic in its size.
+  doc["values"] = nlohmann::ordered_json::object_t(values.begin(), values.end());
   // Invalid UTF-8 in a key would make dump() throw; store U+FFFD instead of losing the whole save.
   return doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
@@ -149,22 +151,44 @@ int move_aside(const fs::path& file, fs::path& moved_to) {
   return EEXIST;
 }
 
+// What goes aside when prefs.json is invalid: the file itself, not a link to it, so that the next
+// save writes the link's target. A link that cannot be followed goes aside itself.
+fs::path file_behind_link(const fs::path& file) {
+  fs::path real;
+  return resolve_links(file, real) == 0 ? real : file;
+}
+
 }  // namespace
 
-void Prefs::open(const std::filesystem::path& dir) {
+bool Prefs::open(const std::filesystem::path& dir, std::string* refusal) {
   values_.clear();
   dirty_ = false;
   write_error_reported_ = false;
   corrupt_pending_ = false;
+  lock_.release();
   dir_ = dir;
   file_ = dir.empty() ? fs::path{} : dir / "prefs.json";
-  if (file_.empty()) return;
+  if (file_.empty()) return true;
+  // Made now, not at the first save, because the lock lives in it. A folder that cannot be made
+  // (or locked) here is reported by the first save, which tries again.
+  make_folders(dir_);
+  std::string why;
+  if (lock_.acquire(dir_, kLockName, why) == FolderLock::Result::busy) {
+    if (refusal)
+      *refusal = "the data folder " + dir_.string() + " is in use by another running game; close that one first";
+    dir_.clear();
+    file_.clear();
+    return false;
+  }
   try {
+    // Only the folder's one writer may take another's temporary files for leftovers.
+    if (lock_.held()) remove_leftover_temporaries(file_);
     load();
   } catch (...) {
     // Only allocation failure can get here; a game without saved prefs beats a crash.
     values_.clear();
   }
+  return true;
 }
 
 void Prefs::load() {
@@ -183,10 +207,11 @@ void Prefs::load() {
       break;
   }
 
+  const fs::path real = file_behind_link(file_);
   fs::path moved_to;
-  const int err = move_aside(file_, moved_to);
+  const int err = move_aside(real, moved_to);
   if (err == 0) {
-    sync_dir(dir_);  // best effort: the move is already atomic, this only makes it stick sooner
+    sync_dir(real.parent_path());  // best effort: the move is already atomic, this only makes it stick sooner
     std::fprintf(stderr, "prefs: %s %s (%s); moved aside to %s, starting from defaults\n", file_.c_str(), problem,
                  one_line(reason).c_str(), moved_to.c_str());
   } else {
@@ -224,35 +249,43 @@ bool Prefs::flush() {
     return true;
   }
   try {
-    std::error_code ec;
-    fs::create_directories(dir_, ec);
-    if (ec) return write_failed("create folder", ec.message());
+    if (const int err = make_folders(dir_); err != 0) return write_failed("create folder", std::strerror(err));
+    if (!lock_for_writing()) return false;
 
     if (corrupt_pending_) {
+      const fs::path real = file_behind_link(file_);
       fs::path moved_to;
-      const int err = move_aside(file_, moved_to);
+      const int err = move_aside(real, moved_to);
       if (err != 0 && err != ENOENT) return write_failed("move invalid prefs.json aside", std::strerror(err));
       corrupt_pending_ = false;
-      if (err == 0) std::fprintf(stderr, "prefs: moved invalid %s aside to %s\n", file_.c_str(), moved_to.c_str());
+      if (err == 0) std::fprintf(stderr, "prefs: moved invalid %s aside to %s\n", real.c_str(), moved_to.c_str());
     }
 
-    fs::path tmp = file_;
-    tmp += ".tmp";
     const char* step = "";
-    if (const int err = write_durably(tmp, serialize(values_), step); err != 0)
+    if (const int err = replace_file(file_, serialize(values_), step); err != 0)
       return write_failed(step, std::strerror(err));
-    if (::rename(tmp.c_str(), file_.c_str()) != 0) {
-      const int err = errno;
-      ::unlink(tmp.c_str());
-      return write_failed("replace prefs.json", std::strerror(err));
-    }
-    if (const int err = sync_dir(dir_); err != 0) return write_failed("sync folder", std::strerror(err));
   } catch (const std::exception& e) {
     return write_failed("prepare data", e.what());
   }
   dirty_ = false;
   write_error_reported_ = false;
   return true;
+}
+
+// Nothing is written without the folder's lock: it was not to be had at the start (no folder
+// yet), or the folder was removed or replaced since, where another game may have locked a new one.
+bool Prefs::lock_for_writing() {
+  if (lock_.held() && lock_.in_place()) return true;
+  std::string why;
+  switch (lock_.acquire(dir_, kLockName, why)) {
+    case FolderLock::Result::held:
+      return true;
+    case FolderLock::Result::busy:
+      return write_failed("lock the folder", "in use by another running game");
+    case FolderLock::Result::failed:
+      break;
+  }
+  return write_failed("lock the folder", why);
 }
 
 bool Prefs::write_failed(const char* step, const std::string& reason) {

@@ -7,16 +7,22 @@
 #include <string>
 #include <string_view>
 
+#include "platform/data/Files.h"
+
 namespace eng {
 
 // Durable key -> int32 store for player progress and settings (coins, levels, ...).
 // Values live in memory; flush() replaces DIR/prefs.json atomically so a crash or
 // power cut at any moment leaves either the previous or the new file, never a mix.
+// The store keeps its folder to itself (DIR/prefs.lock): two programs writing one file would
+// each publish what the other had half rewritten, or silently undo the other's progress.
 class Prefs {
  public:
-  // Reads DIR/prefs.json if present. Never throws, never crashes on bad data.
+  // Reads DIR/prefs.json if present and locks DIR for as long as the store stays on it. Never
+  // throws, never crashes on bad data. False when another running program holds DIR: the store
+  // is then empty and in memory only, and `refusal` (if given) gets one line naming DIR.
   // dir empty => purely in memory (nothing written).
-  void open(const std::filesystem::path& dir);
+  bool open(const std::filesystem::path& dir, std::string* refusal = nullptr);
   int32_t get_int(std::string_view key) const;    // missing reads 0
   void set_int(std::string_view key, int32_t v);  // marks dirty if value changed or key new
   bool has(std::string_view key) const;
@@ -29,6 +35,9 @@ class Prefs {
  private:
   void load();
   bool write_failed(const char* step, const std::string& reason);
+  bool lock_for_writing();
+
+  FolderLock lock_;
 
   std::filesystem::path dir_;
   std::filesystem::path file_;
