@@ -15,6 +15,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/core/BitCast.h"
 #include "platform/core/Log.h"
 #include "platform/data/Describe.h"
 #include "platform/data/Files.h"
@@ -82,7 +83,7 @@ struct Fnv {
     for (int i = 0; i < 4; ++i) byte(v >> (8 * i));
   }
   void i32(int v) { u32(static_cast<uint32_t>(v)); }
-  void f32(float v) { u32(std::bit_cast<uint32_t>(v)); }
+  void f32(float v) { u32(bit_cast<uint32_t>(v)); }
 };
 
 void put_u32(unsigned char* p, uint32_t v) {
