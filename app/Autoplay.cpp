@@ -28,8 +28,7 @@ constexpr int kStepFrames = 3;                     // how often the bot looks ag
 
 class Bot {
  public:
-  Bot(Game& g, const AutoplayOptions& o, std::ostream& out)
-      : g_(g), e_(g.engine()), o_(o), out_(out), runner_(e_, sink_) {
+  Bot(Game& g, const AutoplayOptions& o, std::ostream& out) : e_(g.engine()), o_(o), out_(out), runner_(e_, sink_) {
     attach_commands(runner_);
   }
 
@@ -274,7 +273,6 @@ class Bot {
     return status;
   }
 
-  Game& g_;
   eng::Engine& e_;
   AutoplayOptions o_;
   std::ostream& out_;

@@ -1,54 +1,17 @@
 // shooter: the game in a window, or headless with a script (see README).
 #include <CLI/CLI.hpp>
-#include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 
-#include "Autoplay.h"
 #include "Commands.h"
 #include "Game.h"
+#include "Headless.h"
 #include "menu/MainMenu.h"
 #include "platform/automation/Runner.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/prefs/Prefs.h"
 
 namespace {
-
-// Scripts are a few KiB; the cap stops a wrong path (/dev/zero, a disk image) from eating memory.
-constexpr std::size_t kMaxScriptBytes = 64u << 20;
-
-bool read_script(const std::string& file, std::string& text, std::string& err) {
-  const std::string shown = file == "-" ? "standard input" : file;
-  std::ifstream opened;
-  if (file != "-") {
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) {
-      err = "cannot read script " + file + ": it is a folder";
-      return false;
-    }
-    opened.open(file, std::ios::binary);
-    if (!opened) {
-      err = "cannot read script " + file;
-      return false;
-    }
-  }
-  std::istream& in = file == "-" ? std::cin : opened;
-  char buf[65536];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    text.append(buf, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxScriptBytes) {
-      err = "cannot read script " + shown + ": larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
-      return false;
-    }
-  }
-  if (in.bad()) {
-    err = "cannot read script " + shown;
-    return false;
-  }
-  return true;
-}
 
 // The scene's names the window keys on: the HUD controls the keys press, the tags and models
 // it draws, the panels it decorates.
@@ -83,25 +46,10 @@ int main(int argc, char** argv) {
   app.add_option("--script", script, "Run the commands of FILE ('-' for standard input)")->type_name("FILE");
   app.add_option("--data-dir", data_dir, "Keep saved progress in DIR instead of the user's data folder")
       ->type_name("DIR")
-      ->check(CLI::Validator(
-          [](std::string& dir) {
-            // A folder that does not exist yet is made at the first save; a file there never works.
-            std::error_code ec;
-            return std::filesystem::exists(dir, ec) && !std::filesystem::is_directory(dir, ec)
-                       ? dir + " is not a folder"
-                       : std::string();
-          },
-          "FOLDER"));
+      ->check(game::data_dir_check());
   app.add_option("--dt", dt, "Frame time of headless runs in seconds (default 1/60)")
       ->type_name("SECONDS")
-      ->check(CLI::Validator(
-          [](std::string& text) {
-            // CLI::Range alone lets "nan" through: every comparison with it is false.
-            double v = 0;
-            const bool ok = CLI::detail::lexical_cast(text, v) && std::isfinite(v) && v >= 1e-4 && v <= 1.0;
-            return ok ? std::string() : "frame time " + text + " is not between 0.0001 and 1 second";
-          },
-          "in [0.0001 - 1]"));
+      ->check(game::frame_time_check());
   bool fullscreen = false, windowed = false;
   int width = 1280, height = 720, bench_frames = 0;
   std::string record;
@@ -130,24 +78,17 @@ int main(int argc, char** argv) {
     return e.get_exit_code();
   }
 
+  game::HeadlessRun run;
+  run.script = script;
+  run.data_dir = data_dir;
+  run.dt = dt;
+  run.rifle = autoplay_rifle;
   if (autoplay) {
     if (!script.empty()) {
       std::fprintf(stderr, "--autoplay and --script cannot be combined\n");
       return 1;
     }
-    game::Options opts;
-    opts.data_dir = data_dir;
-    game::Game g(opts);
-    std::string err;
-    if (!g.start(err)) {
-      std::fprintf(stderr, "%s\n", err.c_str());
-      return 1;
-    }
-    game::AutoplayOptions a;
-    a.rifle = autoplay_rifle;
-    int status = game::autoplay(g, a, std::cout);
-    g.engine().prefs().flush();
-    return status;
+    return game::run_autoplay(run);
   }
   if (headless && script.empty()) {
     std::fprintf(stderr, "--headless needs --script FILE (see README.md for the commands)\n");
@@ -194,8 +135,9 @@ int main(int argc, char** argv) {
     return desk.play(record);
   }
 
+  if (headless) return game::run_headless_script(run);
   std::string text, err;
-  if (!read_script(script, text, err)) {
+  if (!game::read_script(script, text, err)) {
     std::fprintf(stderr, "%s\n", err.c_str());
     return 1;
   }

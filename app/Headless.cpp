@@ -1,0 +1,116 @@
+#include "Headless.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "Autoplay.h"
+#include "Commands.h"
+#include "Game.h"
+#include "platform/automation/Runner.h"
+#include "platform/prefs/Prefs.h"
+
+namespace game {
+
+namespace {
+
+// Scripts are a few KiB; the cap stops a wrong path (/dev/zero, a disk image) from eating memory.
+constexpr std::size_t kMaxScriptBytes = 64u << 20;
+
+}  // namespace
+
+CLI::Validator data_dir_check() {
+  return CLI::Validator(
+      [](std::string& dir) {
+        // A folder that does not exist yet is made at the first save; a file there never works.
+        std::error_code ec;
+        return std::filesystem::exists(dir, ec) && !std::filesystem::is_directory(dir, ec) ? dir + " is not a folder"
+                                                                                           : std::string();
+      },
+      "FOLDER");
+}
+
+CLI::Validator frame_time_check() {
+  return CLI::Validator(
+      [](std::string& text) {
+        // CLI::Range alone lets "nan" through: every comparison with it is false.
+        double v = 0;
+        const bool ok = CLI::detail::lexical_cast(text, v) && std::isfinite(v) && v >= 1e-4 && v <= 1.0;
+        return ok ? std::string() : "frame time " + text + " is not between 0.0001 and 1 second";
+      },
+      "in [0.0001 - 1]");
+}
+
+bool read_script(const std::string& file, std::string& text, std::string& err) {
+  const std::string shown = file == "-" ? "standard input" : file;
+  std::ifstream opened;
+  if (file != "-") {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+      err = "cannot read script " + file + ": it is a folder";
+      return false;
+    }
+    opened.open(file, std::ios::binary);
+    if (!opened) {
+      err = "cannot read script " + file;
+      return false;
+    }
+  }
+  std::istream& in = file == "-" ? std::cin : opened;
+  char buf[65536];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    text.append(buf, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxScriptBytes) {
+      err = "cannot read script " + shown + ": larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+      return false;
+    }
+  }
+  if (in.bad()) {
+    err = "cannot read script " + shown;
+    return false;
+  }
+  return true;
+}
+
+int run_autoplay(const HeadlessRun& run) {
+  Options opts;
+  opts.data_dir = run.data_dir;
+  Game g(opts);
+  std::string err;
+  if (!g.start(err)) {
+    std::fprintf(stderr, "%s\n", err.c_str());
+    return 1;
+  }
+  AutoplayOptions a;
+  a.rifle = run.rifle;
+  int status = autoplay(g, a, std::cout);
+  g.engine().prefs().flush();
+  return status;
+}
+
+int run_headless_script(const HeadlessRun& run) {
+  std::string text, err;
+  if (!read_script(run.script, text, err)) {
+    std::fprintf(stderr, "%s\n", err.c_str());
+    return 1;
+  }
+  Options opts;
+  opts.data_dir = run.data_dir;
+  opts.dt = static_cast<float>(run.dt);
+  Game g(opts);
+  eng::automation::Runner runner(g.engine(), std::cout);
+  attach_commands(runner);
+  if (!g.start(err)) {
+    std::fprintf(stderr, "%s\n", err.c_str());
+    return 1;
+  }
+  g.engine().frame();  // the launch: build index 0 comes up before the first command
+  if (!g.engine().fatal_error().empty()) return 1;
+  auto status = runner.run_text(text, std::cerr);
+  g.engine().prefs().flush();  // nothing of the run is lost, even after a failed line
+  return status;
+}
+
+}  // namespace game
