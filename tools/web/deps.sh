@@ -121,14 +121,12 @@ shooter_web_cmake() {
   echo "web: $name configured in $((t1 - t0)) s, built in $((SECONDS - t1)) s" >&2
 }
 
-# Runs BUILD (a command) unless the stamp of NAME holds KEY already; writes the stamp after.
+# Runs BUILD (a command) unless the stamp of NAME holds KEY already (quietly then); writes the
+# stamp after.
 shooter_web_once() {
   local name=$1 key=$2 stamp=$SHOOTER_WEB_DEPS/stamps/$1
   shift 2
-  if [[ -f $stamp && "$(<"$stamp")" == "$key" ]]; then
-    echo "web: $name reused (${key%%$'\n'*})" >&2
-    return 0
-  fi
+  [[ -f $stamp && "$(<"$stamp")" == "$key" ]] && return 0
   rm -f "$stamp"
   "$@" || return 1
   printf '%s\n' "$key" >"$stamp"
