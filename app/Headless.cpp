@@ -21,26 +21,50 @@ constexpr std::size_t kMaxScriptBytes = 64u << 20;
 
 }  // namespace
 
-CLI::Validator data_dir_check() {
-  return CLI::Validator(
-      [](std::string& dir) {
-        // A folder that does not exist yet is made at the first save; a file there never works.
-        std::error_code ec;
-        return std::filesystem::exists(dir, ec) && !std::filesystem::is_directory(dir, ec) ? dir + " is not a folder"
-                                                                                           : std::string();
-      },
-      "FOLDER");
+void add_script_options(CLI::App& app, bool& headless, HeadlessRun& run) {
+  app.add_flag("--headless", headless, "Run without a window (needs --script)");
+  app.add_option("--script", run.script, "Run the commands of FILE ('-' for standard input)")->type_name("FILE");
+  app.add_option("--data-dir", run.data_dir, "Keep saved progress in DIR instead of the user's data folder")
+      ->type_name("DIR")
+      ->check(CLI::Validator(
+          [](std::string& dir) {
+            // A folder that does not exist yet is made at the first save; a file there never works.
+            std::error_code ec;
+            return std::filesystem::exists(dir, ec) && !std::filesystem::is_directory(dir, ec)
+                       ? dir + " is not a folder"
+                       : std::string();
+          },
+          "FOLDER"));
+  app.add_option("--dt", run.dt, "Frame time of headless runs in seconds (default 1/60)")
+      ->type_name("SECONDS")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            // CLI::Range alone lets "nan" through: every comparison with it is false.
+            double v = 0;
+            const bool ok = CLI::detail::lexical_cast(text, v) && std::isfinite(v) && v >= 1e-4 && v <= 1.0;
+            return ok ? std::string() : "frame time " + text + " is not between 0.0001 and 1 second";
+          },
+          "in [0.0001 - 1]"));
 }
 
-CLI::Validator frame_time_check() {
-  return CLI::Validator(
-      [](std::string& text) {
-        // CLI::Range alone lets "nan" through: every comparison with it is false.
-        double v = 0;
-        const bool ok = CLI::detail::lexical_cast(text, v) && std::isfinite(v) && v >= 1e-4 && v <= 1.0;
-        return ok ? std::string() : "frame time " + text + " is not between 0.0001 and 1 second";
-      },
-      "in [0.0001 - 1]");
+void add_autoplay_options(CLI::App& app, bool& autoplay, HeadlessRun& run) {
+  app.add_flag("--autoplay", autoplay, "Let the bot play every level from the menu (with --headless)");
+  app.add_option("--rifle", run.rifle, "With --autoplay: always this rifle code (1-4 shop rifles, 5 sniper)")
+      ->type_name("CODE")
+      ->check(CLI::Range(1, 5));
+}
+
+int parse_command_line(CLI::App& app, int argc, char** argv) {
+  app.set_version_flag("--version", std::string("shooter ") + SHOOTER_VERSION);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);  // --help, --version
+    // One line, like every other start-up error.
+    std::fprintf(stderr, "%s (see --help)\n", e.what());
+    return e.get_exit_code();
+  }
+  return -1;
 }
 
 bool read_script(const std::string& file, std::string& text, std::string& err) {

@@ -14,10 +14,12 @@ struct HeadlessRun {
   int rifle = 0;  // autoplay: always this rifle code; 0: the bot's choice
 };
 
-// --data-dir: a folder, or nothing yet (made at the first save), never a file.
-CLI::Validator data_dir_check();
-// --dt: a finite frame time in [0.0001, 1] seconds.
-CLI::Validator frame_time_check();
+// --headless, --script, --data-dir and --dt; --autoplay and --rifle.
+void add_script_options(CLI::App& app, bool& headless, HeadlessRun& run);
+void add_autoplay_options(CLI::App& app, bool& autoplay, HeadlessRun& run);
+// Adds --version and parses. -1 when the program goes on; else its exit status: 0 after --help
+// or --version, or an error's status after its one line on stderr.
+int parse_command_line(CLI::App& app, int argc, char** argv);
 
 // The text of script FILE ("-": standard input). False with `err` naming the file.
 bool read_script(const std::string& file, std::string& text, std::string& err);

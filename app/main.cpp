@@ -39,17 +39,9 @@ eng::desktop::GameLook game_look() {
 
 int main(int argc, char** argv) {
   CLI::App app{"shooter: a first-person shooter with 20 levels"};
-  bool headless = false;
-  std::string script, data_dir;
-  double dt = 1.0 / 60.0;
-  app.add_flag("--headless", headless, "Run without a window (needs --script)");
-  app.add_option("--script", script, "Run the commands of FILE ('-' for standard input)")->type_name("FILE");
-  app.add_option("--data-dir", data_dir, "Keep saved progress in DIR instead of the user's data folder")
-      ->type_name("DIR")
-      ->check(game::data_dir_check());
-  app.add_option("--dt", dt, "Frame time of headless runs in seconds (default 1/60)")
-      ->type_name("SECONDS")
-      ->check(game::frame_time_check());
+  bool headless = false, autoplay = false;
+  game::HeadlessRun run;
+  game::add_script_options(app, headless, run);
   bool fullscreen = false, windowed = false;
   int width = 1280, height = 720, bench_frames = 0;
   std::string record;
@@ -62,35 +54,17 @@ int main(int argc, char** argv) {
   app.add_option("--bench-fps", bench_frames, "Print the frames per second of level 20 over N frames in the window")
       ->type_name("N")
       ->check(CLI::Range(1, 1000000));
-  bool autoplay = false;
-  int autoplay_rifle = 0;
-  app.add_flag("--autoplay", autoplay, "Let the bot play every level from the menu (with --headless)");
-  app.add_option("--rifle", autoplay_rifle, "With --autoplay: always this rifle code (1-4 shop rifles, 5 sniper)")
-      ->type_name("CODE")
-      ->check(CLI::Range(1, 5));
-  app.set_version_flag("--version", std::string("shooter ") + SHOOTER_VERSION);
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);  // --help, --version
-    // One line, like every other start-up error.
-    std::fprintf(stderr, "%s (see --help)\n", e.what());
-    return e.get_exit_code();
-  }
+  game::add_autoplay_options(app, autoplay, run);
+  if (const int status = game::parse_command_line(app, argc, argv); status >= 0) return status;
 
-  game::HeadlessRun run;
-  run.script = script;
-  run.data_dir = data_dir;
-  run.dt = dt;
-  run.rifle = autoplay_rifle;
   if (autoplay) {
-    if (!script.empty()) {
+    if (!run.script.empty()) {
       std::fprintf(stderr, "--autoplay and --script cannot be combined\n");
       return 1;
     }
     return game::run_autoplay(run);
   }
-  if (headless && script.empty()) {
+  if (headless && run.script.empty()) {
     std::fprintf(stderr, "--headless needs --script FILE (see README.md for the commands)\n");
     return 1;
   }
@@ -103,9 +77,9 @@ int main(int argc, char** argv) {
   window.height = height;
   window.fullscreen = fullscreen && !windowed;
 
-  if (!headless && script.empty()) {
+  if (!headless && run.script.empty()) {
     game::Options opts;
-    opts.data_dir = data_dir;
+    opts.data_dir = run.data_dir;
     opts.memory_only = bench_frames > 0;  // a measurement must not touch saved progress
     game::Game g(opts);
     std::string err;
@@ -137,13 +111,13 @@ int main(int argc, char** argv) {
 
   if (headless) return game::run_headless_script(run);
   std::string text, err;
-  if (!game::read_script(script, text, err)) {
+  if (!game::read_script(run.script, text, err)) {
     std::fprintf(stderr, "%s\n", err.c_str());
     return 1;
   }
   game::Options opts;
-  opts.data_dir = data_dir;
-  opts.dt = static_cast<float>(dt);
+  opts.data_dir = run.data_dir;
+  opts.dt = static_cast<float>(run.dt);
   game::Game g(opts);
   eng::automation::Runner runner(g.engine(), std::cout);
   game::attach_commands(runner);
