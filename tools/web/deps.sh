@@ -221,12 +221,12 @@ toolchain $(sha256sum "$SHOOTER_WEB_TOOLCHAIN" | cut -d' ' -f1)"
   # The sources first, one after the other (a few seconds); apt needs deb-src lines for them.
   local pkg missing=0 changed
   for pkg in libsdl2 libsdl2-mixer bullet; do [[ -f $SHOOTER_WEB_DEPS/src/$pkg.dir ]] || missing=1; done
-  if ((missing)); then
+  if ((missing)) && ! apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Package:'; then
     changed=$(shooter_web_deb_src) || exit 1
-    if [[ $changed == changed ]] || ! apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Package:'; then
-      echo "web: apt-get update for the deb-src lines" >&2
-      DEBIAN_FRONTEND=noninteractive apt-get update -q </dev/null >&2 || { echo "apt-get update failed" >&2; exit 1; }
-    fi
+    echo "web: apt-get update for the deb-src lines${changed:+ (written)}" >&2
+    DEBIAN_FRONTEND=noninteractive apt-get update -q </dev/null >&2 || { echo "apt-get update failed" >&2; exit 1; }
+  fi
+  if ((missing)); then
     for pkg in libsdl2 libsdl2-mixer bullet; do shooter_web_source "$pkg" "$SHOOTER_WEB_DEPS/src" >/dev/null || exit 1; done
   fi
 
