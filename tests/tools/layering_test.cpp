@@ -72,7 +72,7 @@ const Case kCases[] = {
     {"the app includes SDL and Detour",
      "app/Window.cpp",
      "#include <SDL2/SDL.h>\n#include <DetourNavMesh.h>\n",
-     {"app/Window.cpp:1: app may not include SDL2: <SDL2/SDL.h> (only desktop, web, desktop tests)",
+     {"app/Window.cpp:1: app may not include SDL2: <SDL2/SDL.h> (only desktop, web, desktop tests, web tests)",
       "app/Window.cpp:2: app may not include Recast/Detour: <DetourNavMesh.h> (only nav)"}},
     {"a header of no library in the table",
      "src/platform/data/Yaml.cpp",
@@ -133,7 +133,7 @@ TEST_F(LayeringTree, ReportsComeInFileAndLineOrder) {
   write("src/platform/ui/B.h", "#pragma once\n");
   EXPECT_EQ(reports(),
             (std::vector<std::string>{
-                "src/platform/audio/A.cpp:1: audio may not include SDL2: <SDL.h> (only desktop, web, desktop tests)",
+                "src/platform/audio/A.cpp:1: audio may not include SDL2: <SDL.h> (only desktop, web, desktop tests, web tests)",
                 "src/platform/audio/A.cpp:2: audio may not include ui: \"platform/ui/B.h\"",
                 "src/platform/audio/A.cpp:3: audio may not include game: \"level/Level.h\"",
                 "src/platform/ui/B.cpp:1: ui may not include game: \"level/Level.h\"",

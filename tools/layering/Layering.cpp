@@ -45,6 +45,7 @@ const Folder kFolders[] = {
     {"fuzz", "fuzz", {"app"}},
     {"tests", "tests", {"app", "tools", "bench"}},
     {"desktop tests", "tests/desktop", {"tests"}},
+    {"web tests", "tests/web", {"tests"}},
 };
 
 // Where a quoted include is looked for after the including file's own folder, as the build's
@@ -70,17 +71,17 @@ std::vector<const char*> engine_and(std::initializer_list<const char*> more) {
 
 const std::vector<Library>& libraries() {
   static const std::vector<Library> list = {
-      {"SDL2_mixer", {"SDL_mixer.h"}, {"desktop", "web", "desktop tests"}},
-      {"SDL2", {"SDL.h", "SDL_*", "SDL2/*"}, {"desktop", "web", "desktop tests"}},
+      {"SDL2_mixer", {"SDL_mixer.h"}, {"desktop", "web", "desktop tests", "web tests"}},
+      {"SDL2", {"SDL.h", "SDL_*", "SDL2/*"}, {"desktop", "web", "desktop tests", "web tests"}},
       {"OpenGL", {"epoxy/*", "GL/*", "GLES2/*", "GLES3/*", "EGL/*"}, {"desktop", "web"}},
       {"stb", {"stb_*", "stb/*"}, {"desktop", "web"}},
-      {"emscripten", {"emscripten.h", "emscripten/*"}, {"web"}},
+      {"emscripten", {"emscripten.h", "emscripten/*"}, {"web", "web tests"}},
       {"Bullet", {"bt*", "bullet/*", "LinearMath/*", "BulletCollision/*", "BulletDynamics/*"}, {"physics"}},
       {"Recast/Detour", {"Recast*", "Detour*", "recastnavigation/*"}, {"nav"}},
       {"CLI11", {"CLI/*"}, {"app", "bench"}},
       // The scene files' vocabulary: the engine reads and writes it; the game sees the engine's types.
-      {"nlohmann-json", {"nlohmann/*"}, engine_and({"tools", "bench", "fuzz", "tests", "desktop tests"})},
-      {"GoogleTest", {"gtest/*", "gmock/*"}, {"tests", "desktop tests"}},
+      {"nlohmann-json", {"nlohmann/*"}, engine_and({"tools", "bench", "fuzz", "tests", "desktop tests", "web tests"})},
+      {"GoogleTest", {"gtest/*", "gmock/*"}, {"tests", "desktop tests", "web tests"}},
       {"Google Benchmark", {"benchmark/*"}, {"bench"}},
       // The C and POSIX library, which every part may use.
       {"",
@@ -214,7 +215,9 @@ std::vector<Report> check(const fs::path& root, int* files_read, int* includes_r
           reports.push_back({file, number, std::string(from->name) + " may not include " + to->name + ": " + shown});
         continue;
       }
-      if (name.find_first_of("./") == std::string::npos) continue;  // the C++ standard library
+      // The C++ standard library, with its technical specifications' headers (an older library's
+      // coroutines).
+      if (name.find_first_of("./") == std::string::npos || name.rfind("experimental/", 0) == 0) continue;
       const Library* lib = library_of(name);
       if (!lib) {
         reports.push_back(

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "platform/core/Charconv.h"
 #include "platform/core/Format.h"
 
 namespace eng::automation {
@@ -81,7 +82,7 @@ std::optional<Fail> read_float(std::string_view cmd, std::string_view what, cons
   // parse_number refused it; find out why so the message names the actual problem.
   double v = 0;
   const char* end = word.data() + word.size();
-  const auto res = std::from_chars(word.data(), end, v);
+  const auto res = double_from_chars(word.data(), end, v);
   if (res.ptr == end && res.ec == std::errc::result_out_of_range) return Fail{head + " is out of range"};
   if (res.ptr == end && res.ec == std::errc()) return Fail{head + " is not a finite number"};
   return Fail{head + " is not a number"};

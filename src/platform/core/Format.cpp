@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/core/Charconv.h"
+
 namespace eng {
 
 namespace {
@@ -54,7 +56,7 @@ std::string format_float(double v) {
   const float f = static_cast<float>(v);
   if (f == 0) return "0";  // also catches -0 and tiny negatives that narrow to -0
   char buf[64];            // shortest float form is at most ~15 characters
-  const auto res = std::to_chars(buf, buf + sizeof buf, f);
+  const auto res = float_to_chars(buf, buf + sizeof buf, f);
   const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
   if (text.find('e') == std::string_view::npos) return std::string(text);
   return expand_exponent(text);
@@ -65,7 +67,7 @@ std::string format_bool(bool v) { return v ? "true" : "false"; }
 std::optional<double> parse_number(std::string_view word) {
   double v = 0;
   const char* end = word.data() + word.size();
-  const auto res = std::from_chars(word.data(), end, v);
+  const auto res = double_from_chars(word.data(), end, v);
   if (res.ec != std::errc() || res.ptr != end || !std::isfinite(v)) return std::nullopt;
   return v;
 }

@@ -5,11 +5,11 @@
 //   start_sequence(Scopein());
 //
 // A sequence belongs to the component that started it and ends with its object or scene.
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <utility>
 
+#include "platform/core/Coroutine.h"
 #include "platform/core/Pool.h"
 
 namespace eng {
@@ -25,16 +25,16 @@ class Task {
     // when that step returns, not while it still runs.
     bool running = false;
     bool stopped = false;
-    Task get_return_object() { return Task{std::coroutine_handle<promise_type>::from_promise(*this)}; }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    Task get_return_object() { return Task{coroutine_handle<promise_type>::from_promise(*this)}; }
+    suspend_always initial_suspend() noexcept { return {}; }
+    suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { std::terminate(); }
     // Sequences start and end all through a level (an enemy's fire, a delayed reload).
     static void* operator new(std::size_t n) { return pool::allocate(n); }
     static void operator delete(void* p, std::size_t n) noexcept { pool::release(p, n); }
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = coroutine_handle<promise_type>;
 
   Task() = default;
   explicit Task(Handle h) : h_(h) {}

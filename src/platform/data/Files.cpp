@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <random>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,11 +31,16 @@ fs::path folder_of(const fs::path& file) {
 
 std::string temp_prefix(const fs::path& target) { return target.filename().string() + ".tmp-"; }
 
+// Only tells names apart: O_EXCL keeps a taken name from being used, so a guessable one costs
+// at most another attempt.
 std::string random_suffix() {
-  uint64_t bits = 0;
-  if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits))
-    bits = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-           (static_cast<uint64_t>(::getpid()) << 40);
+  uint64_t bits = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                  (static_cast<uint64_t>(::getpid()) << 40);
+  try {
+    std::random_device device;
+    bits ^= (static_cast<uint64_t>(device()) << 32) | device();
+  } catch (const std::exception&) {  // no source of randomness: the clock and the process tell apart
+  }
   std::string s;
   for (std::size_t i = 0; i < kSuffixLength; ++i, bits /= sizeof kSuffixChars - 1)
     s += kSuffixChars[bits % (sizeof kSuffixChars - 1)];

@@ -4,7 +4,12 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>
+// Without Recast (SHOOTER_NAV_BAKED_ONLY) a level's mesh can only come from its bake.
+#if SHOOTER_NAV_BAKED_ONLY
+#include "platform/nav/DetourOnly.h"
+#else
 #include <Recast.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -15,6 +20,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/core/BitCast.h"
 #include "platform/core/Log.h"
 #include "platform/data/Describe.h"
 #include "platform/data/Files.h"
@@ -41,15 +47,18 @@ constexpr double kMaxGridCells = 4096.0 * 4096.0;
 struct Deleter {
   void operator()(dtNavMesh* p) const { dtFreeNavMesh(p); }
   void operator()(dtNavMeshQuery* p) const { dtFreeNavMeshQuery(p); }
+#if !SHOOTER_NAV_BAKED_ONLY
   void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
   void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
   void operator()(rcContourSet* p) const { rcFreeContourSet(p); }
   void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
   void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
+#endif
 };
 template <class T>
 using Owned = std::unique_ptr<T, Deleter>;
 
+#if !SHOOTER_NAV_BAKED_ONLY
 // Recast reports through its context; only its errors matter to us.
 class BuildContext : public rcContext {
  protected:
@@ -57,6 +66,7 @@ class BuildContext : public rcContext {
     if (category == RC_LOG_ERROR) warn("navigation: " + std::string(msg, static_cast<size_t>(len)));
   }
 };
+#endif
 
 // A baked mesh file: "NAVB", the format, the key of what the mesh was built from, the size of the
 // mesh data and its checksum (all little-endian), then the data exactly as Detour made it.
@@ -82,7 +92,7 @@ struct Fnv {
     for (int i = 0; i < 4; ++i) byte(v >> (8 * i));
   }
   void i32(int v) { u32(static_cast<uint32_t>(v)); }
-  void f32(float v) { u32(std::bit_cast<uint32_t>(v)); }
+  void f32(float v) { u32(bit_cast<uint32_t>(v)); }
 };
 
 void put_u32(unsigned char* p, uint32_t v) {
@@ -341,6 +351,11 @@ bool NavigationWorld::Impl::build(const Engine& e) {
          " was refused by Detour; building the mesh instead");
   }
 
+#if SHOOTER_NAV_BAKED_ONLY
+  warn("navigation: no usable baked mesh " + baked_file(baked_dir, r.key).string() +
+       " for this level, and this build cannot build one (tools/navbake bakes them)");
+  return false;
+#else
   const rcConfig& cfg = r.cfg;
   if (r.coarsened)
     warn("navigation: level geometry spans " + std::to_string(cfg.bmax[0] - cfg.bmin[0]) + " x " +
@@ -416,6 +431,7 @@ bool NavigationWorld::Impl::build(const Engine& e) {
   last.polygons = polygons;
   origin = NavMeshOrigin::Built;
   return true;
+#endif
 }
 
 // Detour works in its tile's data (the links are written into it), so it gets a copy.

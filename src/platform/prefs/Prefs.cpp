@@ -1,5 +1,6 @@
 #include "Prefs.h"
 
+#include "platform/core/Rename.h"
 #include "platform/data/Files.h"
 
 #include <nlohmann/json.hpp>
@@ -132,7 +133,7 @@ int move_aside(const fs::path& file, fs::path& moved_to) {
   for (int n = 1; n <= 100000; ++n) {
     fs::path target = file;
     target += ".corrupt-" + std::to_string(n);
-    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    if (rename_noreplace(file.c_str(), target.c_str()) == 0) {
       moved_to = target;
       return 0;
     }

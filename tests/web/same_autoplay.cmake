@@ -1,0 +1,28 @@
+# Runs the bot (--autoplay, with --rifle RIFLE unless 0) in the native build and in the web
+# build, each on a fresh data folder, and fails unless both print the same, byte for byte.
+if(NOT EXISTS "${NATIVE}")
+  message(FATAL_ERROR "No native shooter at ${NATIVE} to compare with: build it first (./test does)")
+endif()
+set(args --headless --autoplay)
+if(NOT RIFLE EQUAL 0)
+  list(APPEND args --rifle ${RIFLE})
+endif()
+file(REMOVE_RECURSE ${WORK})
+foreach(side native web)
+  string(TOUPPER ${side} var)
+  file(MAKE_DIRECTORY ${WORK}/${side})
+  execute_process(COMMAND ${${var}} ${args} --data-dir ${WORK}/${side}/data
+    OUTPUT_FILE ${WORK}/${side}/out.txt ERROR_VARIABLE err RESULT_VARIABLE status_${side})
+  if(NOT status_${side} MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "${side}: ${status_${side}}\n${err}")
+  endif()
+endforeach()
+if(NOT status_native EQUAL status_web)
+  message(FATAL_ERROR "exit status ${status_web} under node, ${status_native} native")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/native/out.txt ${WORK}/web/out.txt
+  RESULT_VARIABLE differs)
+if(differs)
+  execute_process(COMMAND diff -u ${WORK}/native/out.txt ${WORK}/web/out.txt OUTPUT_VARIABLE d)
+  message(FATAL_ERROR "the bot's results under node differ from the native build's\n${d}")
+endif()
