@@ -7,6 +7,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/fx/Feedback.h"
 #include "platform/nav/Navigation.h"
 #include "platform/physics/Physics.h"
 
@@ -41,6 +42,7 @@ class Game {
   eng::PhysicsWorld physics_;
   eng::NavigationWorld navigation_;
   eng::AnimationWorld animation_;
+  eng::Feedback feedback_{engine_};  // what the front ends draw effects from
 };
 
 }  // namespace game

@@ -11,6 +11,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Statics.h"
 #include "platform/data/Describe.h"
+#include "platform/fx/Feedback.h"
 
 class Patrol_AI;
 
@@ -49,6 +50,7 @@ class EnemyHealth : public eng::Component {
     currentHealth -= damageAmount;
     if (currentHealth > 0 || value) return;
     value = true;
+    eng::feedback::kill(*this, object().position(), object_ref());
     if (GameManager* gm = GameManager::ins.get()) --gm->enemycounter;
     if (eng::Animator* a = animator.get()) a->set_bool("isDead", true);
     invoke("WaitforTime", 3);

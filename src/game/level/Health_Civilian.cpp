@@ -2,6 +2,7 @@
 
 #include "platform/core/Object.h"
 #include "platform/data/Describe.h"
+#include "platform/fx/Feedback.h"
 
 void Health_Civilian::on_start() {
   animator = object().get_ref<eng::Animator>();
@@ -10,6 +11,8 @@ void Health_Civilian::on_start() {
 
 void Health_Civilian::Damage(int damageAmount) {
   currentHealth -= damageAmount;
+  if (currentHealth <= 0 && currentHealth + damageAmount > 0)
+    eng::feedback::kill(*this, object().position(), object_ref());
   eng::Animator* anim = animator.get();
   auto set = [anim](const char* p, bool v) {
     if (anim) anim->set_bool(p, v);

@@ -18,6 +18,7 @@ namespace eng {
 class Prefs;
 class Audio;
 class AdService;
+class Feedback;
 
 struct SceneEntry {
   std::string name;
@@ -112,6 +113,10 @@ class Engine {
   void set_ads(std::unique_ptr<AdService> a);
   void quit();
   bool quit_requested() const { return quit_; }
+  // The frame's feedback channel (platform/fx/Feedback.h), or null: a channel made on this
+  // engine sets itself here for as long as it lives.
+  Feedback* feedback() const { return feedback_; }
+  void set_feedback(Feedback* f) { feedback_ = f; }
   // Only http and https addresses; others are refused with a warning. Returns whether it opened.
   using UrlOpener = std::function<void(const std::string&)>;
   void set_url_opener(UrlOpener o) { url_opener_ = std::move(o); }
@@ -202,6 +207,7 @@ class Engine {
   std::unique_ptr<Audio> audio_;
   std::unique_ptr<AdService> ads_;
   UrlOpener url_opener_;
+  Feedback* feedback_ = nullptr;
   bool quit_ = false;
   Engine* previous_ = nullptr;
 };
