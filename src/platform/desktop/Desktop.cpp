@@ -56,6 +56,7 @@ struct Desktop::Impl {
   float hover_x = -1, hover_y = -1;
   float last_frame_ms = 0;
   bool vsync = true;
+  int quality_override = -1;
   bool sdl_started = false;
   MixerAudio* mixer = nullptr;  // owned by the engine's audio once handed over
 
@@ -95,6 +96,7 @@ struct Desktop::Impl {
 
   void apply_prefs() {
     if (mixer) mixer->set_effects_volume(static_cast<float>(prefs.effects_volume) / 100.0f);
+    renderer.set_quality(static_cast<Quality>(quality_override >= 0 ? quality_override : prefs.quality));
   }
 
   void set_debug(bool on) {
@@ -402,7 +404,8 @@ bool Desktop::open(const WindowOptions& w, std::string& err) {
   d.vsync = w.vsync;
   if (w.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
   if (!w.vsync) SDL_GL_SetSwapInterval(0);
-  if (!d.renderer.init(SHOOTER_FONT_DIR, err)) return false;
+  d.quality_override = std::clamp(w.quality, -1, 2);
+  if (!d.renderer.init(SHOOTER_FONT_DIR, w.textures, err)) return false;
   d.prefs = DesktopPrefs::read(d.e.prefs());
   d.apply_prefs();
   for (int i = 0; i < SDL_NumJoysticks(); ++i) d.open_pad(i);

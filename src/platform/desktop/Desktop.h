@@ -24,6 +24,8 @@ struct WindowOptions {
   bool fullscreen = false;
   bool vsync = true;
   std::string title = "Shooter";
+  std::filesystem::path textures;  // the materials' textures; empty: surfaces plain
+  int quality = -1;                // 0 Low, 1 Medium, 2 High for this run; -1: the saved setting
 };
 
 class Desktop {

@@ -13,6 +13,8 @@ constexpr const char* kInvert = "desktop.invert_look";
 constexpr const char* kVolume = "desktop.effects_volume";
 constexpr const char* kScale = "desktop.ui_scale";
 constexpr const char* kCap = "desktop.frame_cap";
+constexpr const char* kQuality = "desktop.quality";
+constexpr const char* kQualityNames[] = {"Low", "Medium", "High"};
 
 constexpr int kCaps[] = {0, 30, 60, 120, 144};
 
@@ -39,6 +41,7 @@ DesktopPrefs DesktopPrefs::read(const Prefs& p) {
   s.effects_volume = read_or(p, kVolume, 100, 0, 100);
   s.ui_scale = read_or(p, kScale, 100, 70, 150);
   s.frame_cap = read_or(p, kCap, 0, 0, 1000);
+  s.quality = read_or(p, kQuality, kDefaultQuality, 0, 2);
   return s;
 }
 
@@ -49,6 +52,7 @@ void DesktopPrefs::write(Prefs& p) const {
   put(p, kVolume, effects_volume);
   put(p, kScale, ui_scale);
   put(p, kCap, frame_cap);
+  put(p, kQuality, quality);
 }
 
 std::vector<SettingRow> setting_rows(const DesktopPrefs& s) {
@@ -57,7 +61,8 @@ std::vector<SettingRow> setting_rows(const DesktopPrefs& s) {
           {"Invert look", s.invert_look ? "On" : "Off"},
           {"Effects volume", std::to_string(s.effects_volume) + "%"},
           {"UI scale", std::to_string(s.ui_scale) + "%"},
-          {"Frame-rate cap", s.frame_cap ? std::to_string(s.frame_cap) : "Off"}};
+          {"Frame-rate cap", s.frame_cap ? std::to_string(s.frame_cap) : "Off"},
+          {"Graphics", kQualityNames[std::clamp(s.quality, 0, 2)]}};
 }
 
 bool step_setting(DesktopPrefs& s, int row, int direction) {
@@ -86,6 +91,9 @@ bool step_setting(DesktopPrefs& s, int row, int direction) {
       s.frame_cap = kCaps[std::clamp(i + d, 0, n - 1)];
       return true;
     }
+    case 6:
+      s.quality = std::clamp(s.quality + d, 0, 2);
+      return true;
     default:
       return false;
   }

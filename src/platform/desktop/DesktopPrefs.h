@@ -12,9 +12,13 @@ struct DesktopPrefs {
   float look_sensitivity = 1;       // multiplies the degrees turned per pixel dragged
   float scoped_sensitivity = 0.4f;  // the same while zoomed in
   bool invert_look = false;
-  int effects_volume = 100;  // percent
-  int ui_scale = 100;        // percent
-  int frame_cap = 0;         // frames per second at most; 0 leaves it to vsync
+  int effects_volume = 100;       // percent
+  int ui_scale = 100;             // percent
+  int frame_cap = 0;              // frames per second at most; 0 leaves it to vsync
+  int quality = kDefaultQuality;  // graphics: 0 Low, 1 Medium, 2 High
+
+  // What holds 60 frames a second on two cores of software OpenGL (README, Performance).
+  static constexpr int kDefaultQuality = 1;
 
   static DesktopPrefs read(const Prefs& p);
   // Writes only the values that differ from what is stored, so an unchanged setting does not
