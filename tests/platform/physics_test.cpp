@@ -833,8 +833,9 @@ TEST_F(PhysicsTest, SweptBulletNeverPassesThroughThePlayerAtAnyFrameTime) {
 
 // What a swept bullet meets never depends on how its path is cut into frames: one frame of
 // 0.1 s holds the zone, the body, the wall and the player, one of 1/240 s none of them but one.
-// DestroyOnImpact ends it at the first solid collider, or with static_only at the first piece
-// of level geometry, and nothing beyond is reached, in that frame or any later one.
+// Without a removal it meets all of them, as it flies on through them; DestroyOnImpact ends it
+// at the first solid collider, or with static_only at the first piece of level geometry, and
+// nothing beyond is reached, in that frame or any later one.
 TEST_F(PhysicsTest, SweptBulletMeetsTheSameCollidersAtEveryFrameTime) {
   enum class Removal { None, AnySolid, StaticOnly };
   using Names = std::vector<std::string>;
@@ -842,6 +843,7 @@ TEST_F(PhysicsTest, SweptBulletMeetsTheSameCollidersAtEveryFrameTime) {
     Removal removal;
     Names met;
   } cases[] = {
+      {Removal::None, {"Zone", "Body", "Wall", "Player"}},
       {Removal::AnySolid, {"Zone", "Body"}},
       {Removal::StaticOnly, {"Zone", "Body", "Wall"}},
   };

@@ -221,7 +221,7 @@ struct PhysicsWorld::Impl {
   void sweep_pair(Body& bullet, Body& other);
   void settle_sweeps();
   // Whether a swept body's path ends, within a frame, at `other`: where its DestroyOnImpact
-  // removes it, or without one at the first solid collider.
+  // removes it; without one, never.
   static bool ends_sweep(const Body& self, const Body& other);
   static void remember_node(Body& b);
   static bool node_unchanged(const Body& b);

@@ -141,7 +141,8 @@ class Lifetime : public Component {
 // `static_only` of level geometry alone (a bullet that flies through people and stops at
 // walls). A swept collider carrying it meets nothing beyond the collider it ends at, within a
 // frame as across frames, and is told of what it met on the way in the order it met them.
-// What it meets never depends on how its path is cut into frames.
+// Without one, nothing cuts a swept collider's path short: it meets everything on its way.
+// Either way what it meets never depends on how its path is cut into frames.
 class DestroyOnImpact : public Component {
  public:
   bool static_only = false;

@@ -608,7 +608,7 @@ void PhysicsWorld::Impl::sweep() {
 bool PhysicsWorld::Impl::ends_sweep(const Body& self, const Body& other) {
   if (const auto* d = self.object->get<DestroyOnImpact>(); d && d->enabled && d->alive())
     return d->ends_at(other.config.trigger, other.config.is_static);
-  return !other.config.trigger;
+  return false;  // moved by its node, it flies on through whatever it meets
 }
 
 void PhysicsWorld::Impl::sweep_pair(Body& bullet, Body& other) {
