@@ -910,8 +910,8 @@ TEST_F(PhysicsTest, SweptBulletMadeInsideLevelGeometryEndsThereAtEveryFrameTime)
     bullet.object().add<eng::DestroyOnImpact>().static_only = true;
     auto& mover = bullet.object().add<PhysMover>();
     ObjectRef shot = bullet.object_ref();
-    e.frame();
-    mover.velocity = {200, 0, 0};
+    e.frame();  // in the world where it is made, as a spawned bullet is
+    if (shot) mover.velocity = {200, 0, 0};
     frames(10);
     EXPECT_FALSE(shot);
     EXPECT_TRUE(player_probe.seen.empty());
