@@ -1,12 +1,11 @@
 #include "menu/MainMenu.h"
 
-#include <algorithm>
 #include <array>
-#include <limits>
 
 #include "level/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/core/Statics.h"
 #include "platform/data/Describe.h"
@@ -229,9 +228,7 @@ void MainMenu::Buy() {
     return;
   }
   p.set_int(ownership_key(Riffelindex), 1);
-  const int64_t left = static_cast<int64_t>(p.get_int("Coins")) - price;
-  p.set_int("Coins", static_cast<int32_t>(std::clamp<int64_t>(left, std::numeric_limits<int32_t>::min(),
-                                                              std::numeric_limits<int32_t>::max())));
+  p.set_int("Coins", eng::saturate_int32(int64_t{p.get_int("Coins")} - price));
   set_active(selectbtn, true);
   set_active(buybtn, false);
   p.set_int("Rifel", Riffelindex);
