@@ -219,9 +219,13 @@ TEST_F(TimeTest, BadCallIsReportedOnStderrAndNothingRuns) {
     eng::Arg arg;
     const char* says;  // besides the operation, the type and the object path
   } cases[] = {
-      {"Explode", {}, "unknown operation"}, {"mark", {}, "unknown operation"},  // names match exactly
-      {"Count", {}, "whole number"},        {"Count", std::string("many"), "whole number"},
-      {"Count", 1.5f, "whole number"},      {"Scale", std::string("fast"), "number"},
+      {"Explode", {}, "unknown operation"},
+      {"mark", {}, "unknown operation"},  // names match exactly
+      {"Count", {}, "whole number"},
+      {"Count", std::string("many"), "whole number"},
+      {"Count", 1.5f, "whole number"},
+      {"Scale", std::string("fast"), "number"},
+      {"Scale", std::string("1e300"), "number"},  // beyond a float: not a float argument
       {"Mark", 3, "no argument"},
   };
   ObjectRef holder = e.create_object("Holder");
