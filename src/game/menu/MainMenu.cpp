@@ -20,6 +20,7 @@ int32_t MainMenu::rifle_code = 0;
 int32_t MainMenu::currentlevel = 1;
 int32_t MainMenu::currentCash = 0;
 bool MainMenu::sounOnOff = false;
+bool MainMenu::rifleButtonPressed = false;
 
 namespace {
 
@@ -181,6 +182,7 @@ void MainMenu::ShowFirstRifle() {
   set_active(rifle1, true);
   for (int k = 1; k < 4; ++k) set_active(rifle(k), false);
   rifle_code = 1;
+  rifleButtonPressed = true;
   G_amount = 0;
   if (auto* t = gunamount.get()) t->text = std::to_string(G_amount);
   Riffelindex = 0;
@@ -195,6 +197,7 @@ void MainMenu::ShowRifle(int k) {
   for (int i = 0; i < 4; ++i)
     if (i != k) set_active(rifle(i), false);
   rifle_code = k + 1;
+  rifleButtonPressed = true;
   G_amount = k * kRiflePrice;
   if (auto* t = gunamount.get()) t->text = std::to_string(G_amount);
   Riffelindex = k;
@@ -214,6 +217,10 @@ void MainMenu::Select() {
   set_active(levelSelectionPanel, true);
   currentriffle = Riffelindex;
   prefs().set_int("Rifel", Riffelindex);
+  // "Select" confirms the rifle on show. Before any rifle button of this run that is the saved
+  // choice, whose code the level would otherwise never get (it would start with code 0, the
+  // sniper set); a saved choice outside the shop shows no rifle and hands over nothing.
+  if (!rifleButtonPressed && Riffelindex >= 0 && Riffelindex < 4) rifle_code = Riffelindex + 1;
 }
 
 void MainMenu::Buy() {
@@ -264,6 +271,7 @@ void MainMenu::reset_statics() {
   currentlevel = 1;
   currentCash = 0;
   sounOnOff = false;
+  rifleButtonPressed = false;
 }
 
 void MainMenu::describe(eng::TypeBuilder<MainMenu>& t) {

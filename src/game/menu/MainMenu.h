@@ -80,4 +80,8 @@ class MainMenu : public eng::Component {
   void ShowSoundPicture();
   void Click();
   Ref& rifle(int k);
+
+  // Whether a rifle button was pressed in this program run: until then the rifle on show is
+  // the saved choice, and "Select" hands it over.
+  static bool rifleButtonPressed;
 };
