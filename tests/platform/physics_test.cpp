@@ -831,24 +831,92 @@ TEST_F(PhysicsTest, SweptBulletNeverPassesThroughThePlayerAtAnyFrameTime) {
   }
 }
 
-TEST_F(PhysicsTest, SweptBulletStopsAtTheFirstSolidColliderOnItsPath) {
-  e.set_frame_time(0.1f);  // 20 units a frame: the wall and the player both lie in one stride
-  auto& bullet = sphere("Bullet", {0, 0, 0}, 0.05f, "bullet");  // made first, unlike the other test
-  bullet.swept = true;
-  bullet.object().add<PhysMover>().velocity = {200, 0, 0};
-  auto& zone = box("Zone", {24, 0, 0}, {1, 4, 4}, "zone");
-  zone.is_trigger = true;
-  auto& zone_probe = zone.object().add<PhysProbe>();
-  auto& wall = box("Wall", {28, 0, 0}, {1, 4, 4}, "wall");
-  wall.is_static = true;
-  auto& wall_probe = wall.object().add<PhysProbe>();
-  auto& player = box("Player", {32, 0, 0}, {1, 2, 1}, "Player");
-  auto& player_probe = player.object().add<PhysProbe>();
+// What a swept bullet meets never depends on how its path is cut into frames: one frame of
+// 0.1 s holds the zone, the body, the wall and the player, one of 1/240 s none of them but one.
+// Without a removal it meets all of them, as it flies on through them; DestroyOnImpact ends it
+// at the first solid collider, or with static_only at the first piece of level geometry, and
+// nothing beyond is reached, in that frame or any later one.
+TEST_F(PhysicsTest, SweptBulletMeetsTheSameCollidersAtEveryFrameTime) {
+  enum class Removal { None, AnySolid, StaticOnly };
+  using Names = std::vector<std::string>;
+  const struct {
+    Removal removal;
+    Names met;
+  } cases[] = {
+      {Removal::None, {"Zone", "Body", "Wall", "Player"}},
+      {Removal::AnySolid, {"Zone", "Body"}},
+      {Removal::StaticOnly, {"Zone", "Body", "Wall"}},
+  };
+  for (const auto& c : cases)
+    for (float dt : {1.0f / 240, 1.0f / 60, 1.0f / 30, 0.1f}) {
+      SCOPED_TRACE("removal " + std::to_string(static_cast<int>(c.removal)) + " dt " + std::to_string(dt));
+      eng::Engine local;
+      eng::PhysicsWorld world;
+      local.set_system(eng::Phase::Physics, &world);
+      local.set_frame_time(dt);
+      std::vector<PhysProbe*> targets;
+      auto target = [&](const std::string& name, float x, bool trigger, bool is_static) {
+        ObjectRef o = local.create_object(name);
+        o->set_position({x, 0, 0});
+        o->set_tag(name);
+        auto& b = o->add<eng::BoxCollider>();
+        b.size = {1, 4, 4};
+        b.is_trigger = trigger;
+        b.is_static = is_static;
+        targets.push_back(&o->add<PhysProbe>());
+      };
+      target("Zone", 24, true, false);
+      target("Body", 26, false, false);  // a person: solid, not level geometry
+      target("Wall", 28, false, true);
+      target("Player", 32, false, false);
+      ObjectRef bullet = local.create_object("Bullet");
+      bullet->set_tag("Bullet");
+      auto& shape = bullet->add<eng::SphereCollider>();
+      shape.radius = 0.08f;
+      shape.swept = true;
+      shape.is_trigger = true;  // as the game's bullets
+      auto& probe = bullet->add<PhysProbe>();
+      std::vector<PhysProbe::Seen> seen;
+      probe.log = &seen;
+      if (c.removal != Removal::None)
+        bullet->add<eng::DestroyOnImpact>().static_only = c.removal == Removal::StaticOnly;
+      auto& mover = bullet->add<PhysMover>();
+      local.frame();  // in the world where it is made, as a spawned bullet is
+      mover.velocity = {200, 0, 0};
+      for (int i = 0; i < 60 && bullet; ++i) local.frame();
+      Names met, told;  // in the order the bullet met them; those told of it
+      for (auto& s : seen) met.push_back(s.tag);
+      for (PhysProbe* t : targets)
+        if (!t->seen.empty()) told.push_back(t->object().tag());
+      EXPECT_EQ(met, c.met);
+      EXPECT_EQ(told, c.met);
+      EXPECT_EQ(static_cast<bool>(bullet), c.removal == Removal::None);
+    }
+}
 
-  frames(4);
-  EXPECT_EQ(zone_probe.seen.size(), 1u) << "a trigger before the wall is crossed";
-  EXPECT_EQ(wall_probe.seen.size(), 1u);
-  EXPECT_TRUE(player_probe.seen.empty()) << "no shooting through walls";
+// A bullet made inside a wall (a muzzle poking into cover) ends there at once: a long frame
+// that carries it out of the wall again must not let it reach the player beyond.
+TEST_F(PhysicsTest, SweptBulletMadeInsideLevelGeometryEndsThereAtEveryFrameTime) {
+  auto& wall = box("Wall", {0.5f, 0, 0}, {2, 4, 4}, "Wall");
+  wall.is_static = true;
+  auto& player = box("Player", {12, 0, 0}, {1, 2, 1}, "Player");
+  auto& player_probe = player.object().add<PhysProbe>();
+  for (float dt : {1.0f / 240, 1.0f / 60, 1.0f / 30}) {
+    SCOPED_TRACE("dt " + std::to_string(dt));
+    e.set_frame_time(dt);
+    auto& bullet = sphere("Bullet", {0, 0, 0}, 0.08f, "Bullet");
+    bullet.swept = true;
+    bullet.is_trigger = true;
+    bullet.object().add<eng::DestroyOnImpact>().static_only = true;
+    auto& mover = bullet.object().add<PhysMover>();
+    ObjectRef shot = bullet.object_ref();
+    e.frame();  // in the world where it is made, as a spawned bullet is
+    if (shot) mover.velocity = {200, 0, 0};
+    frames(10);
+    EXPECT_FALSE(shot);
+    EXPECT_TRUE(player_probe.seen.empty());
+    if (shot) e.destroy(shot);
+  }
 }
 
 TEST_F(PhysicsTest, SweptBulletLyingStillIsMetByWhatMovesOntoIt) {

@@ -202,6 +202,21 @@ TEST(HeadShotRecord, Level3RecordsSlot1aWithoutALogAndSlot4WithALogButNoRecord) 
   EXPECT_EQ(Raycast_Shooting::finalCount, 1);
 }
 
+// The records are 32-bit fields a script can set to anything: the counts saturate at the top
+// of the range instead of wrapping.
+TEST(HeadShotRecord, CountsSaturateAtTheTopOfTheRange) {
+  Range r;
+  ASSERT_TRUE(r.launch());
+  MainMenu::currentlevel = 1;
+  field<int32_t>(*r.rifle, "headShotCount2") = INT32_MAX;
+  field<int32_t>(*r.rifle, "headShotCount3") = INT32_MAX;
+  r.sniper->headShotCount = INT32_MAX;
+  for (Gun g : kGuns) r.shoot(g, "Target", "Head");
+  EXPECT_EQ(Raycast_Shooting::finalCount, INT32_MAX);
+  EXPECT_EQ(r.sniper->headShotCount, INT32_MAX);
+  EXPECT_EQ(SniperShooting::finalCount, INT32_MAX);
+}
+
 TEST(ShotDamage, AfterAHeadHitBodyAndCivilianHitsDeal20) {
   struct Case {
     Gun gun;

@@ -9,6 +9,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Math.h"
 #include "platform/core/Statics.h"
 #include "platform/data/Describe.h"
 
@@ -46,10 +47,10 @@ class EnemyHealth : public eng::Component {
   }
 
   void Damage(int damageAmount) {
-    currentHealth -= damageAmount;
+    currentHealth = eng::saturate_int32(int64_t{currentHealth} - damageAmount);
     if (currentHealth > 0 || value) return;
     value = true;
-    if (GameManager* gm = GameManager::ins.get()) --gm->enemycounter;
+    if (GameManager* gm = GameManager::ins.get()) gm->enemycounter = eng::saturate_int32(int64_t{gm->enemycounter} - 1);
     if (eng::Animator* a = animator.get()) a->set_bool("isDead", true);
     invoke("WaitforTime", 3);
   }

@@ -24,8 +24,9 @@ void Patrol_AI::on_start() {
 
 void Patrol_AI::GotoNextPoint() {
   const auto& nodes = points();
-  // At or past the end (a path that lost nodes during play): nothing more to hand out.
-  if (nodes.empty() || destPoint >= static_cast<int32_t>(nodes.size())) return;
+  // At or past the end (a path that lost nodes during play), or before the start (a script
+  // wrote it): nothing to hand out.
+  if (nodes.empty() || destPoint < 0 || destPoint >= static_cast<int32_t>(nodes.size())) return;
   eng::Object* node = nodes[destPoint].get();
   if (eng::NavMeshAgent* a = agent.get(); a && node) a->set_destination(node->position());
   ++destPoint;
@@ -71,7 +72,8 @@ void Civilian_AI::on_start() {
 void Civilian_AI::GotoNextPoint() {
   const auto& nodes = points();
   if (nodes.empty()) return;
-  if (destPoint >= static_cast<int32_t>(nodes.size())) destPoint = 0;  // the path lost nodes
+  // The path lost nodes, or a script wrote an index outside it.
+  if (destPoint < 0 || destPoint >= static_cast<int32_t>(nodes.size())) destPoint = 0;
   eng::Object* node = nodes[destPoint].get();
   if (eng::NavMeshAgent* a = agent.get(); a && node) a->set_destination(node->position());
   destPoint = (destPoint + 1) % static_cast<int32_t>(nodes.size());

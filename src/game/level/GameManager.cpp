@@ -3,6 +3,7 @@
 #include "menu/MainMenu.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Math.h"
 #include "platform/core/Statics.h"
 #include "platform/data/Describe.h"
 #include "platform/prefs/Prefs.h"
@@ -83,10 +84,10 @@ void GameManager::Complete() {
     e.set_time_scale(0);
     panel->set_active(true);
     set_active(gameplaypanel, false);
-    Finalreward = MainMenu::currentCash + 10 * headShots;
+    Finalreward = eng::saturate_int32(int64_t{MainMenu::currentCash} + int64_t{10} * headShots);
     set_text(currentrewartext, Finalreward);
     eng::Prefs& prefs = e.prefs();
-    prefs.set_int("Coins", prefs.get_int("Coins") + MainMenu::currentCash);
+    prefs.set_int("Coins", eng::saturate_int32(int64_t{prefs.get_int("Coins")} + MainMenu::currentCash));
     const int L = MainMenu::currentlevel;
     if (L >= prefs.get_int("Levels")) prefs.set_int("Levels", L);
   }
@@ -103,7 +104,7 @@ void GameManager::BodyCount() {
     bool& counted = this->*kBodyFlags[i];
     if (!enemy(i) && !counted) {
       counted = true;
-      ++bodyCount;
+      bodyCount = eng::saturate_int32(int64_t{bodyCount} + 1);
     }
   }
   set_text(totalBodyCount, bodyCount);
@@ -111,7 +112,7 @@ void GameManager::BodyCount() {
 }
 
 void GameManager::DisplayCount() {
-  headShots = Raycast_Shooting::finalCount + SniperShooting::finalCount;
+  headShots = eng::saturate_int32(int64_t{Raycast_Shooting::finalCount} + SniperShooting::finalCount);
   set_text(headShotDisplay, headShots);
   set_text(headShotDisplay1, headShots);
 }

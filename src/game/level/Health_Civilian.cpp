@@ -1,5 +1,6 @@
 #include "level/Health_Civilian.h"
 
+#include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/data/Describe.h"
 
@@ -9,7 +10,7 @@ void Health_Civilian::on_start() {
 }
 
 void Health_Civilian::Damage(int damageAmount) {
-  currentHealth -= damageAmount;
+  currentHealth = eng::saturate_int32(int64_t{currentHealth} - damageAmount);
   eng::Animator* anim = animator.get();
   auto set = [anim](const char* p, bool v) {
     if (anim) anim->set_bool(p, v);

@@ -1,12 +1,11 @@
 #include "menu/MainMenu.h"
 
-#include <algorithm>
 #include <array>
-#include <limits>
 
 #include "level/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/core/Statics.h"
 #include "platform/data/Describe.h"
@@ -21,9 +20,10 @@ int32_t MainMenu::rifle_code = 0;
 int32_t MainMenu::currentlevel = 1;
 int32_t MainMenu::currentCash = 0;
 bool MainMenu::sounOnOff = false;
+bool MainMenu::rifleButtonPressed = false;
 static const eng::ResetToInitial reset_menu{MainMenu::instance,   MainMenu::currentriffle, MainMenu::Riffelindex,
                                             MainMenu::rifle_code, MainMenu::currentlevel,  MainMenu::currentCash,
-                                            MainMenu::sounOnOff};
+                                            MainMenu::sounOnOff,  MainMenu::rifleButtonPressed};
 
 namespace {
 
@@ -185,6 +185,7 @@ void MainMenu::ShowFirstRifle() {
   set_active(rifle1, true);
   for (int k = 1; k < 4; ++k) set_active(rifle(k), false);
   rifle_code = 1;
+  rifleButtonPressed = true;
   G_amount = 0;
   if (auto* t = gunamount.get()) t->text = std::to_string(G_amount);
   Riffelindex = 0;
@@ -199,6 +200,7 @@ void MainMenu::ShowRifle(int k) {
   for (int i = 0; i < 4; ++i)
     if (i != k) set_active(rifle(i), false);
   rifle_code = k + 1;
+  rifleButtonPressed = true;
   G_amount = k * kRiflePrice;
   if (auto* t = gunamount.get()) t->text = std::to_string(G_amount);
   Riffelindex = k;
@@ -218,6 +220,10 @@ void MainMenu::Select() {
   set_active(levelSelectionPanel, true);
   currentriffle = Riffelindex;
   prefs().set_int("Rifel", Riffelindex);
+  // "Select" confirms the rifle on show. Before any rifle button of this run that is the saved
+  // choice, whose code the level would otherwise never get (it would start with code 0, the
+  // sniper set); a saved choice outside the shop shows no rifle and hands over nothing.
+  if (!rifleButtonPressed && Riffelindex >= 0 && Riffelindex < 4) rifle_code = Riffelindex + 1;
 }
 
 void MainMenu::Buy() {
@@ -232,9 +238,7 @@ void MainMenu::Buy() {
     return;
   }
   p.set_int(ownership_key(Riffelindex), 1);
-  const int64_t left = static_cast<int64_t>(p.get_int("Coins")) - price;
-  p.set_int("Coins", static_cast<int32_t>(std::clamp<int64_t>(left, std::numeric_limits<int32_t>::min(),
-                                                              std::numeric_limits<int32_t>::max())));
+  p.set_int("Coins", eng::saturate_int32(int64_t{p.get_int("Coins")} - price));
   set_active(selectbtn, true);
   set_active(buybtn, false);
   p.set_int("Rifel", Riffelindex);

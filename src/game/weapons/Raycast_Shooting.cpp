@@ -1,5 +1,6 @@
 #include "weapons/Raycast_Shooting.h"
 
+#include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/core/Statics.h"
 #include "platform/data/Describe.h"
@@ -44,9 +45,9 @@ void Raycast_Shooting::FiringMethod() {
     int slot = resolve_hit(hit, {.sound_before_damage = false});
     if (slot >= 0) headShotCount[slot] = 1;
   }
-  int32_t sum = 0;
+  int64_t sum = 0;
   for (int32_t c : headShotCount) sum += c;
-  finalCount = sum;
+  finalCount = eng::saturate_int32(sum);
   currentBullets -= 1;
 }
 

@@ -250,9 +250,9 @@ std::string Runner::set(const Command& c) {
   }
   const std::string& name = c.words[0];
   if (name == "timescale") {
-    auto v = parse_number(value);
+    auto v = parse_float(value);
     if (!v || *v < 0) return "'" + value + "' is not a time scale (a number from 0)";
-    e_.set_time_scale(static_cast<float>(*v));
+    e_.set_time_scale(*v);
     return "";
   }
   if (name == "time") return "the game clock cannot be set";

@@ -204,12 +204,12 @@ void Engine::push_timer(std::vector<Timer>& heap, Timer t) {
 
 void Engine::schedule_call(Component& c, const OpInfo& op, Arg arg, double delay) {
   if (c.dead_) return;
-  push_timer(calls_, Timer{clock_ + std::max(0.0, delay), next_timer_seq_++,
+  push_timer(calls_, Timer{now_for_schedule() + std::max(0.0, delay), next_timer_seq_++,
                            ComponentRef<Component>{c.object_ref(), &c}, &op, std::move(arg), 0});
 }
 
 void Engine::schedule_resume(Component& c, uint64_t sequence_id, double delay) {
-  push_timer(resumes_, Timer{clock_ + std::max(0.0, delay),
+  push_timer(resumes_, Timer{now_for_schedule() + std::max(0.0, delay),
                              next_timer_seq_++,
                              ComponentRef<Component>{c.object_ref(), &c},
                              nullptr,
@@ -232,9 +232,11 @@ void Engine::run_timers(std::vector<Timer>& heap) {
   for (Timer& t : due) {
     Component* c = t.target.get();
     if (!c || c->dead_) continue;  // its object or scene is gone
+    running_due_ = t.due;
     if (t.op) t.op->call(*c, t.arg);
     else c->resume_sequence(t.sequence);
   }
+  running_due_ = -1;
   due.clear();
 }
 

@@ -120,7 +120,10 @@ class Engine {
   // Used by Object and Component; not for game code.
   void component_added(Component& c);
   void activation_changed() { start_dirty_ = activation_dirty_ = true; }
-  double now_for_schedule() const { return clock_; }
+  // The game time delays count from: the due time of the delayed call or sequence step now
+  // running, else the clock. So a call that schedules itself again, or a sequence's waits,
+  // keep their period at any frame time instead of each adding the part of a frame it ran late.
+  double now_for_schedule() const { return running_due_ >= 0 ? running_due_ : clock_; }
 
  private:
   friend class Object;
@@ -182,6 +185,7 @@ class Engine {
   uint64_t looked_at_before_ = 0;  // every unstarted component made before this number was looked at since
 
   double clock_ = 0;
+  double running_due_ = -1;  // while a due timer runs
   float dt_ = 1.0f / 60.0f;
   float time_scale_ = 1;
   uint64_t frame_count_ = 0;

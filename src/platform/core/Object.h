@@ -16,6 +16,9 @@ struct Collision {
   std::string other_tag;
   Vec3 point;
   Vec3 normal;
+  // What the other collider is: a trigger (it only reports touches), level geometry.
+  bool other_is_trigger = false;
+  bool other_is_static = false;
 };
 
 // A scene object: name, tag, active flag, one node (position, rotation, parent, ordered

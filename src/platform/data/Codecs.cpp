@@ -1,4 +1,3 @@
-#include <cmath>
 #include <limits>
 
 #include "platform/data/Describe.h"
@@ -32,9 +31,7 @@ bool object_from_json(const nlohmann::json& j, LoadContext& ctx, std::string& er
 namespace {
 
 // JSON numbers are doubles; one beyond the float range would silently become infinity.
-bool is_float(const nlohmann::json& j) {
-  return j.is_number() && std::fabs(j.get<double>()) <= std::numeric_limits<float>::max();
-}
+bool is_float(const nlohmann::json& j) { return j.is_number() && fits_float(j.get<double>()); }
 
 template <class F>
 const F& as(const void* v) {
@@ -75,12 +72,14 @@ const FieldCodec& Codec<int32_t>::get() {
 const FieldCodec& Codec<float>::get() {
   static const FieldCodec c{"a number", [](const void* v) { return format_float(as<float>(v)); },
                             [](void* v, std::string_view text, std::string& err) {
-                              auto n = parse_number(text);
-                              if (!n || !std::isfinite(*n)) {
-                                err = "'" + std::string(text) + "' is not a number";
+                              // The scene loader's rule: nothing beyond the float range.
+                              auto f = parse_float(text);
+                              if (!f) {
+                                err = "'" + std::string(text) + "' is not a number" +
+                                      (parse_number(text) ? " within the range of a float" : "");
                                 return false;
                               }
-                              as<float>(v) = static_cast<float>(*n);
+                              as<float>(v) = *f;
                               return true;
                             },
                             [](void* v, const nlohmann::json& j, LoadContext&, std::string& err) {

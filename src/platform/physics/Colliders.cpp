@@ -1,5 +1,5 @@
-// The components: colliders, rigidbodies and lifetimes, their fields, and the lists through
-// which the physics world finds them.
+// The components: colliders, rigidbodies, lifetimes and impact removal, their fields, and the
+// lists through which the physics world finds them.
 #include <algorithm>
 #include <cmath>
 
@@ -183,5 +183,16 @@ void Lifetime::describe(TypeBuilder<Lifetime>& t) {
   t.op("Expire", &Lifetime::Expire);
 }
 ENG_COMPONENT(Lifetime);
+
+// --- DestroyOnImpact ------------------------------------------------------------------
+
+void DestroyOnImpact::on_collision_enter(const Collision& c) {
+  if (ends_at(c.other_is_trigger, c.other_is_static)) Engine::current()->destroy(object_ref());
+}
+
+void DestroyOnImpact::describe(TypeBuilder<DestroyOnImpact>& t) {
+  t.field("static_only", &DestroyOnImpact::static_only);
+}
+ENG_COMPONENT(DestroyOnImpact);
 
 }  // namespace eng

@@ -169,6 +169,9 @@ struct PhysicsWorld::Impl {
     std::string tag_a, tag_b;
     Vec3 point;
     Vec3 normal;  // from b towards a
+    bool trigger_a = false, trigger_b = false;
+    bool static_a = false, static_b = false;
+    uint32_t order = 0;  // of its touch, as found
   };
   struct SweepHit {
     Body* self;  // the swept one
@@ -217,6 +220,9 @@ struct PhysicsWorld::Impl {
   void update_bounds(Body& b);
   void sweep_pair(Body& bullet, Body& other);
   void settle_sweeps();
+  // Whether a swept body's path ends, within a frame, at `other`: where its DestroyOnImpact
+  // removes it; without one, never.
+  static bool ends_sweep(const Body& self, const Body& other);
   static void remember_node(Body& b);
   static bool node_unchanged(const Body& b);
   static bool still_settled(const Body& b, bool at_step);

@@ -137,6 +137,22 @@ class Lifetime : public Component {
   void Expire();
 };
 
+// Removes its object at its first touch of a solid (non-trigger) collider, or with
+// `static_only` of level geometry alone (a bullet that flies through people and stops at
+// walls). A swept collider carrying it meets nothing beyond the collider it ends at, within a
+// frame as across frames, and is told of what it met on the way in the order it met them.
+// Without one, nothing cuts a swept collider's path short: it meets everything on its way.
+// Either way what it meets never depends on how its path is cut into frames.
+class DestroyOnImpact : public Component {
+ public:
+  bool static_only = false;
+  bool ends_at(bool other_is_trigger, bool other_is_static) const {
+    return !other_is_trigger && (other_is_static || !static_only);
+  }
+  void on_collision_enter(const Collision& c) override;
+  static void describe(TypeBuilder<DestroyOnImpact>& t);
+};
+
 // The physics phase of the frame. Owns the Bullet world for the engine that is current when
 // it is made; one per engine. Destroying it takes it out of that engine's frame.
 class PhysicsWorld : public FrameSystem {

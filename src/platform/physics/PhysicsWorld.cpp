@@ -584,7 +584,7 @@ struct ShapeSweep : btCollisionWorld::ConvexResultCallback {
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
     Body* other = PhysicsWorld::Impl::body_of(r.m_hitCollisionObject);
     hits->push_back({self, other, r.m_hitFraction, from_bt(r.m_hitPointLocal), from_bt(r.m_hitNormalLocal)});
-    if (!other->config.trigger) m_closestHitFraction = r.m_hitFraction;
+    if (PhysicsWorld::Impl::ends_sweep(*self, *other)) m_closestHitFraction = r.m_hitFraction;
     return m_closestHitFraction;
   }
 };
@@ -603,6 +603,12 @@ void PhysicsWorld::Impl::sweep() {
     world.convexSweepTest(b->shape->shape.get(), btTransform(q, to_bt(b->last_step_position)),
                           btTransform(q, to_bt(b->position)), cb);
   }
+}
+
+bool PhysicsWorld::Impl::ends_sweep(const Body& self, const Body& other) {
+  if (const auto* d = self.object->get<DestroyOnImpact>(); d && d->enabled && d->alive())
+    return d->ends_at(other.config.trigger, other.config.is_static);
+  return false;  // moved by its node, it flies on through whatever it meets
 }
 
 void PhysicsWorld::Impl::sweep_pair(Body& bullet, Body& other) {
@@ -625,7 +631,7 @@ void PhysicsWorld::Impl::settle_sweeps() {
   std::sort(sweep_hits.begin(), sweep_hits.end(), [](const SweepHit& x, const SweepHit& y) {
     return x.self->id != y.self->id ? x.self->id < y.self->id : x.fraction < y.fraction;
   });
-  const Body* stopped = nullptr;  // the sweeper whose first solid hit has been taken
+  const Body* stopped = nullptr;  // the sweeper whose path has ended at a hit taken
   for (const SweepHit& h : sweep_hits) {
     Body* self = h.self;
     if (self == stopped) continue;
@@ -636,7 +642,7 @@ void PhysicsWorld::Impl::settle_sweeps() {
     Touch t{pair_key(self->id, h.body->id), self, h.body, h.point, n};
     if (h.body->id < self->id) std::swap(t.a, t.b), t.normal = -t.normal;
     touches.push_back(t);
-    if (!h.body->config.trigger) stopped = self;  // what lies beyond is not reached
+    if (ends_sweep(*self, *h.body)) stopped = self;  // what lies beyond is not reached
   }
   sweep_hits.clear();
 }
@@ -703,7 +709,16 @@ void PhysicsWorld::Impl::find_enters() {
     r.tag_b = t.b->object->tag();
     r.point = t.point;
     r.normal = t.normal;
+    r.trigger_a = t.a->config.trigger;
+    r.trigger_b = t.b->config.trigger;
+    r.static_a = t.a->config.is_static;
+    r.static_b = t.b->config.is_static;
+    r.order = t.order;
   }
+  // Told in the order found, so a bullet meets what lies on its path in the order it lies
+  // there: one that is removed on the way has been told of all it met before.
+  std::sort(reports.begin(), reports.begin() + static_cast<std::ptrdiff_t>(count),
+            [](const Report& x, const Report& y) { return x.order < y.order; });
   report_count = count;  // the rest are kept, tags and all, for later frames
   touches.clear();
   touching.swap(touching_next);
@@ -712,8 +727,8 @@ void PhysicsWorld::Impl::find_enters() {
 void PhysicsWorld::Impl::deliver() {
   for (size_t i = 0; i < report_count; ++i) {
     const Report& r = reports[i];
-    notify(r.a, Collision{r.b, r.tag_b, r.point, r.normal});
-    notify(r.b, Collision{r.a, r.tag_a, r.point, -r.normal});
+    notify(r.a, Collision{r.b, r.tag_b, r.point, r.normal, r.trigger_b, r.static_b});
+    notify(r.b, Collision{r.a, r.tag_a, r.point, -r.normal, r.trigger_a, r.static_a});
   }
 }
 
