@@ -71,7 +71,7 @@ class Bot {
   using Outcome = LevelOutcome;
 
  private:
-  eng::Prefs& prefs() { return e_.prefs(); }
+  eng::Prefs& prefs() { return g_.services().prefs(); }
 
   // A scene that could not be built stops the engine for good, and its message is already out:
   // nothing the bot tries afterwards can run, so it stops instead of retrying for ever.

@@ -2,8 +2,6 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Statics.h"
-#include "platform/prefs/Prefs.h"
-#include "platform/services/Settings.h"
 
 namespace game {
 
@@ -36,13 +34,14 @@ bool Game::start(std::string& err) {
   eng::Settings settings;
   if (std::string why; !eng::read_settings(loader_.assets_dir(), settings, why))
     eng::warn(why + "; using the defaults");
-  eng::set_settings(std::move(settings));
+  services_.set_settings(std::move(settings));
+  services_.attach(engine_);
   loader_.attach(engine_);
   engine_.set_system(eng::Phase::Physics, &physics_);
   engine_.set_system(eng::Phase::Navigation, &navigation_);
   engine_.set_system(eng::Phase::Animation, &animation_);
   engine_.set_frame_time(opts_.dt);
-  if (!opts_.memory_only) engine_.prefs().open(eng::default_data_dir(opts_.data_dir));
+  if (!opts_.memory_only) services_.prefs().open(eng::default_data_dir(opts_.data_dir));
   engine_.request_load(0);
   return true;
 }

@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     game::AutoplayOptions a;
     a.rifle = autoplay_rifle;
     int status = game::autoplay(g, a, std::cout);
-    g.engine().prefs().flush();
+    g.services().prefs().flush();
     return status;
   }
   if (headless && script.empty()) {
@@ -225,6 +225,6 @@ int main(int argc, char** argv) {
   if (!g.engine().fatal_error().empty()) return 1;
   if (desk) desk->show();
   auto status = runner.run_text(text, std::cerr);
-  g.engine().prefs().flush();  // nothing of the run is lost, even after a failed line
+  g.services().prefs().flush();  // nothing of the run is lost, even after a failed line
   return status;
 }

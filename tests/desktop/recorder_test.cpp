@@ -195,7 +195,7 @@ TEST(DesktopRecorder, APlayedSessionReplaysHeadlessToTheSameTraceAndState) {
     click("Resume");
     frames(30);
     played_state = state_of(e);
-    e.prefs().flush();
+    g.services().prefs().flush();
     eng::set_trace_sink(nullptr);
   }
   const std::string script = rec.text();

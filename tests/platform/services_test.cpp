@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "platform/core/Log.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/services/Ads.h"
+#include "platform/services/ProgramServices.h"
 #include "platform/services/Url.h"
 #include "support/Harness.h"
 
@@ -42,12 +44,12 @@ TEST(Url, OnlyPlainWebAddressesAreOpenable) {
   }
 }
 
-TEST_F(Traced, EngineOpensOnlyWebAddressesAndTracesThem) {
-  eng::Engine e;
+TEST_F(Traced, ServicesOpenOnlyWebAddressesAndTraceThem) {
+  eng::ProgramServices services;
   std::vector<std::string> opened;
-  e.set_url_opener([&](const std::string& a) { opened.push_back(a); });
-  EXPECT_TRUE(e.open_url("https://example.org/store"));
-  EXPECT_FALSE(e.open_url("file:///etc/passwd"));
+  services.set_url_opener([&](const std::string& a) { opened.push_back(a); });
+  EXPECT_TRUE(services.open_url("https://example.org/store"));
+  EXPECT_FALSE(services.open_url("file:///etc/passwd"));
   EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/store"});
   EXPECT_EQ(lines, std::vector<std::string>{"url: https://example.org/store"});
 }
@@ -80,7 +82,9 @@ TEST_F(Traced, AdsTraceEveryCallAndRemoveAdsSticksAcrossRuns) {
 }
 
 TEST_F(Traced, AudioPauseIsTracedOnChangeAndOutlivesTheScene) {
+  eng::ProgramServices services;
   eng::Engine e;
+  services.attach(e);
   e.set_build_list({{"A", "a.json"}, {"B", "b.json"}});
   e.set_scene_builder([](eng::Engine& eng, const eng::SceneEntry&, std::string&) {
     eng.create_object("thing");
@@ -88,15 +92,38 @@ TEST_F(Traced, AudioPauseIsTracedOnChangeAndOutlivesTheScene) {
   });
   e.request_load(0);
   e.frame();
-  e.audio().set_paused(true);
-  e.audio().set_paused(true);
+  e.services().audio().set_paused(true);
+  e.services().audio().set_paused(true);
   e.request_load(1);
   e.frame();
-  EXPECT_TRUE(e.audio().paused());
-  e.audio().play("click");
-  e.audio().set_paused(false);
+  EXPECT_TRUE(e.services().audio().paused());
+  e.services().audio().play("click");
+  e.services().audio().set_paused(false);
   EXPECT_EQ(lines,
             (std::vector<std::string>{"scene: 0 A", "audio: paused", "scene: 1 B", "sound: click", "audio: resumed"}));
+}
+
+// The store is written by the frame's end step, once per frame that changed it, and only
+// then: a frame that changes nothing leaves the file alone.
+TEST_F(Traced, TheFrameEndWritesTheStoreOnlyAfterAFrameThatChangedIt) {
+  testing_support::TempDir dir;
+  eng::ProgramServices services;
+  services.prefs().open(dir.path());
+  eng::Engine e;
+  services.attach(e);
+  const auto file = services.prefs().file();
+  e.frame();
+  EXPECT_FALSE(std::filesystem::exists(file)) << "nothing changed, nothing written";
+  services.prefs().set_int("Coins", 5);
+  EXPECT_TRUE(services.prefs().dirty());
+  e.frame();
+  EXPECT_FALSE(services.prefs().dirty());
+  eng::Prefs read;
+  read.open(dir.path());
+  EXPECT_EQ(read.get_int("Coins"), 5);
+  std::filesystem::remove(file);
+  e.frame();
+  EXPECT_FALSE(std::filesystem::exists(file)) << "an unchanged store is not written again";
 }
 
 }  // namespace

@@ -313,7 +313,7 @@ TEST(ShotContent, Level6RifleHeadShotOnSlot4FromEndToEnd) {
 TEST(ShotContent, AWinAfterHeadShotsShowsTenPerHeadShotButPaysOnlyTheBase) {
   WeaponScene s;
   ASSERT_TRUE(s.launch_level(1, 1, 100));
-  s.engine().prefs().set_int("Coins", 1000);
+  s.engine().services().prefs().set_int("Coins", 1000);
   auto* gm = s.get<GameManager>("GameManager");
   auto* rifle = s.get<Raycast_Shooting>("Player/MainCamera/Rifle");
   ASSERT_TRUE(gm && rifle);
@@ -334,7 +334,7 @@ TEST(ShotContent, AWinAfterHeadShotsShowsTenPerHeadShotButPaysOnlyTheBase) {
   EXPECT_EQ(gm->currentrewartext.get()->text, "120");
   EXPECT_EQ(gm->headShotDisplay1.get()->text, "2");
   EXPECT_EQ(gm->totalBodyCount1.get()->text, "3");
-  EXPECT_EQ(s.engine().prefs().get_int("Coins"), 1100);
+  EXPECT_EQ(s.engine().services().prefs().get_int("Coins"), 1100);
 }
 
 TEST(ShotContent, BothWeaponsRecordTheSameEnemyOnceEachAndRestartClearsTheCounts) {

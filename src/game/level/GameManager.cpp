@@ -3,6 +3,7 @@
 #include "menu/MainMenu.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Services.h"
 #include "platform/core/Statics.h"
 #include "platform/data/Describe.h"
 #include "platform/prefs/Prefs.h"
@@ -83,13 +84,13 @@ void GameManager::Complete() {
     set_active(gameplaypanel, false);
     Finalreward = MainMenu::currentCash + 10 * headShots;
     set_text(currentrewartext, Finalreward);
-    eng::Prefs& prefs = e.prefs();
+    eng::Prefs& prefs = e.services().prefs();
     prefs.set_int("Coins", prefs.get_int("Coins") + MainMenu::currentCash);
     const int L = MainMenu::currentlevel;
     if (L >= prefs.get_int("Levels")) prefs.set_int("Levels", L);
   }
   if (MainMenu* menu = MainMenu::instance.get()) set_active(menu->loadingPanel, false);
-  e.ads().show_rewarded_video(0);
+  e.services().ads().show_rewarded_video(0);
 }
 
 void GameManager::Load() { eng::engine().request_load(panelindex); }
@@ -131,17 +132,17 @@ void GameManager::butonarg(std::string btnname) {
     e.set_time_scale(1);
     panelindex = 0;
     set_active(loadingpanel, true);
-    e.ads().show_interstitial();
+    e.services().ads().show_interstitial();
     invoke("Load", 3);
   } else if (btnname == "Restart") {
     eng::log("Restart button");
     play(buttonsound);
     e.set_time_scale(1);
     panelindex = 2;
-    e.ads().show_interstitial();
+    e.services().ads().show_interstitial();
     e.request_load(panelindex);
   } else if (btnname == "Next") {
-    e.ads().show_interstitial();
+    e.services().ads().show_interstitial();
     isLevelSelection = true;
     play(buttonsound);
     e.set_time_scale(1);

@@ -5,9 +5,11 @@
 #include <limits>
 
 #include "level/GameManager.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
+#include "platform/core/Services.h"
 #include "platform/core/Statics.h"
 #include "platform/data/Describe.h"
 #include "platform/prefs/Prefs.h"
@@ -32,7 +34,7 @@ eng::ObjectRef child_of(eng::ObjectRef parent, int64_t i) {
   if (!p || i < 0 || i >= static_cast<int64_t>(p->child_count())) return {};
   return p->child(static_cast<size_t>(i));
 }
-eng::Prefs& prefs() { return eng::engine().prefs(); }
+eng::Prefs& prefs() { return eng::engine().services().prefs(); }
 
 }  // namespace
 
@@ -75,7 +77,7 @@ void MainMenu::on_start() {
     set_active(levelSelectionPanel, true);
     set_active(mainMenuPanel, false);
   }
-  eng::engine().ads().show_banner();
+  eng::engine().services().ads().show_banner();
   ShowSoundPicture();
 }
 
@@ -128,7 +130,7 @@ void MainMenu::butonsarg(std::string btnname) {
   if (btnname == "soundOnOff") {
     sounOnOff = !sounOnOff;
     ShowSoundPicture();
-    eng::engine().audio().set_paused(sounOnOff);
+    eng::engine().services().audio().set_paused(sounOnOff);
   }
 
   if (btnname == "Select") {
@@ -143,7 +145,7 @@ void MainMenu::butonsarg(std::string btnname) {
     Click();
     set_active(quitPanel, true);
     set_active(mainMenuPanel, false);
-    eng::engine().ads().show_interstitial();
+    eng::engine().services().ads().show_interstitial();
   } else if (btnname == "Yes") {
     eng::engine().quit();
   } else if (btnname == "No") {
@@ -164,7 +166,7 @@ void MainMenu::butonsarg(std::string btnname) {
     set_active(rifleSelectionPanel, true);
     for (int k = 0; k < 4; ++k) set_active(rifle(k), false);
   } else if (btnname == "RateUs") {
-    eng::engine().open_url(eng::settings().store_url);
+    eng::engine().services().open_url(eng::engine().services().settings().store_url);
   }
 }
 
@@ -244,7 +246,7 @@ void MainMenu::levelSelect(int levelNumber) {
   currentlevel = levelNumber;
   if (levelNumber < 1 || static_cast<size_t>(levelNumber) > Cash.size()) return;
   currentCash = Cash[static_cast<size_t>(levelNumber) - 1];
-  eng::engine().ads().show_interstitial();
+  eng::engine().services().ads().show_interstitial();
   set_active(loadingPanel, true);
   // A second choice within the wait schedules a second load; the first to run carries the
   // latest choice and ends this scene, and the other with it.
@@ -255,7 +257,7 @@ void MainMenu::Load() {
   if (!eng::engine().request_load("Gameplay")) eng::warn("MainMenu: the build list has no scene named Gameplay");
 }
 
-void MainMenu::RemoveAds() { eng::engine().ads().remove_ads(); }
+void MainMenu::RemoveAds() { eng::engine().services().ads().remove_ads(); }
 
 // --- Registry --------------------------------------------------------------------------------
 

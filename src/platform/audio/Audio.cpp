@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Services.h"
 #include "platform/data/Describe.h"
 
 namespace eng {
@@ -23,8 +24,10 @@ void Audio::set_paused(bool paused) {
   if (backend_) backend_->set_paused(paused);
 }
 
-void AudioSource::play() { Engine::current()->audio().play(clip, volume); }
-void AudioSource::play_one_shot(std::string_view other_clip) { Engine::current()->audio().play(other_clip, volume); }
+void AudioSource::play() { Engine::current()->services().audio().play(clip, volume); }
+void AudioSource::play_one_shot(std::string_view other_clip) {
+  Engine::current()->services().audio().play(other_clip, volume);
+}
 
 void AudioSource::describe(TypeBuilder<AudioSource>& t) {
   t.field("clip", &AudioSource::clip);

@@ -5,6 +5,7 @@
 #include "platform/core/Camera.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
+#include "platform/core/Services.h"
 #include "platform/prefs/Prefs.h"
 
 namespace eng::automation {
@@ -207,7 +208,7 @@ std::string Runner::print(const Command& c) {
   std::string name = join(c.words);
   std::string value;
   if (c.words[0] == "prefs") {
-    value = std::to_string(e_.prefs().get_int(c.words[1]));
+    value = std::to_string(e_.services().prefs().get_int(c.words[1]));
   } else if (name == "time") {
     value = format_float(e_.time());
   } else if (name == "timescale") {
@@ -226,7 +227,7 @@ std::string Runner::set(const Command& c) {
   if (c.words[0] == "prefs") {
     auto v = parse_int(value);
     if (!v || *v < INT32_MIN || *v > INT32_MAX) return "'" + value + "' is not a 32-bit whole number";
-    e_.prefs().set_int(c.words[1], static_cast<int32_t>(*v));
+    e_.services().prefs().set_int(c.words[1], static_cast<int32_t>(*v));
     return "";
   }
   const std::string& name = c.words[0];

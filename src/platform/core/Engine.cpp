@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
-#include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/core/Pool.h"
-#include "platform/prefs/Prefs.h"
-#include "platform/services/Ads.h"
-#include "platform/services/Url.h"
 
 namespace eng {
 namespace {
@@ -22,8 +19,7 @@ constexpr double kDueSlackOfStep = 1e-3;
 constexpr size_t kPlacedOneByOne = 16;
 }  // namespace
 
-Engine::Engine()
-    : prefs_(std::make_unique<Prefs>()), audio_(std::make_unique<Audio>()), ads_(std::make_unique<LocalAds>(*prefs_)) {
+Engine::Engine() {
   previous_ = current_;
   current_ = this;
   slots_.emplace_back();  // index 0 stays null
@@ -357,31 +353,26 @@ void Engine::frame() {
   clock_ += game_dt;
   run_timers(calls_);
   run_timers(resumes_);
-  for (FrameSystem* s : systems_)
-    if (s) s->step(game_dt);
+  for (int p = 0; p < static_cast<int>(Phase::FrameEnd); ++p)
+    if (FrameSystem* s = systems_[p]) s->step(game_dt);
   free_dead();
-  if (prefs_->dirty()) prefs_->flush();
+  if (FrameSystem* end = systems_[static_cast<int>(Phase::FrameEnd)]) end->step(game_dt);
   ++frame_count_;
 }
 
 // --- Services -------------------------------------------------------------------------
 
-void Engine::set_ads(std::unique_ptr<AdService> a) { ads_ = std::move(a); }
+Services& Engine::services() const {
+  if (!services_) {
+    std::fprintf(stderr, "engine: no program services were attached to this engine (ProgramServices::attach)\n");
+    std::abort();
+  }
+  return *services_;
+}
 
 void Engine::quit() {
   if (!quit_) trace("quit");
   quit_ = true;
-}
-
-bool Engine::open_url(std::string_view address) {
-  std::string a(address);
-  if (!is_openable_url(a)) {
-    warn("refusing to open '" + a + "': only plain http and https addresses are opened");
-    return false;
-  }
-  trace("url: " + a);
-  if (url_opener_) url_opener_(a);
-  return true;
 }
 
 namespace {

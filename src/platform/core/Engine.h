@@ -1,6 +1,6 @@
 #pragma once
 // The engine: owns the scene's objects, runs the frame, keeps game time, delayed calls and
-// timed sequences, loads scenes from the build list and holds the program services.
+// timed sequences, loads scenes from the build list and hands game code the program services.
 // One thread, deterministic: the same inputs give the same frames.
 #include <cstdint>
 #include <functional>
@@ -15,9 +15,7 @@
 
 namespace eng {
 
-class Prefs;
-class Audio;
-class AdService;
+class Services;
 
 struct SceneEntry {
   std::string name;
@@ -40,7 +38,9 @@ struct FrameSystem {
   virtual void scene_built() {}
   virtual void scene_ended() {}
 };
-enum class Phase { Physics, Navigation, Animation, Count };
+// Physics, navigation and animation step in this order after the game's own steps; the frame's
+// end step runs last, once destroyed objects are gone (the preference store's write).
+enum class Phase { Physics, Navigation, Animation, FrameEnd, Count };
 
 class Engine {
  public:
@@ -106,16 +106,12 @@ class Engine {
   void set_system(Phase p, FrameSystem* s) { systems_[static_cast<int>(p)] = s; }
 
   // --- Program services ----------------------------------------------------------------
-  Prefs& prefs() { return *prefs_; }
-  Audio& audio() { return *audio_; }
-  AdService& ads() { return *ads_; }
-  void set_ads(std::unique_ptr<AdService> a);
+  // The app's (ProgramServices::attach); game code reaches saved progress, sound, ads and the
+  // page opener through these. Asking an engine that was given none is a fault in the program.
+  Services& services() const;
+  void set_services(Services* s) { services_ = s; }
   void quit();
   bool quit_requested() const { return quit_; }
-  // Only http and https addresses; others are refused with a warning. Returns whether it opened.
-  using UrlOpener = std::function<void(const std::string&)>;
-  void set_url_opener(UrlOpener o) { url_opener_ = std::move(o); }
-  bool open_url(std::string_view address);
 
   // Used by Object and Component; not for game code.
   void component_added(Component& c);
@@ -198,10 +194,7 @@ class Engine {
 
   FrameSystem* systems_[static_cast<int>(Phase::Count)] = {};
 
-  std::unique_ptr<Prefs> prefs_;
-  std::unique_ptr<Audio> audio_;
-  std::unique_ptr<AdService> ads_;
-  UrlOpener url_opener_;
+  Services* services_ = nullptr;
   bool quit_ = false;
   Engine* previous_ = nullptr;
 };
