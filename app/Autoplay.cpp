@@ -144,7 +144,7 @@ class Bot {
     if (!c) return nullptr;
     eng::Vec3 to = c->world_center() - eye;
     eng::RayHit hit;
-    if (!eng::raycast(eye, eng::normalize(to), 50, hit)) return nullptr;
+    if (!eng::raycast(e_, eye, eng::normalize(to), 50, hit)) return nullptr;
     return hit.collider.get() == c ? c : nullptr;
   }
 
@@ -243,7 +243,7 @@ class Bot {
 
   // Aims at the nearest visible enemy head and fires once. False when none is visible.
   bool shoot_one() {
-    eng::Camera* cam = eng::Camera::main_camera();
+    eng::Camera* cam = eng::Camera::main_camera(e_);
     if (!cam) return false;
     const eng::Vec3 eye = cam->viewport_center();
     std::string best_tag;
@@ -263,7 +263,7 @@ class Bot {
     if (!cmd("aim " + best_tag)) return false;
     // The shot goes along the view: fire only if that line meets the head itself.
     eng::RayHit hit;
-    if (!eng::raycast(cam->viewport_center(), cam->forward(), 50, hit) || hit.tag != best_tag) return false;
+    if (!eng::raycast(e_, cam->viewport_center(), cam->forward(), 50, hit) || hit.tag != best_tag) return false;
     if (!cmd("fire")) return false;
     if (!rifle_in_hand()) cmd("call SniperShooting.Reload");
     return true;

@@ -9,18 +9,18 @@
 namespace game {
 
 void attach_commands(eng::automation::Runner& runner) {
-  runner.aim = [](const std::string& tag) -> std::string {
-    eng::Camera* cam = eng::Camera::main_camera();
+  eng::Engine& e = runner.engine();
+  runner.aim = [&e](const std::string& tag) -> std::string {
+    eng::Camera* cam = eng::Camera::main_camera(e);
     if (!cam) return "no main camera in the current scene";
     eng::Object& view = cam->object();
-    eng::Collider* target = eng::nearest_collider_with_tag(tag, view.position());
+    eng::Collider* target = eng::nearest_collider_with_tag(e, tag, view.position());
     if (!target) return "no active collider tagged '" + tag + "'";
     view.look_at(target->world_center());
     return "";
   };
   // The weapon in hand is the firing component whose object is shown.
-  runner.fire = []() -> std::string {
-    eng::Engine& e = eng::engine();
+  runner.fire = [&e]() -> std::string {
     auto* rifle = e.find_first<Raycast_Shooting>();
     if (rifle && rifle->is_active_and_enabled()) {
       rifle->PointerDown();

@@ -34,16 +34,13 @@ class Game {
   eng::Engine& engine() { return engine_; }
   eng::ProgramServices& services() { return services_; }
   eng::SceneLoader& loader() { return loader_; }
-  eng::NavigationWorld& navigation() { return navigation_; }
+  eng::NavigationWorld& navigation() { return *engine_.system<eng::NavigationWorld>(); }
 
  private:
   Options opts_;
   eng::ProgramServices services_;  // before the engine, which uses them until its end
   eng::Engine engine_;
   eng::SceneLoader loader_;
-  eng::PhysicsWorld physics_;
-  eng::NavigationWorld navigation_;
-  eng::AnimationWorld animation_;
 };
 
 }  // namespace game

@@ -117,7 +117,7 @@ std::string value(eng::Engine& e, const std::string& type, const std::string& fi
 std::string state_of(eng::Engine& e) {
   std::string s = "scene " + std::to_string(e.scene_index()) + " time " + eng::format_float(e.time()) + " scale " +
                   eng::format_float(e.time_scale());
-  if (eng::Camera* cam = eng::Camera::main_camera()) {
+  if (eng::Camera* cam = eng::Camera::main_camera(e)) {
     eng::Vec3 a = cam->object().rotation().euler_degrees();
     s += " view " + eng::format_float(a.x) + "," + eng::format_float(a.y);
   }

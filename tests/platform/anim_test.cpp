@@ -60,7 +60,6 @@ class AnimTest : public ::testing::Test {
  protected:
   AnimTest() {
     assets.write("animators/enemy.json", kEnemy);
-    e.set_system(eng::Phase::Animation, &world);
     g_entered.clear();
     g_action = nullptr;
   }
@@ -91,8 +90,8 @@ class AnimTest : public ::testing::Test {
   }
 
   TempDir assets;
-  eng::AnimationWorld world;  // outlives the engine, which tells it when its scene ends
   eng::Engine e;
+  eng::AnimationWorld& world = e.add_system<eng::AnimationWorld>();
   eng::SceneLoader loader{assets.path()};
 };
 
@@ -315,18 +314,18 @@ TEST_F(AnimTest, AnimatorNeverStartedIsNotEvaluatedUntilEnabled) {
   a.enabled = false;
   e.frame();
   e.frame();
-  EXPECT_EQ(eng::AnimationWorld::listed(), 0u);
+  EXPECT_EQ(world.listed(), 0u);
   EXPECT_EQ(a.current_state_name(), "");
   a.enabled = true;
   e.frame();
   EXPECT_EQ(a.current_state_name(), "Idle");
-  EXPECT_EQ(eng::AnimationWorld::listed(), 1u);
+  EXPECT_EQ(world.listed(), 1u);
 }
 
 TEST_F(AnimTest, HookMayDestroyItsOwnAndOtherAnimatorsObjects) {
   std::vector<Animator*> an = load({"A", "B", "C"});
   e.frame();
-  ASSERT_EQ(eng::AnimationWorld::listed(), 3u);
+  ASSERT_EQ(world.listed(), 3u);
   // Dead holds a second hook after the one that destroys: it must not run on a dead animator.
   assets.write("animators/dying.json", R"({"parameters": {"isDead": false}, "default": "Alive",
       "states": [{"name": "Alive"}, {"name": "Dead", "hooks": ["RecordHook", "CountHook"]}],
@@ -346,12 +345,12 @@ TEST_F(AnimTest, HookMayDestroyItsOwnAndOtherAnimatorsObjects) {
   // C went before its turn; the walk carries on past A to B and D; D's CountHook never runs
   // because D's object went in the hook before it.
   EXPECT_EQ(g_entered, (Strings{"A:Dead", "B:Dead", "D:Dead"}));
-  EXPECT_EQ(eng::AnimationWorld::listed(), 1u);
+  EXPECT_EQ(world.listed(), 1u);
   EXPECT_FALSE(e.find_path("A"));
   e.frame();
   EXPECT_EQ(an[1]->current_state_name(), "Dead");
   e.end_scene();
-  EXPECT_EQ(eng::AnimationWorld::listed(), 0u);
+  EXPECT_EQ(world.listed(), 0u);
 }
 
 // --- Controller files that cannot be loaded --------------------------------------------------

@@ -41,7 +41,7 @@ class PhysProbe : public eng::Component {
   bool destroy_self_on_hit = false;
   void on_collision_enter(const eng::Collision& c) override {
     log->push_back({c.other, c.other_tag, c.point, c.normal});
-    if (destroy_self_on_hit) eng::engine().destroy(object_ref());
+    if (destroy_self_on_hit) engine().destroy(object_ref());
   }
   static void describe(eng::TypeBuilder<PhysProbe>&) {}
 };
@@ -51,15 +51,13 @@ ENG_COMPONENT(PhysProbe);
 class PhysMover : public eng::Component {
  public:
   Vec3 velocity;
-  void on_update() override { object().set_position(object().position() + velocity * eng::engine().delta_time()); }
+  void on_update() override { object().set_position(object().position() + velocity * engine().delta_time()); }
   static void describe(eng::TypeBuilder<PhysMover>&) {}
 };
 ENG_COMPONENT(PhysMover);
 
 class PhysicsTest : public ::testing::Test {
  protected:
-  PhysicsTest() { e.set_system(eng::Phase::Physics, &w); }
-
   ObjectRef make(const std::string& name, Vec3 pos, const std::string& tag = "", ObjectRef parent = {}) {
     ObjectRef o = e.create_object(name, parent);
     o->set_position(pos);
@@ -82,13 +80,13 @@ class PhysicsTest : public ::testing::Test {
   // Name of what a ray hits, "" for nothing.
   std::string cast(Vec3 from, Vec3 dir, float max = 100, eng::RayHit* out = nullptr) {
     eng::RayHit hit;
-    if (!eng::raycast(from, dir, max, hit)) return "";
+    if (!eng::raycast(e, from, dir, max, hit)) return "";
     if (out) *out = hit;
     return hit.object ? hit.object->name() : "<empty>";
   }
 
   eng::Engine e;
-  eng::PhysicsWorld w;
+  eng::PhysicsWorld& w = e.add_system<eng::PhysicsWorld>();
 };
 
 // --- Ray casts ---------------------------------------------------------------------------
@@ -170,7 +168,7 @@ TEST_F(PhysicsTest, AColliderThatSatStillTakesEveryChangeAtOnce) {
        "Box", "Box", true},
       {"made a trigger", [](auto&, auto&, auto& c, auto&) { c.is_trigger = true; }, "", "", true},
       {"mid moved under the spare", [](auto&, auto& m, auto&, auto& s) { m.set_parent(s.ref(), false); }, "", "Box"},
-      {"top destroyed", [](auto& t, auto&, auto&, auto&) { eng::engine().destroy(t.ref()); }, "", ""},
+      {"top destroyed", [](auto& t, auto&, auto&, auto&) { t.engine().destroy(t.ref()); }, "", ""},
       {"nothing", [](auto&, auto&, auto&, auto&) {}, "Box", ""},
   };
   for (const Case& c : cases) {
@@ -393,13 +391,15 @@ TEST_F(PhysicsTest, ChangesUnderASwitchedOffGroupTakeEffectAtTheNextStep) {
   // Destroyed after the step, as an animation hook may: the world hears of it only at the
   // end of the frame, with no step between that and the next ray cast.
   struct DestroyAfterPhysics : eng::FrameSystem {
+    eng::Engine& e;
     ObjectRef target;
-    void step(double) override { eng::engine().destroy(std::exchange(target, {})); }
-  } late_destroy;
+    explicit DestroyAfterPhysics(eng::Engine& in) : e(in) {}
+    void step(double) override { e.destroy(std::exchange(target, {})); }
+  } late_destroy{e};
   late_destroy.target = crates[0];  // the first made, so the first in the list
-  e.set_system(eng::Phase::Animation, &late_destroy);
+  e.set_stepper(eng::Phase::Animation, &late_destroy);
   e.frame();
-  e.set_system(eng::Phase::Animation, nullptr);
+  e.set_stepper(eng::Phase::Animation, nullptr);
   for (ObjectRef live : {crates[3], crates[4], after}) {
     live->set_position({30, 0, 0});
     EXPECT_EQ(cast({0, 0, 0}, {1, 0, 0}), live->name());
@@ -460,12 +460,12 @@ TEST_F(PhysicsTest, NearestColliderWithTagIsTheClosestActiveOne) {
   e7.center = {0, 0, -2.5f};  // measured to its centre, not its node
   box("P", {1, 0, 0}, {1, 1, 1}, "player");
 
-  eng::Collider* c = eng::nearest_collider_with_tag("enemy", {0, 0, 0});
+  eng::Collider* c = eng::nearest_collider_with_tag(e, "enemy", {0, 0, 0});
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c, &e7);
   expect_near(c->world_center(), {0, 0, 4.5f});
-  EXPECT_EQ(eng::nearest_collider_with_tag("enemy", {6, 0, 0})->object().name(), "E5");
-  EXPECT_EQ(eng::nearest_collider_with_tag("civilian", {0, 0, 0}), nullptr);
+  EXPECT_EQ(eng::nearest_collider_with_tag(e, "enemy", {6, 0, 0})->object().name(), "E5");
+  EXPECT_EQ(eng::nearest_collider_with_tag(e, "civilian", {0, 0, 0}), nullptr);
 }
 
 TEST_F(PhysicsTest, WorldBoundsFollowShapeAndTurn) {
@@ -893,20 +893,21 @@ TEST_F(PhysicsTest, LifetimeRemovesItsObjectAfterItsSecondsOfGameTime) {
   }
 }
 
-TEST_F(PhysicsTest, ColliderOutlivingItsWorldIsTakenUpByTheNextOne) {
+// A world replaced in its engine hands its colliders on: the next takes up every collider of
+// the scene, those with bodies and those still waiting for one.
+TEST_F(PhysicsTest, CollidersOutlivingTheirWorldAreTakenUpByTheNextOne) {
   box("Crate", {5, 0, 0});
-  {
-    eng::PhysicsWorld second;
-    e.set_system(eng::Phase::Physics, &second);
-    EXPECT_EQ(eng::PhysicsWorld::current(), &second);
-    e.frame();
-    EXPECT_EQ(second.body_count(), 1u);
-    EXPECT_EQ(cast({0, 0, 0}, {1, 0, 0}), "Crate");
-  }
-  EXPECT_EQ(eng::PhysicsWorld::current(), &w);
-  e.frame();  // the dead world left the frame
+  e.frame();
+  box("Late", {0, 0, 5});  // no body yet
+  eng::PhysicsWorld& second = e.add_system<eng::PhysicsWorld>();
+  EXPECT_EQ(e.system<eng::PhysicsWorld>(), &second);
   EXPECT_EQ(cast({0, 0, 0}, {1, 0, 0}), "Crate");
-  EXPECT_EQ(w.body_count(), 1u);
+  EXPECT_EQ(cast({0, 0, 0}, {0, 0, 1}), "Late");
+  e.frame();
+  EXPECT_EQ(second.body_count(), 2u);
+  e.destroy(e.find_path("Late"));
+  e.frame();
+  EXPECT_EQ(second.body_count(), 1u);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ class Timed : public eng::Component {
     TornDown note{this};
     co_await eng::wait_seconds(after);
     record("boom");
-    eng::engine().destroy(object_ref());
+    engine().destroy(object_ref());
     record("after boom");
     co_await eng::wait_seconds(0.1);
     record("never");
@@ -81,7 +81,7 @@ class Timed : public eng::Component {
   }
 
   void record(const std::string& what) {
-    g_calls.push_back(object().name() + "." + what + "@" + std::to_string(eng::engine().frame_count() + 1));
+    g_calls.push_back(object().name() + "." + what + "@" + std::to_string(engine().frame_count() + 1));
   }
 
   static void describe(eng::TypeBuilder<Timed>& t) {

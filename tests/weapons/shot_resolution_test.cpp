@@ -277,7 +277,7 @@ TEST(ShotContent, Level6RifleHeadShotOnSlot4FromEndToEnd) {
   EXPECT_EQ(gm->enemycounter, 8);
   EXPECT_EQ(Health_AI3::currentHealth, 12);
 
-  ASSERT_TRUE(aim_at_tag("Head3"));
+  ASSERT_TRUE(aim_at_tag(s.engine(), "Head3"));
   s.take();
   rifle->PointerDown();
   rifle->FiringMethod();
@@ -320,7 +320,7 @@ TEST(ShotContent, AWinAfterHeadShotsShowsTenPerHeadShotButPaysOnlyTheBase) {
   EXPECT_EQ(rifle->gunDamage, 8);
   // Two head shots; the third enemy falls to a body hit, which deals 20 after a head hit.
   for (const char* tag : {"Head", "Head1", "Body2"}) {
-    ASSERT_TRUE(aim_at_tag(tag)) << tag;
+    ASSERT_TRUE(aim_at_tag(s.engine(), tag)) << tag;
     rifle->FiringMethod();
   }
   EXPECT_EQ(health_of("1"), -10);
@@ -344,11 +344,11 @@ TEST(ShotContent, BothWeaponsRecordTheSameEnemyOnceEachAndRestartClearsTheCounts
   auto* rifle = s.get<Raycast_Shooting>("Player/MainCamera/Rifle");
   auto* sniper = s.get<SniperShooting>("Player/MainCamera/Sniper");
   ASSERT_TRUE(gm && rifle && sniper);
-  ASSERT_TRUE(aim_at_tag("Head1"));
+  ASSERT_TRUE(aim_at_tag(s.engine(), "Head1"));
   rifle->FiringMethod();
   s.get<Switch_Weapon>("Loadout")->SwitchWeapon();
   s.frame();
-  ASSERT_TRUE(aim_at_tag("Head1"));  // the enemy is dead but still there until its removal
+  ASSERT_TRUE(aim_at_tag(s.engine(), "Head1"));  // the enemy is dead but still there until its removal
   sniper->FiringMethod();
   s.frame();
   EXPECT_EQ(Raycast_Shooting::finalCount, 1);

@@ -77,7 +77,7 @@ class EnemyHealth : public eng::Component {
   void WaitforTime() {
     // The panel this enemy raised would otherwise stay up for good: its "off" dies with it.
     if (offPending_) actors::hide_wave_panel();
-    eng::engine().destroy(object_ref());
+    engine().destroy(object_ref());
   }
   void Play() { invoke("Delay", slots::kWaveDelay[kSlot.alert_wave]); }
   void Delay() {

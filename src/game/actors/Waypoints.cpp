@@ -15,11 +15,10 @@ void WaypointPath::on_update() {
 }
 
 void WaypointPath::rebuild() {
-  // The walk, a reference look-up and a name compare per node, was most of a level's logic:
-  // skip it while it would find what it found last time and the list is still that one.
+  // Every path of a level rebuilds every frame: skip the walk (a look-up and a name compare per
+  // node) while it would find what it found last time and the list is still that one.
   const eng::Object& self = object();
-  const eng::Engine* in = eng::Engine::current();
-  if (built_version_ == self.tree_version() && built_in_ == in && !gathered_.empty() &&
+  if (built_version_ == self.tree_version() && !gathered_.empty() &&
       std::equal(waypoints.begin(), waypoints.end(), gathered_.begin() + 1, gathered_.end()))
     return;
   gathered_.clear();
@@ -36,7 +35,6 @@ void WaypointPath::rebuild() {
     ++index;
   }
   built_version_ = self.tree_version();  // after the renames, which count as changes
-  built_in_ = in;
 }
 
 void WaypointPath::draw(eng::DebugColor spheres, eng::DebugColor lines) const {

@@ -33,7 +33,7 @@ void set_text(const eng::ComponentRef<eng::Text>& t, int32_t v) {
 }  // namespace
 
 void GameManager::on_start() {
-  eng::Engine& e = eng::engine();
+  eng::Engine& e = engine();
   const int L = MainMenu::currentlevel;
   e.set_time_scale(1);
 
@@ -75,7 +75,7 @@ void GameManager::on_update() {
 
 void GameManager::Complete() {
   completionPending_ = false;
-  eng::Engine& e = eng::engine();
+  eng::Engine& e = engine();
   eng::Object* panel = levelcommpletepanel.get();
   if (panel && !panel->active_self()) {
     play(levelcompletesound);
@@ -93,7 +93,7 @@ void GameManager::Complete() {
   e.services().ads().show_rewarded_video(0);
 }
 
-void GameManager::Load() { eng::engine().request_load(panelindex); }
+void GameManager::Load() { engine().request_load(panelindex); }
 
 void GameManager::BodyCount() {
   const int L = MainMenu::currentlevel;
@@ -116,7 +116,7 @@ void GameManager::DisplayCount() {
 }
 
 void GameManager::butonarg(std::string btnname) {
-  eng::Engine& e = eng::engine();
+  eng::Engine& e = engine();
   if (btnname == "Pause") {
     play(buttonsound);
     e.set_time_scale(0);

@@ -25,7 +25,7 @@ void RewardedVideo_Admob::HandleOnAdClosed(Sender, const EventArgs&) {}
 void RewardedVideo_Admob::HandleOnAdRewarded(Sender, const EventArgs&) { loadRewardVideoAd(); }
 void RewardedVideo_Admob::HandleOnAdLeavingApplication(Sender, const EventArgs&) {}
 
-void RewardedVideo_Admob::ResetScene() { eng::engine().request_load(0); }
+void RewardedVideo_Admob::ResetScene() { engine().request_load(0); }
 
 void RewardedVideo_Admob::reset_statics() { rewardBasedEventHandlersSet = false; }
 

@@ -22,6 +22,7 @@
 namespace eng {
 
 class Animator;
+class AnimationWorld;
 
 struct AnimatorStateInfo {
   std::string_view name;
@@ -109,7 +110,7 @@ class Animator : public Component {
   mutable unsigned next_known_ = 0;
   int state_ = -1;
   double entered_at_ = 0;
-  Engine* engine_ = nullptr;  // set while listed in the animation phase
+  AnimationWorld* world_ = nullptr;  // set while listed in its engine's animation phase
   // Cleared by the destructor, so that `enter` can tell between two hooks that the animator
   // is gone, even when a hook tore the whole scene down.
   std::shared_ptr<bool> alive_token_ = std::make_shared<bool>(true);
@@ -117,13 +118,29 @@ class Animator : public Component {
   friend class AnimationWorld;
 };
 
-// The animation phase of the frame: evaluates the started animators of the current engine
-// that are enabled and active, in creation order; nothing while the game is frozen.
+// The animation phase of the frame, one per engine (Engine::add_system<AnimationWorld>()):
+// evaluates its engine's started animators that are enabled and active, in creation order;
+// nothing while the game is frozen.
 class AnimationWorld : public FrameSystem {
  public:
+  static constexpr Phase kPhase = Phase::Animation;
+  explicit AnimationWorld(Engine&) {}
+  ~AnimationWorld() override;
+  AnimationWorld(const AnimationWorld&) = delete;
+  AnimationWorld& operator=(const AnimationWorld&) = delete;
   void step(double game_dt) override;
-  // Animators of the current engine listed for the animation phase (started, not yet freed).
-  static size_t listed();
+  // Animators listed for the animation phase (started, not yet freed).
+  size_t listed() const;
+
+ private:
+  friend class Animator;
+  void add(Animator* a);
+  void remove(Animator* a);
+  // Started animators, by creation order. While the phase runs, a freed animator leaves a hole
+  // and a new one waits aside, so the walk never shifts under itself.
+  std::vector<Animator*> list_;
+  std::vector<Animator*> arriving_;
+  bool walking_ = false;
 };
 
 }  // namespace eng

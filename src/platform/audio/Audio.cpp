@@ -24,10 +24,8 @@ void Audio::set_paused(bool paused) {
   if (backend_) backend_->set_paused(paused);
 }
 
-void AudioSource::play() { Engine::current()->services().audio().play(clip, volume); }
-void AudioSource::play_one_shot(std::string_view other_clip) {
-  Engine::current()->services().audio().play(other_clip, volume);
-}
+void AudioSource::play() { engine().services().audio().play(clip, volume); }
+void AudioSource::play_one_shot(std::string_view other_clip) { engine().services().audio().play(other_clip, volume); }
 
 void AudioSource::describe(TypeBuilder<AudioSource>& t) {
   t.field("clip", &AudioSource::clip);

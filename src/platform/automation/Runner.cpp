@@ -55,8 +55,7 @@ FieldTarget find_field(Engine& e, const std::string& name) {
 }  // namespace
 
 void look(Engine& e, float yaw, float pitch) {
-  if (Camera* c = Camera::main_camera()) c->object().set_rotation(Quat::euler({-pitch, yaw, 0}));
-  (void)e;
+  if (Camera* c = Camera::main_camera(e)) c->object().set_rotation(Quat::euler({-pitch, yaw, 0}));
 }
 
 Runner::Runner(Engine& e, std::ostream& out) : e_(e), out_(out) {
@@ -151,13 +150,13 @@ std::string Runner::execute(const Command& c) {
     case Op::Call:
       return call(c);
     case Op::Look:
-      if (!Camera::main_camera()) return "no main camera in the current scene";
+      if (!Camera::main_camera(e_)) return "no main camera in the current scene";
       look(e_, static_cast<float>(c.a), static_cast<float>(c.b));
       return "";
     case Op::Aim:
       if (c.words[0] == "sky") {
-        if (!Camera::main_camera()) return "no main camera in the current scene";
-        look(e_, Camera::main_camera()->object().rotation().euler_degrees().y, 90);
+        if (!Camera::main_camera(e_)) return "no main camera in the current scene";
+        look(e_, Camera::main_camera(e_)->object().rotation().euler_degrees().y, 90);
         return "";
       }
       return aim ? aim(c.words[0]) : "aim needs colliders, which this build does not have yet";

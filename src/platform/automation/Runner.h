@@ -15,6 +15,7 @@ class Runner {
   // Attaches the trace to `out` for the runner's lifetime.
   Runner(Engine& e, std::ostream& out);
   ~Runner();
+  Engine& engine() const { return e_; }
 
   // Commands that need facilities outside the core (colliders, weapons, a window) are
   // supplied by those layers. Each returns "" on success or what is wrong.

@@ -9,6 +9,18 @@ namespace eng {
 
 Component::~Component() { stop_sequences(); }
 
+EnabledFlag& EnabledFlag::operator=(bool v) {
+  if (v != v_) {
+    v_ = v;
+    owner_->enabled_changed();
+  }
+  return *this;
+}
+
+void Component::enabled_changed() {
+  if (engine_) engine_->activation_changed();
+}
+
 ObjectRef Component::object_ref() const { return object_ ? object_->ref() : ObjectRef{}; }
 
 bool Component::is_active_and_enabled() const { return enabled && !dead_ && object_ && object_->active_in_hierarchy(); }
@@ -28,7 +40,7 @@ void Component::invoke(std::string_view op, double seconds, Arg arg) {
          why + "; nothing scheduled");
     return;
   }
-  Engine::current()->schedule_call(*this, *info, std::move(converted), seconds);
+  engine_->schedule_call(*this, *info, std::move(converted), seconds);
 }
 
 void Component::start_sequence(Task task) {
@@ -72,7 +84,7 @@ void Component::stop_sequences() {
 
 void WaitSeconds::await_suspend(Task::Handle h) const {
   Component* owner = h.promise().owner;
-  if (owner && !h.promise().stopped) Engine::current()->schedule_resume(*owner, h.promise().id, seconds);
+  if (owner && !h.promise().stopped) owner->engine_->schedule_resume(*owner, h.promise().id, seconds);
 }
 
 }  // namespace eng

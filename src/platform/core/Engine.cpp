@@ -17,26 +17,69 @@ constexpr double kDueSlackOfStep = 1e-3;
 // New components up to this many are placed one by one in the start list; more (a scene
 // load) are appended and sorted together.
 constexpr size_t kPlacedOneByOne = 16;
+
+// The live engines, by the low byte of their ids; the rest of an id counts the engines that
+// have had its place, so a reference into an ended engine never resolves in a later one.
+constexpr uint32_t kPlaces = 256;
+struct Place {
+  Engine* engine = nullptr;
+  uint32_t uses = 0;
+};
+Place g_places[kPlaces];
+constexpr uint32_t kUsesLimit = 1u << 24;
 }  // namespace
 
 Engine::Engine() {
-  previous_ = current_;
-  current_ = this;
+  for (uint32_t i = 0; i < kPlaces && id_ == 0; ++i) {
+    Place& p = g_places[i];
+    if (p.engine) continue;
+    p.engine = this;
+    p.uses = p.uses + 1 < kUsesLimit ? p.uses + 1 : 1;
+    id_ = p.uses << 8 | i;
+  }
+  if (id_ == 0) {
+    std::fprintf(stderr, "engine: more than %u engines at once in one process\n", kPlaces);
+    std::abort();
+  }
   slots_.emplace_back();  // index 0 stays null
 }
 
 Engine::~Engine() {
-  end_scene();
-  if (current_ == this) current_ = previous_;
+  end_scene();  // while the systems that hold the scene's state still exist
+  for (int p = static_cast<int>(Phase::Count); p-- > 0;) end_system(static_cast<Phase>(p));
+  g_places[id_ & (kPlaces - 1)].engine = nullptr;
 }
 
-void note_activation_change() {
-  if (Engine* e = Engine::current()) e->activation_changed();
+Engine* Engine::with_id(uint32_t id) {
+  Engine* e = g_places[id & (kPlaces - 1)].engine;
+  return e && e->id_ == id ? e : nullptr;
 }
 
 Object* ObjectRef::get() const {
-  Engine* e = Engine::current();
+  if (index == 0) return nullptr;
+  const Engine* e = Engine::with_id(world);
   return e ? e->resolve(*this) : nullptr;
+}
+
+// --- Systems --------------------------------------------------------------------------
+
+void Engine::end_system(Phase p) {
+  const int i = static_cast<int>(p);
+  if (!systems_[i]) return;
+  if (steps_[i] == systems_[i].get()) steps_[i] = nullptr;
+  systems_[i].reset();
+}
+
+void Engine::install(Phase p, std::unique_ptr<FrameSystem> s) {
+  const int i = static_cast<int>(p);
+  systems_[i] = std::move(s);
+  steps_[i] = steppers_[i] ? steppers_[i] : systems_[i].get();
+}
+
+void Engine::set_stepper(Phase p, FrameSystem* s) {
+  const int i = static_cast<int>(p);
+  steppers_[i] = s;
+  steps_[i] = s ? s : systems_[i].get();
 }
 
 // --- Objects --------------------------------------------------------------------------
@@ -53,7 +96,8 @@ ObjectRef Engine::create_object(std::string name, ObjectRef parent) {
   Slot& s = slots_[index];
   s.obj = std::make_unique<Object>();
   s.obj->name_ = std::move(name);
-  s.obj->self_ = ObjectRef{index, s.gen};
+  s.obj->engine_ = this;
+  s.obj->self_ = ObjectRef{index, s.gen, id_};
   ++live_objects_;
   ObjectRef ref = s.obj->self_;
   if (Object* p = resolve(parent)) {
@@ -130,6 +174,12 @@ void Engine::for_each_object(const std::function<bool(Object&)>& fn) const {
     if (!fn(*o)) return;
     for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
   }
+}
+
+const std::vector<ObjectRef>& Engine::tagged(std::string_view tag) const {
+  static const std::vector<ObjectRef> none;
+  auto it = tagged_.find(tag);
+  return it == tagged_.end() ? none : it->second;
 }
 
 ObjectRef Engine::find_with_tag(std::string_view tag) const {
@@ -255,7 +305,7 @@ const std::string& Engine::scene_name() const {
 }
 
 void Engine::end_scene() {
-  for (FrameSystem* s : systems_)
+  for (auto& s : systems_)
     if (s) s->scene_ended();
   while (!roots_.empty()) destroy(roots_.back());
   calls_.clear();
@@ -281,7 +331,7 @@ void Engine::run_load() {
     warn(fatal_);
     return;
   }
-  for (FrameSystem* s : systems_)
+  for (auto& s : systems_)
     if (s) s->scene_built();
   trace("scene: " + std::to_string(index) + " " + entry.name);
 }
@@ -354,9 +404,9 @@ void Engine::frame() {
   run_timers(calls_);
   run_timers(resumes_);
   for (int p = 0; p < static_cast<int>(Phase::FrameEnd); ++p)
-    if (FrameSystem* s = systems_[p]) s->step(game_dt);
+    if (FrameSystem* s = steps_[p]) s->step(game_dt);
   free_dead();
-  if (FrameSystem* end = systems_[static_cast<int>(Phase::FrameEnd)]) end->step(game_dt);
+  if (FrameSystem* end = steps_[static_cast<int>(Phase::FrameEnd)]) end->step(game_dt);
   ++frame_count_;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// The engine: owns the scene's objects, runs the frame, keeps game time, delayed calls and
-// timed sequences, loads scenes from the build list and hands game code the program services.
-// One thread, deterministic: the same inputs give the same frames.
+// The engine: owns the scene's objects and its systems (physics, navigation, animation), runs
+// the frame, keeps game time, delayed calls and timed sequences, loads scenes from the build
+// list and hands game code the program services. One thread, deterministic: the same inputs
+// give the same frames. Engines are independent of each other: several may live in one process,
+// each object, component and reference belongs to exactly one.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,7 +32,9 @@ struct PrefabData {
 };
 using Prefab = std::shared_ptr<const PrefabData>;
 
-// A subsystem stepped once per frame in its phase (physics, navigation, animation).
+// A system of an engine, stepped once per frame in its phase (physics, navigation, animation,
+// the frame's end). Each class names its phase (`static constexpr Phase kPhase`) and is made by
+// Engine::add_system with the engine as its first argument.
 struct FrameSystem {
   virtual ~FrameSystem() = default;
   // `game_dt` is frame time x time scale; 0 while the game is frozen.
@@ -48,8 +52,11 @@ class Engine {
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
-  // The engine that references resolve through; the newest live one.
-  static Engine* current() { return current_; }
+  // Carried by every reference into this engine; never 0, never reused while the process
+  // makes fewer than 2^24 engines in one of the 256 places for live ones.
+  uint32_t id() const { return id_; }
+  // The live engine with this id, or null when it has ended.
+  static Engine* with_id(uint32_t id);
 
   // --- Objects -------------------------------------------------------------------------
   ObjectRef create_object(std::string name, ObjectRef parent = {});
@@ -61,6 +68,8 @@ class Engine {
   // The first object active in the hierarchy carrying `tag`, in tagging order (scene order
   // for a loaded scene; objects tagged or spawned later come after).
   ObjectRef find_with_tag(std::string_view tag) const;
+  // Every live object carrying `tag`, active or not, in that order.
+  const std::vector<ObjectRef>& tagged(std::string_view tag) const;
   // "Root/Child/Leaf" from the scene's top level.
   ObjectRef find_path(std::string_view path) const;
   // Visits every object in scene order (depth-first); stop by returning false.
@@ -101,9 +110,26 @@ class Engine {
   // Ends every object of the scene now, with its delayed calls and sequences.
   void end_scene();
 
-  // --- The frame -----------------------------------------------------------------------
+  // --- The frame and the systems -----------------------------------------------------
   void frame();
-  void set_system(Phase p, FrameSystem* s) { systems_[static_cast<int>(p)] = s; }
+  // Makes the engine's system for S::kPhase as S(*this, args...), replacing (and first ending)
+  // the one it had there. The engine owns it and ends it after its last scene.
+  template <class S, class... Args>
+  S& add_system(Args&&... args) {
+    end_system(S::kPhase);
+    auto made = std::make_unique<S>(*this, std::forward<Args>(args)...);
+    S& s = *made;
+    install(S::kPhase, std::move(made));
+    return s;
+  }
+  // This engine's system of class S, or null when it has none.
+  template <class S>
+  S* system() const {
+    return static_cast<S*>(systems_[static_cast<int>(S::kPhase)].get());
+  }
+  // What steps a phase in the frame: its system, unless `s` stands in for it (the benchmarks
+  // time each phase through one that steps the system itself). Null gives the phase back.
+  void set_stepper(Phase p, FrameSystem* s);
 
   // --- Program services ----------------------------------------------------------------
   // The app's (ProgramServices::attach); game code reaches saved progress, sound, ads and the
@@ -116,12 +142,9 @@ class Engine {
   // Used by Object and Component; not for game code.
   void component_added(Component& c);
   void activation_changed() { start_dirty_ = activation_dirty_ = true; }
-  double now_for_schedule() const { return clock_; }
 
  private:
   friend class Object;
-  // Inline, with resolve below: every reference read goes through these two.
-  static inline Engine* current_ = nullptr;
   struct Slot {
     std::unique_ptr<Object> obj;
     uint32_t gen = 1;
@@ -138,6 +161,8 @@ class Engine {
     bool operator()(const Timer& a, const Timer& b) const { return a.due != b.due ? a.due > b.due : a.seq > b.seq; }
   };
 
+  void end_system(Phase p);
+  void install(Phase p, std::unique_ptr<FrameSystem> s);
   void destroy_recursive(Object& o);
   void retag(Object& o, const std::string& old_tag);
   void free_dead();
@@ -192,19 +217,19 @@ class Engine {
   int scene_index_ = -1;
   std::string fatal_;
 
-  FrameSystem* systems_[static_cast<int>(Phase::Count)] = {};
+  std::unique_ptr<FrameSystem> systems_[static_cast<int>(Phase::Count)];
+  FrameSystem* steppers_[static_cast<int>(Phase::Count)] = {};  // stand-ins, where set
+  FrameSystem* steps_[static_cast<int>(Phase::Count)] = {};     // what the frame steps
 
   Services* services_ = nullptr;
   bool quit_ = false;
-  Engine* previous_ = nullptr;
+  uint32_t id_ = 0;
 };
 
 inline Object* Engine::resolve(ObjectRef r) const {
-  if (r.index == 0 || r.index >= slots_.size()) return nullptr;
+  if (r.world != id_ || r.index == 0 || r.index >= slots_.size()) return nullptr;
   const Slot& s = slots_[r.index];
   return s.gen == r.gen ? s.obj.get() : nullptr;
 }
-
-inline Engine& engine() { return *Engine::current(); }
 
 }  // namespace eng

@@ -32,17 +32,10 @@ class Object : public pool::Pooled {
   const std::string& tag() const { return tag_; }
   void set_tag(std::string t);
   ObjectRef ref() const { return self_; }
+  Engine& engine() const { return *engine_; }
 
   bool active_self() const { return active_; }
-  void set_active(bool a) {
-    if (a != active_) {
-      active_ = a;
-      node_changed();
-      forget(kActiveKnown);
-      touch_tree();
-      note_activation_change();
-    }
-  }
+  void set_active(bool a);
   bool active_in_hierarchy() const;
 
   // The node. Positions and rotations are in world space unless named local.
@@ -76,7 +69,8 @@ class Object : public pool::Pooled {
   size_t child_count() const { return children_.size(); }
   ObjectRef child(size_t i) const { return i < children_.size() ? children_[i] : ObjectRef{}; }
   ObjectRef find_child(std::string_view name) const;
-  // Reparents, keeping the world pose when `keep_world` is set.
+  // Reparents, keeping the world pose when `keep_world` is set. A parent in another engine is
+  // refused with a warning.
   void set_parent(ObjectRef p, bool keep_world = true);
   // This object (if active) and its active descendants, depth-first; inactive subtrees skipped.
   void active_nodes(std::vector<ObjectRef>& out) const;
@@ -125,6 +119,7 @@ class Object : public pool::Pooled {
   void forget_below(uint8_t what);
   void node_changed() { node_changed_at_ = ++node_clock_; }
   static inline uint64_t node_clock_ = 0;
+  Engine* engine_ = nullptr;
   std::string name_;
   std::string tag_;
   bool active_ = true;

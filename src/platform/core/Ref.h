@@ -1,6 +1,9 @@
 #pragma once
 // Generation-checked references. A reference to a destroyed object (or a component of one)
-// reads as empty; it never dangles, even after its slot is reused.
+// reads as empty; it never dangles, even after its slot is reused. A reference also carries the
+// id of the engine its object lives in, so it resolves there and nowhere else: two engines in
+// one process never read each other's objects, and one made after another ended never reads
+// references into the old one.
 #include <cstdint>
 
 namespace eng {
@@ -9,8 +12,9 @@ class Object;
 class Component;
 
 struct ObjectRef {
-  uint32_t index = 0;  // 0 is the null slot
-  uint32_t gen = 0;
+  uint32_t index = 0;  // the slot in its engine; 0 is null
+  uint32_t gen = 0;    // the slot's generation when the object was made
+  uint32_t world = 0;  // the id of its engine (Engine::id)
 
   Object* get() const;
   Object* operator->() const { return get(); }

@@ -26,8 +26,6 @@ static_assert(sizeof(dtPolyRef) <= sizeof(uint64_t), "agents keep polygon refere
 
 namespace {
 
-NavigationWorld* g_current = nullptr;
-
 // Snapping: generous horizontally, more so vertically (a point given at eye height, a spawn
 // dropped from above). The wide search is the fallback for destinations off the map's edge.
 constexpr float kSnapExtents[3] = {5, 10, 5};
@@ -607,22 +605,13 @@ bool NavigationWorld::Impl::follow(NavMeshAgent& a, float dt) {
 
 // --- The world --------------------------------------------------------------------------
 
-NavigationWorld::NavigationWorld(NavBuildSettings settings) : impl_(std::make_unique<Impl>()) {
+NavigationWorld::NavigationWorld(Engine& e, NavBuildSettings settings) : impl_(std::make_unique<Impl>()), engine_(e) {
   impl_->settings = settings;
-  engine_ = Engine::current();
-  previous_ = g_current;
-  g_current = this;
 }
 
 NavigationWorld::~NavigationWorld() {
   for (NavMeshAgent* a : agents_) a->world_ = nullptr;
-  // Out of the frame of the engine that last ran it, so that engine never calls a dead world
-  // (one navigation world per engine; the engine has no way to ask which system it holds).
-  if (engine_ && Engine::current() == engine_) engine_->set_system(Phase::Navigation, nullptr);
-  if (g_current == this) g_current = previous_;
 }
-
-NavigationWorld* NavigationWorld::current() { return g_current; }
 
 bool NavigationWorld::has_mesh() const { return impl_->mesh != nullptr; }
 int NavigationWorld::polygon_count() const { return impl_->polygons; }
@@ -696,10 +685,7 @@ void NavigationWorld::scene_ended() {
 }
 
 bool NavigationWorld::rebuild() {
-  Engine* e = Engine::current();
-  if (!e) return false;
-  engine_ = e;
-  impl_->build(*e);
+  impl_->build(engine_);
   // Agents walking or waiting re-plan on the new mesh at once, so none reads as pending.
   for (NavMeshAgent* a : agents_) {
     if (!a->alive()) continue;
@@ -715,7 +701,6 @@ bool NavigationWorld::rebuild() {
 }
 
 void NavigationWorld::step(double game_dt) {
-  engine_ = Engine::current();
   if (build_pending_) {
     build_pending_ = false;
     rebuild();
@@ -789,7 +774,7 @@ NavMeshAgent::~NavMeshAgent() {
 
 void NavMeshAgent::attach() {
   if (world_) return;
-  world_ = NavigationWorld::current();
+  world_ = engine().system<NavigationWorld>();
   if (!world_) return;
   world_->agents_.push_back(this);
   path_.reserve(64);  // most paths; longer ones grow it once

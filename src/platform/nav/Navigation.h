@@ -35,23 +35,22 @@ struct NavBuildSettings {
   bool operator==(const NavBuildSettings&) const = default;
 };
 
-// The navigation phase of the frame, one per engine: destroying it takes it out of the frame
-// of the engine that last ran it (the current one at its last step or build). Builds the mesh when a scene has been
-// built (or on rebuild()), from every enabled, non-trigger collider with `is_static` on an active object: boxes as they
-// are, spheres and capsules as the boxes around them.
+// The navigation phase of the frame, one per engine (Engine::add_system<NavigationWorld>()).
+// Builds the mesh when a scene has been built (or on rebuild()), from every enabled,
+// non-trigger collider with `is_static` on an active object of its engine: boxes as they are,
+// spheres and capsules as the boxes around them.
 class NavigationWorld : public FrameSystem {
  public:
-  explicit NavigationWorld(NavBuildSettings settings = {});
+  static constexpr Phase kPhase = Phase::Navigation;
+  explicit NavigationWorld(Engine& e, NavBuildSettings settings = {});
   ~NavigationWorld() override;
   NavigationWorld(const NavigationWorld&) = delete;
   NavigationWorld& operator=(const NavigationWorld&) = delete;
   void step(double game_dt) override;
   void scene_built() override;
   void scene_ended() override;
-  // The newest live world; agents attach to it.
-  static NavigationWorld* current();
 
-  // Builds the mesh from the current engine's scene as it is now (scenes built in code have
+  // Builds the mesh from its engine's scene as it is now (scenes built in code have
   // no scene_built()). True when there is a mesh afterwards. Agents re-plan on the new mesh;
   // without one they drop their paths.
   bool rebuild();
@@ -84,8 +83,7 @@ class NavigationWorld : public FrameSystem {
   void detach(NavMeshAgent* a);
   std::unique_ptr<Impl> impl_;
   std::vector<NavMeshAgent*> agents_;
-  Engine* engine_ = nullptr;
-  NavigationWorld* previous_ = nullptr;
+  Engine& engine_;
 };
 
 // Walks the mesh towards a destination. Each navigation phase it follows the straight path

@@ -1,5 +1,4 @@
-// The components: colliders, rigidbodies and lifetimes, their fields, and the lists through
-// which the physics world finds them.
+// The components: colliders, rigidbodies and lifetimes, and their fields.
 #include <algorithm>
 #include <cmath>
 
@@ -8,39 +7,15 @@
 
 namespace eng {
 
-// Never freed: a collider may outlive every other static at program exit.
-std::vector<Collider*>& live_colliders() {
-  static auto* list = new std::vector<Collider*>();
-  return *list;
-}
-
-std::vector<Collider*>& waiting_colliders() {
-  static auto* list = new std::vector<Collider*>();
-  return *list;
-}
-
-std::vector<Rigidbody*>& new_rigidbodies() {
-  static auto* list = new std::vector<Rigidbody*>();
-  return *list;
-}
-
 // --- Colliders ------------------------------------------------------------------------
 
-Collider::Collider() {
-  auto& list = live_colliders();
-  registry_slot_ = list.size();
-  list.push_back(this);
-  PhysicsWorld::Impl::wait(*this);
+void Collider::on_attach() {
+  if (PhysicsWorld* w = engine().system<PhysicsWorld>()) w->impl_->wait(*this);
 }
 
 Collider::~Collider() {
   if (body_ && body_->world) body_->world->release(*body_);
-  else PhysicsWorld::Impl::stop_waiting(*this);
-  auto& list = live_colliders();
-  Collider* last = list.back();
-  list[registry_slot_] = last;
-  last->registry_slot_ = registry_slot_;
-  list.pop_back();
+  else if (waiting_in_) waiting_in_->stop_waiting(*this);
 }
 
 void collider_pose(const Collider& c, Vec3& position, Quat& rotation) {
@@ -49,8 +24,9 @@ void collider_pose(const Collider& c, Vec3& position, Quat& rotation) {
   Vec3 p = o.local_position() + o.local_rotation() * c.center;
   Quat q = o.local_rotation();
   // A null reference needs no lookup: most colliders sit on top-level objects.
+  const Engine& e = o.engine();
   for (ObjectRef r = o.parent(); r.index != 0;) {
-    const Object* a = r.get();
+    const Object* a = e.resolve(r);
     if (!a) break;
     p = a->local_position() + a->local_rotation() * p;
     q = a->local_rotation() * q;
@@ -157,9 +133,9 @@ ENG_COMPONENT(CapsuleCollider);
 
 // --- Rigidbody ------------------------------------------------------------------------
 
-Rigidbody::Rigidbody() { new_rigidbodies().push_back(this); }
-
-Rigidbody::~Rigidbody() { std::erase(new_rigidbodies(), this); }
+void Rigidbody::on_attach() {
+  if (PhysicsWorld* w = engine().system<PhysicsWorld>()) w->impl_->rigidbody_added(*this);
+}
 
 void Rigidbody::add_force(Vec3 force) { pending_force_ += force; }
 
@@ -176,7 +152,7 @@ ENG_COMPONENT(Rigidbody);
 
 void Lifetime::on_start() { invoke("Expire", seconds); }
 
-void Lifetime::Expire() { Engine::current()->destroy(object_ref()); }
+void Lifetime::Expire() { engine().destroy(object_ref()); }
 
 void Lifetime::describe(TypeBuilder<Lifetime>& t) {
   t.field("seconds", &Lifetime::seconds);

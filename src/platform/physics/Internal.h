@@ -24,14 +24,6 @@ inline Vec3 from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion to_bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
 inline Quat from_bt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 
-// Every collider alive in the program, whichever engine holds it; and those of them that no
-// physics world has taken up yet. Colliders add themselves when made, so a world finds new
-// ones without being told.
-std::vector<Collider*>& live_colliders();
-std::vector<Collider*>& waiting_colliders();
-// Rigidbodies made since a world last looked: their object's colliders must become a body.
-std::vector<Rigidbody*>& new_rigidbodies();
-
 // The collider's pose in the world: its node's pose with `center` applied in its own axes.
 void collider_pose(const Collider& c, Vec3& position, Quat& rotation);
 
@@ -86,7 +78,7 @@ struct eng::Collider::Body : eng::pool::Pooled {
   // First what the sync reads of every collider in the scene, each frame, side by side.
   Object* object = nullptr;
   Collider* collider = nullptr;
-  PhysicsWorld::Impl* world = nullptr;
+  PhysicsWorldImpl* world = nullptr;
   int chain_depth = -1;  // see `chain`
   int blocked_at = -1;   // the link found switched off by is_live (-1: none)
   bool in_world = false;
@@ -153,7 +145,7 @@ inline bool segment_enters_box(const btVector3& from, const btVector3& delta, bt
   return true;
 }
 
-struct PhysicsWorld::Impl {
+struct PhysicsWorldImpl {
   using Body = Collider::Body;
 
   struct Touch {
@@ -186,8 +178,8 @@ struct PhysicsWorld::Impl {
   // Narrow-phase tests only pairs with a side that moved since the last step (the rest keep
   // their contacts as they were), and tests bullets' pairs as their path against the other.
   struct Dispatcher : btCollisionDispatcher {
-    Impl* impl;
-    Dispatcher(btCollisionConfiguration* c, Impl* i);
+    PhysicsWorldImpl* impl;
+    Dispatcher(btCollisionConfiguration* c, PhysicsWorldImpl* i);
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
     static void near_callback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info);
   };
@@ -204,8 +196,8 @@ struct PhysicsWorld::Impl {
                            float& t, btVector3& normal);
   static bool contains(const Body& b, const btVector3& point, float inflate);
 
-  explicit Impl(Engine* e);
-  ~Impl();
+  explicit PhysicsWorldImpl(Engine& e);
+  ~PhysicsWorldImpl();
 
   // Brings the Bullet world up to the nodes: new colliders get a body, gone or inactive ones
   // leave, moved ones move. At a step it also rebuilds bodies whose fields changed.
@@ -227,12 +219,14 @@ struct PhysicsWorld::Impl {
   // Brings one body up to its collider and node: in the world, moved, rebuilt, or out.
   void sync_body(Body& b, bool at_step);
   void sync_live(Body& b, bool at_step);
-  static void wait(Collider& c);
-  static void stop_waiting(Collider& c);
+  // Colliders put on objects since the world last looked: each becomes a body at the next sync.
+  void wait(Collider& c);
+  void stop_waiting(Collider& c);
   Body* create(Collider& c);
   void release(Body& b);  // the collider is going away
   SharedShape* acquire_shape(const BodyConfig& cfg);
-  void adopt_new_rigidbodies();
+  // A Rigidbody joined an object: the object's colliders become (or stop being) its body.
+  void rigidbody_added(Rigidbody& rb);
 
   // The nearest non-trigger body on the segment, and where (as a fraction of it) and with what
   // normal the segment meets it. Bullet's broadphase finds the candidates; they are tried
@@ -248,7 +242,7 @@ struct PhysicsWorld::Impl {
   void find_enters();
   void deliver();
 
-  Engine* engine;
+  Engine& engine;
   PairFilter filter;  // before the world, which points at it
   btDefaultCollisionConfiguration config;
   Dispatcher dispatcher{&config, this};
@@ -256,7 +250,8 @@ struct PhysicsWorld::Impl {
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
-  std::vector<Body*> bodies;  // every body this world made
+  std::vector<Collider*> waiting;  // see wait()
+  std::vector<Body*> bodies;       // every body this world made
   // Beside each of them, the switched-off group it was last found under (or none) and that
   // group's tree version then: while the group stays off and nothing below it is switched,
   // moved, made or destroyed, the body stays out, so the sync looks at the group alone, not

@@ -3,8 +3,9 @@
 // this folder; nothing outside it sees Bullet's headers.
 //
 // Odd corners, honestly:
-// - Colliders need no registration: the physics world finds every live one itself, at its
-//   next step or ray cast, and drops it when its object is destroyed or deactivated.
+// - Colliders need no registration: one put on an object joins its engine's physics world, which
+//   takes it up at its next step or ray cast and drops it when its object is destroyed or
+//   deactivated. A world added to an engine takes up the colliders already there.
 // - Node poses are read at every step and every ray cast, so moving a node and casting at
 //   once sees the new pose. Shape fields (size, radius, is_trigger, mass, ...) are read at the
 //   physics step: a change shows from the next frame on.
@@ -28,6 +29,7 @@
 namespace eng {
 
 class Rigidbody;
+struct PhysicsWorldImpl;  // physics/Internal.h
 
 // A collision shape on a scene object. Its pose is the object's node; `center` offsets it
 // in the object's own axes. Every hit reports the collider's object and that object's tag.
@@ -53,15 +55,17 @@ class Collider : public Component {
 
   enum class Shape { Box, Sphere, Capsule };
   virtual Shape shape() const = 0;
-  Collider();
   ~Collider() override;
+  void on_attach() override;
 
  private:
   friend class PhysicsWorld;
+  friend struct PhysicsWorldImpl;
   struct Body;
   std::unique_ptr<Body> body_;  // the physics world's state for this collider
-  size_t registry_slot_ = 0;    // place in the list of live colliders
-  size_t waiting_slot_ = 0;     // place in the list of those no world has taken up yet
+  // The world whose list of colliders to take up it is on (none once it has a body).
+  PhysicsWorldImpl* waiting_in_ = nullptr;
+  size_t waiting_slot_ = 0;  // its place there
 };
 
 class BoxCollider : public Collider {
@@ -99,12 +103,12 @@ class Rigidbody : public Component {
   void add_force(Vec3 force);
   // As of the last physics step.
   Vec3 velocity() const;
-  Rigidbody();
-  ~Rigidbody() override;
+  void on_attach() override;
   static void describe(TypeBuilder<Rigidbody>& t);
 
  private:
   friend class PhysicsWorld;
+  friend struct PhysicsWorldImpl;
   Vec3 pending_force_;
   Vec3 velocity_;
 };
@@ -119,12 +123,12 @@ struct RayHit {
   ComponentRef<Rigidbody> rigidbody;  // empty when the hit object has none
 };
 
-// The nearest non-trigger collider along the ray within `max_distance`; false if none (or
-// when no physics world runs).
-bool raycast(Vec3 origin, Vec3 direction, float max_distance, RayHit& hit);
+// The nearest non-trigger collider of `e`'s scene along the ray within `max_distance`; false
+// if none (or when `e` has no physics world).
+bool raycast(const Engine& e, Vec3 origin, Vec3 direction, float max_distance, RayHit& hit);
 
-// The nearest active collider carrying `tag` (by its object) to `from`, or null.
-Collider* nearest_collider_with_tag(std::string_view tag, Vec3 from);
+// The nearest active collider of `e`'s scene carrying `tag` (by its object) to `from`, or null.
+Collider* nearest_collider_with_tag(const Engine& e, std::string_view tag, Vec3 from);
 
 // Removes its object after `seconds` of game time (bullets, effects).
 class Lifetime : public Component {
@@ -137,11 +141,12 @@ class Lifetime : public Component {
   void Expire();
 };
 
-// The physics phase of the frame. Owns the Bullet world for the engine that is current when
-// it is made; one per engine. Destroying it takes it out of that engine's frame.
+// The physics phase of the frame: the Bullet world of one engine, made by it
+// (Engine::add_system<PhysicsWorld>()) and reached through it (Engine::system<PhysicsWorld>()).
 class PhysicsWorld : public FrameSystem {
  public:
-  PhysicsWorld();
+  static constexpr Phase kPhase = Phase::Physics;
+  explicit PhysicsWorld(Engine& e);
   ~PhysicsWorld() override;
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
@@ -149,19 +154,15 @@ class PhysicsWorld : public FrameSystem {
   void step(double game_dt) override;
   void scene_built() override;
   void scene_ended() override;
-  // The newest live world.
-  static PhysicsWorld* current();
 
   bool raycast(Vec3 origin, Vec3 direction, float max_distance, RayHit& hit);
   // Colliders currently in the Bullet world (live, on active objects), for diagnostics.
   size_t body_count() const;
 
-  struct Impl;
-
  private:
   friend class Collider;
-  std::unique_ptr<Impl> impl_;
-  PhysicsWorld* previous_ = nullptr;
+  friend class Rigidbody;
+  std::unique_ptr<PhysicsWorldImpl> impl_;
 };
 
 }  // namespace eng

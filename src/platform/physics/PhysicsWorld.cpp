@@ -8,8 +8,6 @@
 namespace eng {
 namespace {
 
-PhysicsWorld* g_world = nullptr;
-
 constexpr float kGravity = -9.81f;
 // Longer frames are split so a slow frame does not let bodies jump through each other.
 constexpr double kMaxSubstep = 1.0 / 60.0 + 1e-6;
@@ -104,7 +102,7 @@ void notify(ObjectRef who, const Collision& what) {
 
 // --- The world ------------------------------------------------------------------------
 
-bool PhysicsWorld::Impl::parts_of_one(const Body& a, const Body& b) {
+bool PhysicsWorldImpl::parts_of_one(const Body& a, const Body& b) {
   if (a.object == b.object) return true;
   if (a.dynamic || b.dynamic) return false;
   if (a.chain_depth > 0 && b.chain_depth > 0 && a.chain[0].object == b.chain[0].object) return true;
@@ -115,7 +113,7 @@ bool PhysicsWorld::Impl::parts_of_one(const Body& a, const Body& b) {
   return false;
 }
 
-bool PhysicsWorld::Impl::PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+bool PhysicsWorldImpl::PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
   if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
       !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
     return false;
@@ -125,11 +123,12 @@ bool PhysicsWorld::Impl::PairFilter::needBroadphaseCollision(btBroadphaseProxy* 
   return !(a->config.is_static && b->config.is_static) && !parts_of_one(*a, *b);
 }
 
-PhysicsWorld::Impl::Dispatcher::Dispatcher(btCollisionConfiguration* c, Impl* i) : btCollisionDispatcher(c), impl(i) {
+PhysicsWorldImpl::Dispatcher::Dispatcher(btCollisionConfiguration* c, PhysicsWorldImpl* i)
+    : btCollisionDispatcher(c), impl(i) {
   setNearCallback(&near_callback);
 }
 
-bool PhysicsWorld::Impl::Dispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
+bool PhysicsWorldImpl::Dispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
   if (!a->checkCollideWith(b) || !b->checkCollideWith(a)) return false;
   const Body* x = body_of(a);
   const Body* y = body_of(b);
@@ -139,14 +138,14 @@ bool PhysicsWorld::Impl::Dispatcher::needsCollision(const btCollisionObject* a, 
   return busy(x, a) || busy(y, b);
 }
 
-void PhysicsWorld::Impl::Dispatcher::near_callback(btBroadphasePair& pair, btCollisionDispatcher& d,
-                                                   const btDispatcherInfo& info) {
+void PhysicsWorldImpl::Dispatcher::near_callback(btBroadphasePair& pair, btCollisionDispatcher& d,
+                                                 const btDispatcherInfo& info) {
   auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
   auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
   Body* x = body_of(a);
   Body* y = body_of(b);
   if (x->ray_swept || y->ray_swept) {
-    Impl& m = *static_cast<Dispatcher&>(d).impl;
+    PhysicsWorldImpl& m = *static_cast<Dispatcher&>(d).impl;
     if (m.first_substep && !(x->ray_swept && y->ray_swept) && d.needsCollision(a, b)) {
       if (x->ray_swept) m.sweep_pair(*x, *y);
       else m.sweep_pair(*y, *x);
@@ -160,7 +159,7 @@ void PhysicsWorld::Impl::Dispatcher::near_callback(btBroadphasePair& pair, btCol
   btCollisionDispatcher::defaultNearCallback(pair, d, info);
 }
 
-PhysicsWorld::Impl::Impl(Engine* e) : engine(e) {
+PhysicsWorldImpl::PhysicsWorldImpl(Engine& e) : engine(e) {
   world.setGravity(btVector3(0, kGravity, 0));
   // Bodies that do not move keep their bounds; the sync updates those that do.
   world.setForceUpdateAllAabbs(false);
@@ -170,21 +169,18 @@ PhysicsWorld::Impl::Impl(Engine* e) : engine(e) {
   world.getPairCache()->setOverlapFilterCallback(&filter);
 }
 
-PhysicsWorld::Impl::~Impl() {
-  // Colliders outlive the world (an engine ends its scene after its systems are gone):
-  // detach their bodies here so their destructors find nothing to undo.
+PhysicsWorldImpl::~PhysicsWorldImpl() {
+  // Colliders outlive a world that its engine replaces: detach their bodies here, so their
+  // destructors find nothing to undo; the next world takes them up from the scene.
   for (Body* b : bodies)
     if (b->in_world) world.removeCollisionObject(b->object_bt.get());
-  for (Body* b : bodies) {
-    Collider& c = *b->collider;
-    c.body_.reset();
-    wait(c);  // for the next world
-  }
+  for (Body* b : bodies) b->collider->body_.reset();
+  for (Collider* c : waiting) c->waiting_in_ = nullptr;
   bodies.clear();
   blocked.clear();
 }
 
-PhysicsWorld::Impl::Body* PhysicsWorld::Impl::create(Collider& c) {
+PhysicsWorldImpl::Body* PhysicsWorldImpl::create(Collider& c) {
   auto owned = std::make_unique<Body>();
   Body* b = owned.get();
   b->world = this;
@@ -200,7 +196,7 @@ PhysicsWorld::Impl::Body* PhysicsWorld::Impl::create(Collider& c) {
   return b;
 }
 
-SharedShape* PhysicsWorld::Impl::acquire_shape(const BodyConfig& cfg) {
+SharedShape* PhysicsWorldImpl::acquire_shape(const BodyConfig& cfg) {
   for (auto& s : shapes)
     if (s->kind == cfg.kind && s->dims == cfg.dims) {
       ++s->users;
@@ -215,7 +211,7 @@ SharedShape* PhysicsWorld::Impl::acquire_shape(const BodyConfig& cfg) {
   return shapes.back().get();
 }
 
-void PhysicsWorld::Impl::rebuild(Body& b) {
+void PhysicsWorldImpl::rebuild(Body& b) {
   bool was_in = b.in_world;
   if (was_in) remove_from_world(b);
   if (b.shape) --b.shape->users;
@@ -274,7 +270,7 @@ void PhysicsWorld::Impl::rebuild(Body& b) {
   if (was_in) add_to_world(b, b.position, b.rotation);
 }
 
-void PhysicsWorld::Impl::add_to_world(Body& b, Vec3 p, Quat q) {
+void PhysicsWorldImpl::add_to_world(Body& b, Vec3 p, Quat q) {
   btTransform t(to_bt(q), to_bt(p));
   b.object_bt->setWorldTransform(t);
   b.object_bt->setInterpolationWorldTransform(t);
@@ -299,7 +295,7 @@ void PhysicsWorld::Impl::add_to_world(Body& b, Vec3 p, Quat q) {
   if (b.ray_swept) update_bounds(b);
 }
 
-void PhysicsWorld::Impl::remove_from_world(Body& b) {
+void PhysicsWorldImpl::remove_from_world(Body& b) {
   btBroadphaseProxy* gone = b.object_bt->getBroadphaseHandle();
   if (!b.dynamic) {
     // Bodies resting on it would otherwise sleep on in mid-air.
@@ -319,7 +315,7 @@ void PhysicsWorld::Impl::remove_from_world(Body& b) {
   present.pop_back();
 }
 
-void PhysicsWorld::Impl::move(Body& b, Vec3 p, Quat q) {
+void PhysicsWorldImpl::move(Body& b, Vec3 p, Quat q) {
   btTransform t(to_bt(q), to_bt(p));
   if (b.dynamic) {
     // The game placed a dynamic body: it continues from there.
@@ -336,7 +332,7 @@ void PhysicsWorld::Impl::move(Body& b, Vec3 p, Quat q) {
   update_bounds(b);
 }
 
-void PhysicsWorld::Impl::update_bounds(Body& b) {
+void PhysicsWorldImpl::update_bounds(Body& b) {
   if (!b.ray_swept) {
     world.updateSingleAabb(b.object_bt.get());
     return;
@@ -351,7 +347,7 @@ void PhysicsWorld::Impl::update_bounds(Body& b) {
   broadphase.setAabb(b.object_bt->getBroadphaseHandle(), lo - g, hi + g, &dispatcher);
 }
 
-void PhysicsWorld::Impl::release(Body& b) {
+void PhysicsWorldImpl::release(Body& b) {
   if (b.in_world) remove_from_world(b);
   if (b.shape) --b.shape->users;
   Body* last = bodies.back();
@@ -365,36 +361,31 @@ void PhysicsWorld::Impl::release(Body& b) {
   b.world = nullptr;
 }
 
-void PhysicsWorld::Impl::adopt_new_rigidbodies() {
-  auto& list = new_rigidbodies();
-  for (Rigidbody* rb : list) {
-    if (!rb->object_ref()) continue;  // not on an object, or already destroyed
-    for (auto& comp : rb->object().components())
-      if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->body_ && c->body_->world == this)
-        c->body_->recheck_rigidbody = true;
-  }
-  list.clear();
+void PhysicsWorldImpl::rigidbody_added(Rigidbody& rb) {
+  for (auto& comp : rb.object().components())
+    if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->body_ && c->body_->world == this)
+      c->body_->recheck_rigidbody = true;
 }
 
-void PhysicsWorld::Impl::wait(Collider& c) {
-  auto& list = waiting_colliders();
-  c.waiting_slot_ = list.size();
-  list.push_back(&c);
+void PhysicsWorldImpl::wait(Collider& c) {
+  c.waiting_in_ = this;
+  c.waiting_slot_ = waiting.size();
+  waiting.push_back(&c);
 }
 
-void PhysicsWorld::Impl::stop_waiting(Collider& c) {
-  auto& list = waiting_colliders();
-  Collider* last = list.back();
-  list[c.waiting_slot_] = last;
+void PhysicsWorldImpl::stop_waiting(Collider& c) {
+  Collider* last = waiting.back();
+  waiting[c.waiting_slot_] = last;
   last->waiting_slot_ = c.waiting_slot_;
-  list.pop_back();
+  waiting.pop_back();
+  c.waiting_in_ = nullptr;
 }
 
-bool PhysicsWorld::Impl::relink(Body& b) {
+bool PhysicsWorldImpl::relink(Body& b) {
   const Object* o = b.object;
   int depth = 0;
   for (ObjectRef p = o->parent(); p.index != 0; p = o->parent()) {
-    const Object* a = p.get();
+    const Object* a = b.world->engine.resolve(p);
     if (!a || depth == Body::kMaxChain) {
       b.chain_depth = -1;
       return false;
@@ -406,7 +397,7 @@ bool PhysicsWorld::Impl::relink(Body& b) {
   return true;
 }
 
-inline bool PhysicsWorld::Impl::is_live(Body& b) {
+inline bool PhysicsWorldImpl::is_live(Body& b) {
   const Object* o = b.object;
   b.blocked_at = -1;
   if (b.chain_depth >= 0) {
@@ -439,14 +430,14 @@ inline bool PhysicsWorld::Impl::is_live(Body& b) {
   return o->active_self() && c.enabled && c.alive();
 }
 
-void PhysicsWorld::Impl::remember_node(Body& b) {
+void PhysicsWorldImpl::remember_node(Body& b) {
   b.node_center = b.collider->center;
   b.node_poses[0] = {b.object->local_position(), b.object->local_rotation()};
   for (int k = 0; k < b.chain_depth; ++k)
     b.node_poses[k + 1] = {b.chain[k].object->local_position(), b.chain[k].object->local_rotation()};
 }
 
-inline bool PhysicsWorld::Impl::node_unchanged(const Body& b) {
+inline bool PhysicsWorldImpl::node_unchanged(const Body& b) {
   // Only with a chain just checked by is_live; without one the pose is always worked out.
   auto same = [](const Object& o, const Body::LocalPose& seen) {
     return o.local_position() == seen.position && o.local_rotation() == seen.rotation;
@@ -458,7 +449,7 @@ inline bool PhysicsWorld::Impl::node_unchanged(const Body& b) {
   return true;
 }
 
-inline bool PhysicsWorld::Impl::still_settled(const Body& b, bool at_step) {
+inline bool PhysicsWorldImpl::still_settled(const Body& b, bool at_step) {
   if (b.settled_at == 0 || !b.in_world) return false;
   const Collider& c = *b.collider;
   if (!c.enabled || !c.alive() || !(c.center == b.node_center)) return false;
@@ -468,7 +459,7 @@ inline bool PhysicsWorld::Impl::still_settled(const Body& b, bool at_step) {
   return !at_step || (!b.recheck_rigidbody && config_holds(c, b.rigidbody, b.config));
 }
 
-void PhysicsWorld::Impl::sync_body(Body& b, bool at_step) {
+void PhysicsWorldImpl::sync_body(Body& b, bool at_step) {
   if (!is_live(b)) {
     if (b.in_world) remove_from_world(b);
     return;
@@ -476,7 +467,7 @@ void PhysicsWorld::Impl::sync_body(Body& b, bool at_step) {
   sync_live(b, at_step);
 }
 
-void PhysicsWorld::Impl::sync_live(Body& b, bool at_step) {
+void PhysicsWorldImpl::sync_live(Body& b, bool at_step) {
   const Collider& c = *b.collider;
   const Object& o = *b.object;
   if (at_step) {
@@ -505,7 +496,7 @@ void PhysicsWorld::Impl::sync_live(Body& b, bool at_step) {
   else if (!(p == b.position) || !(q == b.rotation)) move(b, p, q);
 }
 
-void PhysicsWorld::Impl::sync(bool at_step) {
+void PhysicsWorldImpl::sync(bool at_step) {
   // Every collider of the scene, at each step and before each ray cast (nodes move, objects
   // are switched on and off, between steps too). Most of a scene's colliders sit in level
   // groups that are switched off: those are passed over on their group's word alone; most
@@ -513,7 +504,7 @@ void PhysicsWorld::Impl::sync(bool at_step) {
   if (!runs_known) find_runs();
   for (size_t i = 0, n = bodies.size(); i < n; ++i) {
     if (const Blocked& k = blocked[i]; k.group.index != 0) {
-      const Object* g = engine ? engine->resolve(k.group) : k.group.get();
+      const Object* g = engine.resolve(k.group);
       if (g && !g->active_self() && g->tree_version() == k.version) {
         i = k.run_end - 1;  // still out of the world, and so are the rest of its run
         continue;
@@ -533,11 +524,10 @@ void PhysicsWorld::Impl::sync(bool at_step) {
     b->settled_at = live && b->in_world && b->chain_depth >= 0 ? Object::node_clock() : 0;
   }
   // Then new ones: one made this frame is hit at once.
-  auto& waiting = waiting_colliders();
   for (size_t i = 0; i < waiting.size();) {
     Collider* c = waiting[i];
-    // Not on an object yet, already destroyed, or another engine's: left waiting.
-    if (!c->alive() || !c->object_ref() || (engine && engine->resolve(c->object().ref()) != &c->object())) {
+    // Already destroyed: left waiting until it is freed at the end of the frame.
+    if (!c->alive() || !c->object_ref()) {
       ++i;
       continue;
     }
@@ -546,19 +536,19 @@ void PhysicsWorld::Impl::sync(bool at_step) {
   }
 }
 
-void PhysicsWorld::Impl::set_blocked(size_t i, Blocked k) {
+void PhysicsWorldImpl::set_blocked(size_t i, Blocked k) {
   if (blocked[i].same_as(k)) return;
   blocked[i] = k;
   runs_known = false;  // the runs after i still hold for the rest of this pass
 }
 
-void PhysicsWorld::Impl::find_runs() {
+void PhysicsWorldImpl::find_runs() {
   for (size_t i = blocked.size(); i-- > 0;)
     blocked[i].run_end = i + 1 < blocked.size() && blocked[i].same_as(blocked[i + 1]) ? blocked[i + 1].run_end : i + 1;
   runs_known = true;
 }
 
-void PhysicsWorld::Impl::apply_forces() {
+void PhysicsWorldImpl::apply_forces() {
   for (Body* b : present) {
     if (!b->dynamic) continue;
     Vec3& f = b->rigidbody->pending_force_;
@@ -573,16 +563,16 @@ namespace {
 // A shape sweep collects every collider it meets; what lies beyond the first solid one is
 // dropped when the hits are settled.
 struct ShapeSweep : btCollisionWorld::ConvexResultCallback {
-  using Body = PhysicsWorld::Impl::Body;
+  using Body = PhysicsWorldImpl::Body;
   Body* self = nullptr;
-  std::vector<PhysicsWorld::Impl::SweepHit>* hits = nullptr;
+  std::vector<PhysicsWorldImpl::SweepHit>* hits = nullptr;
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     if (!ConvexResultCallback::needsCollision(proxy)) return false;
-    const Body* other = PhysicsWorld::Impl::body_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    const Body* other = PhysicsWorldImpl::body_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     return other && other->object != self->object;
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
-    Body* other = PhysicsWorld::Impl::body_of(r.m_hitCollisionObject);
+    Body* other = PhysicsWorldImpl::body_of(r.m_hitCollisionObject);
     hits->push_back({self, other, r.m_hitFraction, from_bt(r.m_hitPointLocal), from_bt(r.m_hitNormalLocal)});
     if (!other->config.trigger) m_closestHitFraction = r.m_hitFraction;
     return m_closestHitFraction;
@@ -590,7 +580,7 @@ struct ShapeSweep : btCollisionWorld::ConvexResultCallback {
 };
 }  // namespace
 
-void PhysicsWorld::Impl::sweep() {
+void PhysicsWorldImpl::sweep() {
   // Bullets (ray_swept) are tested pair by pair as Bullet dispatches them; larger swept shapes
   // are swept here.
   for (Body* b : present) {
@@ -605,7 +595,7 @@ void PhysicsWorld::Impl::sweep() {
   }
 }
 
-void PhysicsWorld::Impl::sweep_pair(Body& bullet, Body& other) {
+void PhysicsWorldImpl::sweep_pair(Body& bullet, Body& other) {
   btVector3 from = to_bt(bullet.last_step_position), to = to_bt(bullet.position);
   btVector3 delta = to - from;
   float r = std::max(std::fabs(bullet.config.dims.x), kMinSize);
@@ -620,7 +610,7 @@ void PhysicsWorld::Impl::sweep_pair(Body& bullet, Body& other) {
   }
 }
 
-void PhysicsWorld::Impl::settle_sweeps() {
+void PhysicsWorldImpl::settle_sweeps() {
   if (sweep_hits.empty()) return;
   std::sort(sweep_hits.begin(), sweep_hits.end(), [](const SweepHit& x, const SweepHit& y) {
     return x.self->id != y.self->id ? x.self->id < y.self->id : x.fraction < y.fraction;
@@ -641,7 +631,7 @@ void PhysicsWorld::Impl::settle_sweeps() {
   sweep_hits.clear();
 }
 
-void PhysicsWorld::Impl::collect_contacts() {
+void PhysicsWorldImpl::collect_contacts() {
   int n = dispatcher.getNumManifolds();
   for (int i = 0; i < n; ++i) {
     btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -663,7 +653,7 @@ void PhysicsWorld::Impl::collect_contacts() {
   }
 }
 
-void PhysicsWorld::Impl::write_back(double dt) {
+void PhysicsWorldImpl::write_back(double dt) {
   for (Body* b : present) {
     if (b->dynamic && b->rigid->isActive()) {
       const btTransform& t = b->rigid->getWorldTransform();
@@ -683,7 +673,7 @@ void PhysicsWorld::Impl::write_back(double dt) {
   }
 }
 
-void PhysicsWorld::Impl::find_enters() {
+void PhysicsWorldImpl::find_enters() {
   // By pair, then in the order found (sweeps first: their point is where the path met it).
   // Not std::stable_sort: it allocates.
   for (size_t i = 0; i < touches.size(); ++i) touches[i].order = static_cast<uint32_t>(i);
@@ -709,7 +699,7 @@ void PhysicsWorld::Impl::find_enters() {
   touching.swap(touching_next);
 }
 
-void PhysicsWorld::Impl::deliver() {
+void PhysicsWorldImpl::deliver() {
   for (size_t i = 0; i < report_count; ++i) {
     const Report& r = reports[i];
     notify(r.a, Collision{r.b, r.tag_b, r.point, r.normal});
@@ -719,28 +709,29 @@ void PhysicsWorld::Impl::deliver() {
 
 // --- PhysicsWorld ---------------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld() {
+PhysicsWorld::PhysicsWorld(Engine& e) {
   route_bullet_allocations();
-  impl_ = std::make_unique<Impl>(Engine::current());
-  previous_ = g_world;
-  g_world = this;
+  impl_ = std::make_unique<PhysicsWorldImpl>(e);
+  // Colliders already in the scene (a world added late, or one replacing another), oldest first
+  // as if each had joined when it was made.
+  std::vector<Collider*> found;
+  e.for_each_object([&](Object& o) {
+    for (auto& comp : o.components())
+      if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->alive()) found.push_back(c);
+    return true;
+  });
+  std::sort(found.begin(), found.end(),
+            [](const Collider* a, const Collider* b) { return a->creation_seq() < b->creation_seq(); });
+  for (Collider* c : found) impl_->wait(*c);
 }
 
-PhysicsWorld::~PhysicsWorld() {
-  // Out of the engine's frame, so it never steps or ends a scene through a dead world.
-  if (impl_->engine && Engine::current() == impl_->engine) impl_->engine->set_system(Phase::Physics, nullptr);
-  impl_.reset();
-  if (g_world == this) g_world = previous_;
-}
-
-PhysicsWorld* PhysicsWorld::current() { return g_world; }
+PhysicsWorld::~PhysicsWorld() = default;
 
 size_t PhysicsWorld::body_count() const { return impl_->present.size(); }
 
 void PhysicsWorld::step(double game_dt) {
   if (!(game_dt > 0)) return;
-  Impl& m = *impl_;
-  if (!new_rigidbodies().empty()) m.adopt_new_rigidbodies();
+  PhysicsWorldImpl& m = *impl_;
   m.sync(true);
   m.apply_forces();
   m.sweep();

@@ -5,7 +5,7 @@
 
 namespace eng {
 
-ProgramServices::ProgramServices() : ads_(std::make_unique<LocalAds>(prefs_)) { flush_.prefs = &prefs_; }
+ProgramServices::ProgramServices() : ads_(std::make_unique<LocalAds>(prefs_)) {}
 
 bool ProgramServices::open_url(std::string_view address) {
   std::string a(address);
@@ -20,7 +20,7 @@ bool ProgramServices::open_url(std::string_view address) {
 
 void ProgramServices::attach(Engine& e) {
   e.set_services(this);
-  e.set_system(Phase::FrameEnd, &flush_);
+  e.add_system<StoreWriter>(prefs_);
 }
 
 }  // namespace eng

@@ -16,6 +16,19 @@
 
 namespace eng {
 
+// The frame's end step: the preference store writes to disk if anything changed in the frame.
+class StoreWriter final : public FrameSystem {
+ public:
+  static constexpr Phase kPhase = Phase::FrameEnd;
+  StoreWriter(Engine&, Prefs& prefs) : prefs_(prefs) {}
+  void step(double) override {
+    if (prefs_.dirty()) prefs_.flush();
+  }
+
+ private:
+  Prefs& prefs_;
+};
+
 class ProgramServices final : public Services {
  public:
   // An in-memory store (open() it on a folder to keep progress), silent audio, the house ads.
@@ -35,24 +48,16 @@ class ProgramServices final : public Services {
   using UrlOpener = std::function<void(const std::string&)>;
   void set_url_opener(UrlOpener o) { url_opener_ = std::move(o); }
 
-  // Gives `e` these services and the end-of-frame step that flushes the store. They must
-  // outlive the engine's frames.
+  // Gives `e` these services and the frame-end step that writes the store (a StoreWriter).
+  // They must outlive the engine.
   void attach(Engine& e);
 
  private:
-  struct FlushStore final : FrameSystem {
-    Prefs* prefs = nullptr;
-    void step(double) override {
-      if (prefs->dirty()) prefs->flush();
-    }
-  };
-
   Prefs prefs_;
   Audio audio_;
   std::unique_ptr<AdService> ads_;
   Settings settings_;
   UrlOpener url_opener_;
-  FlushStore flush_;
 };
 
 }  // namespace eng
