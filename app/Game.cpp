@@ -13,6 +13,7 @@ std::filesystem::path default_assets_dir() {
 Game::Game(const Options& o) : opts_(o), loader_(o.assets_dir.empty() ? default_assets_dir() : o.assets_dir) {
   engine_.add_system<eng::PhysicsWorld>();
   auto& navigation = engine_.add_system<eng::NavigationWorld>();
+  navigation.set_geometry_source(eng::static_boxes);  // the mesh is walked on the static colliders
   // Each level's mesh is baked by tools/navbake; a level edited since is built as before.
   if (opts_.baked_navigation) navigation.set_baked_dir(loader_.assets_dir() / "nav");
   engine_.add_system<eng::AnimationWorld>();

@@ -80,6 +80,7 @@ struct World {
     walker->add<eng::CapsuleCollider>().center = {0, 1, 0};
     walker->add<Tally>();
     walker->add<eng::Animator>().controller = walker_controller();
+    navigation.set_geometry_source(eng::static_boxes);
     EXPECT_TRUE(navigation.rebuild());
   }
   eng::NavMeshAgent& agent() { return *walker->get<eng::NavMeshAgent>(); }

@@ -65,7 +65,11 @@ class NavTest : public ::testing::Test {
  protected:
   // The engine's navigation world; a test may replace it with a fresh one.
   eng::NavigationWorld& nav() { return *e.system<eng::NavigationWorld>(); }
-  eng::NavigationWorld& fresh_world(eng::NavBuildSettings s = {}) { return e.add_system<eng::NavigationWorld>(s); }
+  eng::NavigationWorld& fresh_world(eng::NavBuildSettings s = {}) {
+    auto& w = e.add_system<eng::NavigationWorld>(s);
+    w.set_geometry_source(eng::static_boxes);
+    return w;
+  }
 
   // Helpers build in `in_`, so a test may run a second engine.
   template <class C = eng::BoxCollider>
@@ -115,7 +119,7 @@ class NavTest : public ::testing::Test {
   eng::Engine* in_ = &e;
 
  private:
-  const bool made_ = (e.add_system<eng::NavigationWorld>(), true);
+  const bool made_ = (fresh_world(), true);
 };
 
 // --- The mesh ---------------------------------------------------------------------------
@@ -856,6 +860,7 @@ TEST_F(NavTest, AgentsAndWorldsMayEndInEitherOrder) {
     eng::Engine other;
     in_ = &other;
     auto& first = other.add_system<eng::NavigationWorld>();
+    first.set_geometry_source(eng::static_boxes);
     floor();
     ASSERT_TRUE(first.rebuild());
     NavMeshAgent& walker = agent(kStart);
@@ -863,6 +868,7 @@ TEST_F(NavTest, AgentsAndWorldsMayEndInEitherOrder) {
     other.frame();
     const Vec3 stood = walker.object().position();
     auto& next = other.add_system<eng::NavigationWorld>();
+    next.set_geometry_source(eng::static_boxes);
     other.frame();
     EXPECT_EQ(walker.object().position(), stood);
     ASSERT_TRUE(next.rebuild());

@@ -1,7 +1,6 @@
 #include "platform/core/Camera.h"
 
 #include "platform/core/Engine.h"
-#include "platform/data/Describe.h"
 
 namespace eng {
 
@@ -19,13 +18,5 @@ Camera* Camera::main_camera(const Engine& e) {
   });
   return found;
 }
-
-void Camera::describe(TypeBuilder<Camera>& t) {
-  t.field("field_of_view", &Camera::field_of_view);
-  t.field("near_plane", &Camera::near_plane);
-  t.field("main", &Camera::main);
-  t.field("depth", &Camera::depth);
-}
-ENG_COMPONENT(Camera);
 
 }  // namespace eng

@@ -19,7 +19,7 @@ class Camera : public Component {
   // The active main camera of the engine's scene, or null.
   static Camera* main_camera(const Engine& e);
 
-  static void describe(TypeBuilder<Camera>& t);
+  static void describe(TypeBuilder<Camera>& t);  // in data/CoreTypes.cpp, beside the codecs it uses
 };
 
 }  // namespace eng

@@ -67,6 +67,9 @@ struct TypeInfo {
   std::vector<FieldInfo> statics;
   std::vector<OpInfo> ops;
   std::string dispatcher;  // the operation a `button NAME` press goes to, if any
+  // What a reference to a component of this type prints (a widget prints what it shows);
+  // null: its object's name.
+  std::function<std::string(const Component&)> shown_as;
 
   const FieldInfo* field(std::string_view n) const;
   const FieldInfo* static_field(std::string_view n) const;

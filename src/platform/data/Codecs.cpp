@@ -2,7 +2,6 @@
 #include <limits>
 
 #include "platform/data/Describe.h"
-#include "platform/ui/Widgets.h"
 
 namespace eng {
 namespace codec_detail {
@@ -11,8 +10,7 @@ std::string print_object(const Object* o) { return o ? o->name() : "none"; }
 
 std::string print_component(const Component* c) {
   if (!c) return "none";
-  if (auto* t = dynamic_cast<const Text*>(c)) return t->text;
-  if (auto* i = dynamic_cast<const Image*>(c)) return format_float(i->fill);
+  if (c->type().shown_as) return c->type().shown_as(*c);
   return c->object().name();
 }
 

@@ -177,6 +177,10 @@ class TypeBuilder {
   }
   // The operation that the scripted `button NAME` presses go to in this type's scene.
   void dispatcher(const char* op_name) { t_.dispatcher = op_name; }
+  // What a reference to a component of this type prints, instead of its object's name.
+  void shown_as(std::string (*show)(const T&)) {
+    t_.shown_as = [show](const Component& c) { return show(static_cast<const T&>(c)); };
+  }
 
  private:
   TypeInfo& t_;

@@ -18,7 +18,6 @@
 #include "platform/core/Log.h"
 #include "platform/data/Describe.h"
 #include "platform/data/Files.h"
-#include "platform/physics/Physics.h"
 
 namespace eng {
 
@@ -139,9 +138,10 @@ struct Geometry {
   std::vector<float> verts;
   std::vector<int> tris;
 
-  void add_box(const Object& o, Vec3 center, Vec3 half) {
-    const Quat r = o.rotation();
-    const Vec3 base = o.position() + r * center;
+  void add_box(const OrientedBox& box) {
+    const Quat r = box.rotation;
+    const Vec3 base = box.center;
+    const Vec3 half = box.half_extents;
     const Vec3 ax[3] = {r * Vec3{1, 0, 0}, r * Vec3{0, 1, 0}, r * Vec3{0, 0, 1}};
     const float h[3] = {std::fabs(half.x), std::fabs(half.y), std::fabs(half.z)};
     const int first = static_cast<int>(verts.size() / 3);
@@ -168,23 +168,11 @@ struct Geometry {
   int triangle_count() const { return static_cast<int>(tris.size() / 3); }
 };
 
-Geometry gather(const Engine& e) {
+Geometry gather(const Engine& e, const NavigationWorld::GeometrySource& source) {
   Geometry g;
-  e.for_each_object([&](Object& o) {
-    if (!o.active_in_hierarchy()) return true;
-    for (auto& comp : o.components()) {
-      auto* c = dynamic_cast<const Collider*>(comp.get());
-      if (!c || !c->is_static || c->is_trigger || !c->enabled) continue;
-      if (auto* b = dynamic_cast<const BoxCollider*>(c)) {
-        g.add_box(o, c->center, b->size * 0.5f);
-      } else if (auto* s = dynamic_cast<const SphereCollider*>(c)) {
-        g.add_box(o, c->center, Vec3{s->radius, s->radius, s->radius});
-      } else if (auto* k = dynamic_cast<const CapsuleCollider*>(c)) {
-        g.add_box(o, c->center, Vec3{k->radius, std::max(k->height * 0.5f, k->radius), k->radius});
-      }
-    }
-    return true;
-  });
+  std::vector<OrientedBox> boxes;
+  if (source) source(e, boxes);
+  for (const OrientedBox& b : boxes) g.add_box(b);
   return g;
 }
 
@@ -220,6 +208,7 @@ struct NavigationWorld::Impl {
 
   std::filesystem::path baked_dir;
   std::vector<uint64_t> refused;  // keys whose baked file was reported unusable: not read again
+  NavigationWorld::GeometrySource source;
 
   bool build(const Engine& e);
   bool make_mesh(unsigned char* data, int size);
@@ -312,7 +301,7 @@ bool NavigationWorld::Impl::build(const Engine& e) {
   built = true;
   origin = NavMeshOrigin::None;
 
-  Geometry geo = gather(e);
+  Geometry geo = gather(e, source);
   if (geo.tris.empty()) return false;
   const NavBuildSettings& s = settings;
   if (!last.data.empty() && last.settings == s && last.verts == geo.verts && last.tris == geo.tris) {
@@ -612,6 +601,8 @@ NavigationWorld::NavigationWorld(Engine& e, NavBuildSettings settings) : impl_(s
 NavigationWorld::~NavigationWorld() {
   for (NavMeshAgent* a : agents_) a->world_ = nullptr;
 }
+
+void NavigationWorld::set_geometry_source(GeometrySource source) { impl_->source = std::move(source); }
 
 bool NavigationWorld::has_mesh() const { return impl_->mesh != nullptr; }
 int NavigationWorld::polygon_count() const { return impl_->polygons; }

@@ -4,6 +4,7 @@
 // work inside this folder; nothing outside it sees their headers.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,14 +37,18 @@ struct NavBuildSettings {
 };
 
 // The navigation phase of the frame, one per engine (Engine::add_system<NavigationWorld>()).
-// Builds the mesh when a scene has been built (or on rebuild()), from every enabled,
-// non-trigger collider with `is_static` on an active object of its engine: boxes as they are,
-// spheres and capsules as the boxes around them.
+// Builds the mesh when a scene has been built (or on rebuild()), from the solid boxes its
+// geometry source finds in its engine's scene.
 class NavigationWorld : public FrameSystem {
  public:
   static constexpr Phase kPhase = Phase::Navigation;
   explicit NavigationWorld(Engine& e, NavBuildSettings settings = {});
   ~NavigationWorld() override;
+  // Appends the level's solid geometry in the engine's scene to `out`. Navigation knows no
+  // colliders: whoever puts the engine together wires it to the physics world's static
+  // colliders (eng::static_boxes). Without one, a build finds nothing to walk on.
+  using GeometrySource = std::function<void(const Engine&, std::vector<OrientedBox>& out)>;
+  void set_geometry_source(GeometrySource source);
   NavigationWorld(const NavigationWorld&) = delete;
   NavigationWorld& operator=(const NavigationWorld&) = delete;
   void step(double game_dt) override;

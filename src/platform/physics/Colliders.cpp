@@ -75,6 +75,25 @@ void Collider::world_bounds(Vec3& min, Vec3& max) const {
   max = p + extent;
 }
 
+void static_boxes(const Engine& e, std::vector<OrientedBox>& out) {
+  e.for_each_object([&](Object& o) {
+    if (!o.active_in_hierarchy()) return true;
+    for (auto& comp : o.components()) {
+      auto* c = dynamic_cast<const Collider*>(comp.get());
+      if (!c || !c->is_static || c->is_trigger || !c->enabled) continue;
+      Vec3 half;
+      if (auto* b = dynamic_cast<const BoxCollider*>(c)) half = b->size * 0.5f;
+      else if (auto* s = dynamic_cast<const SphereCollider*>(c)) half = {s->radius, s->radius, s->radius};
+      else if (auto* k = dynamic_cast<const CapsuleCollider*>(c))
+        half = {k->radius, std::max(k->height * 0.5f, k->radius), k->radius};
+      else continue;
+      const Quat r = o.rotation();
+      out.push_back({o.position() + r * c->center, r, half});
+    }
+    return true;
+  });
+}
+
 BodyConfig config_of(const Collider& c, const Rigidbody* rb) {
   BodyConfig k;
   k.kind = c.shape();

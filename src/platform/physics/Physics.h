@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
@@ -129,6 +130,11 @@ bool raycast(const Engine& e, Vec3 origin, Vec3 direction, float max_distance, R
 
 // The nearest active collider of `e`'s scene carrying `tag` (by its object) to `from`, or null.
 Collider* nearest_collider_with_tag(const Engine& e, std::string_view tag, Vec3 from);
+
+// The level's solid static geometry in `e`'s scene, as navigation builds its mesh from it:
+// every enabled, non-trigger collider with `is_static` on an active object, in scene order;
+// boxes as they are, spheres and capsules as the boxes around them. Appended to `out`.
+void static_boxes(const Engine& e, std::vector<OrientedBox>& out);
 
 // Removes its object after `seconds` of game time (bullets, effects).
 class Lifetime : public Component {

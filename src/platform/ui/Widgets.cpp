@@ -99,11 +99,13 @@ void RectLayout::describe(TypeBuilder<RectLayout>& t) {
   t.field("color", &RectLayout::color);
 }
 void Text::describe(TypeBuilder<Text>& t) {
+  t.shown_as([](const Text& x) { return x.text; });
   t.field("text", &Text::text);
   t.field("size", &Text::size);
   t.field("color", &Text::color);
 }
 void Image::describe(TypeBuilder<Image>& t) {
+  t.shown_as([](const Image& x) { return format_float(x.fill); });
   t.field("sprite", &Image::sprite);
   t.field("fill", &Image::fill);
   t.field("color", &Image::color);
