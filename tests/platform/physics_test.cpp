@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/automation/Runner.h"
 #include "platform/core/Engine.h"
 #include "platform/data/Describe.h"
 #include "platform/physics/Physics.h"
@@ -133,14 +135,13 @@ TEST_F(PhysicsTest, RayHitsTheNearestSolidColliderAndSkipsTriggersInactiveDisabl
 }
 
 // A box under Top > Mid that has sat still for many steps, so the world has long since stopped
-// looking at it closely; then one change. A ray must see the change at once (before the next
-// step) and after it; a change to what the body is built from, after the next step.
+// looking at it; then one change. A ray must see the change at once (before the next step) and
+// after it, a change to what the body is built from (told with note_fields_changed) included.
 TEST_F(PhysicsTest, AColliderThatSatStillTakesEveryChangeAtOnce) {
   struct Case {
     const char* what;
     std::function<void(eng::Object& top, eng::Object& mid, eng::BoxCollider& c, eng::Object& spare)> change;
     std::string at_old, at_new;  // what rays through the old spot and through x = 20 hit
-    bool rebuilds = false;
   };
   const Case cases[] = {
       {"top moved",
@@ -159,21 +160,27 @@ TEST_F(PhysicsTest, AColliderThatSatStillTakesEveryChangeAtOnce) {
       {"centre moved",
        [](auto&, auto&, auto& c, auto&) {
          c.center = {15, 0, 0};
+         c.note_fields_changed();
        },
        "", "Box"},
       {"box grown",
        [](auto&, auto&, auto& c, auto&) {
          c.size = {32, 1, 1};
+         c.note_fields_changed();
        },
-       "Box", "Box", true},
-      {"made a trigger", [](auto&, auto&, auto& c, auto&) { c.is_trigger = true; }, "", "", true},
+       "Box", "Box"},
+      {"made a trigger",
+       [](auto&, auto&, auto& c, auto&) {
+         c.is_trigger = true;
+         c.note_fields_changed();
+       },
+       "", ""},
       {"mid moved under the spare", [](auto&, auto& m, auto&, auto& s) { m.set_parent(s.ref(), false); }, "", "Box"},
       {"top destroyed", [](auto& t, auto&, auto&, auto&) { t.engine().destroy(t.ref()); }, "", ""},
       {"nothing", [](auto&, auto&, auto&, auto&) {}, "Box", ""},
   };
   for (const Case& c : cases) {
     for (bool step_first : {false, true}) {
-      if (c.rebuilds && !step_first) continue;
       SCOPED_TRACE(std::string(c.what) + (step_first ? ", after a step" : ", before any step"));
       ObjectRef top = make("Top", {0, 0, 0});
       ObjectRef mid = make("Mid", {0, 0, 0}, "", top);
@@ -413,16 +420,21 @@ TEST_F(PhysicsTest, ChangesUnderASwitchedOffGroupTakeEffectAtTheNextStep) {
   EXPECT_EQ(cast({0, 0, 0}, {0, -1, 0}), "Late");
 }
 
-TEST_F(PhysicsTest, ShapeFieldsChangedInSceneDataTakeEffectAtTheNextStep) {
+// Shape fields are read when the body is made and again once told of a change: by the code
+// that changed them, or by a scripted `set`, which tells it itself.
+TEST_F(PhysicsTest, ShapeFieldsChangedTakeEffectAtTheNextStep) {
   auto& b = box("Wall", {10, 0, 0});
   eng::RayHit hit;
   ASSERT_EQ(cast({0, 0, 0}, {1, 0, 0}, 100, &hit), "Wall");
   b.size = {4, 1, 1};
+  b.note_fields_changed();
   e.frame();
   ASSERT_EQ(cast({0, 0, 0}, {1, 0, 0}, 100, &hit), "Wall");
   EXPECT_NEAR(hit.distance, 8, 1e-3f);
-  b.is_trigger = true;
-  e.frame();
+  std::ostringstream out, err;
+  eng::automation::Runner runner(e, out);
+  ASSERT_EQ(runner.run_text("set BoxCollider.is_trigger true\nframes 1\n", err), eng::automation::Runner::kDone)
+      << err.str();
   EXPECT_EQ(cast({0, 0, 0}, {1, 0, 0}), "");
 }
 
@@ -433,6 +445,7 @@ TEST_F(PhysicsTest, SphereAndCapsuleSizesChangedTakeEffectAtTheNextStep) {
   ASSERT_EQ(cast({0, 0, 0}, {1, 0, 0}, 100, &hit), "Ball");
   EXPECT_NEAR(hit.distance, 9, 1e-3f);
   ball.radius = 3;
+  ball.note_fields_changed();
   e.frame();
   ASSERT_EQ(cast({0, 0, 0}, {1, 0, 0}, 100, &hit), "Ball");
   EXPECT_NEAR(hit.distance, 7, 1e-3f);
@@ -443,10 +456,12 @@ TEST_F(PhysicsTest, SphereAndCapsuleSizesChangedTakeEffectAtTheNextStep) {
   e.frame();
   EXPECT_EQ(cast({0, 3, 0}, {0, 0, 1}), "") << "above a pole of height 2";
   cap.height = 8;
+  cap.note_fields_changed();
   e.frame();
   ASSERT_EQ(cast({0, 3, 0}, {0, 0, 1}, 100, &hit), "Pole");
   EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
   cap.radius = 2;
+  cap.note_fields_changed();
   e.frame();
   ASSERT_EQ(cast({0, 0, 0}, {0, 0, 1}, 100, &hit), "Pole");
   EXPECT_NEAR(hit.distance, 8, 1e-3f);

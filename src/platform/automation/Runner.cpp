@@ -242,6 +242,7 @@ std::string Runner::set(const Command& c) {
   if (!t.field->codec->from_text) return name + " is " + t.field->codec->kind + " and cannot be set from a script";
   std::string err;
   if (!t.field->codec->from_text(t.address(), value, err)) return name + ": " + err;
+  if (t.owner) t.owner->note_fields_changed();
   return "";
 }
 

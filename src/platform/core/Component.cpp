@@ -18,7 +18,13 @@ EnabledFlag& EnabledFlag::operator=(bool v) {
 }
 
 void Component::enabled_changed() {
-  if (engine_) engine_->activation_changed();
+  if (!engine_) return;
+  engine_->activation_changed();
+  note_fields_changed();
+}
+
+void Component::note_fields_changed() {
+  if (engine_ && type_->mirrors_node) engine_->list_changed(*object_);
 }
 
 ObjectRef Component::object_ref() const { return object_ ? object_->ref() : ObjectRef{}; }

@@ -58,6 +58,11 @@ class Component : public pool::Pooled {
   virtual void on_update() {}
   virtual void on_collision_enter(const Collision&) {}
 
+  // Its fields were changed from outside its own code (a script, a test): a system that
+  // mirrors it (physics, for a collider's size) takes the change up at its next step or ray
+  // cast. Scene data and scripted `set` call it themselves.
+  void note_fields_changed();
+
   // Runs the named operation after `seconds` of game time, unless the object is gone by then.
   // An unknown name is reported on stderr and nothing is scheduled.
   void invoke(std::string_view op, double seconds, Arg arg = {});

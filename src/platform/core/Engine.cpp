@@ -133,8 +133,8 @@ void Engine::destroy_recursive(Object& o) {
   if (!o.tag_.empty())
     if (auto it = tagged_.find(std::string_view(o.tag_)); it != tagged_.end()) std::erase(it->second, o.self_);
   o.dead_ = true;
-  o.node_changed();
-  o.known_ = 0;  // a dead object reads as it always has: inactive, and placed by its own node
+  list_changed(o);
+  o.cached_ = 0;  // a dead object reads as it always has: inactive, and placed by its own node
   Slot& s = slots_[o.self_.index];
   ++s.gen;  // every reference to it reads empty from now on
   if (s.gen == 0) s.gen = 1;
@@ -149,9 +149,15 @@ void Engine::free_dead() {
   std::erase_if(new_components_, dead);
   std::erase_if(unstarted_, [](const Unstarted& u) { return u.c->dead_; });
   std::erase_if(updating_, dead);
+  std::erase_if(changed_, [](const Object* o) { return o->dead_; });
   for (auto& o : dead_objects_) free_slots_.push_back(o->self_.index);
   dead_objects_.clear();
   lists_dirty_ = false;
+}
+
+void Engine::clear_changed_nodes() {
+  for (Object* o : changed_) o->listed_ = o->listed_below_ = false;
+  changed_.clear();
 }
 
 ObjectRef Engine::spawn(const Prefab& p, Vec3 position, Quat rotation, ObjectRef parent) {
@@ -406,6 +412,7 @@ void Engine::frame() {
   for (int p = 0; p < static_cast<int>(Phase::FrameEnd); ++p)
     if (FrameSystem* s = steps_[p]) s->step(game_dt);
   free_dead();
+  if (!changes_watched_) clear_changed_nodes();
   if (FrameSystem* end = steps_[static_cast<int>(Phase::FrameEnd)]) end->step(game_dt);
   ++frame_count_;
 }

@@ -139,8 +139,24 @@ class Engine {
   void quit();
   bool quit_requested() const { return quit_; }
 
+  // --- The change list ----------------------------------------------------------------
+  // Objects whose node changed since the list was last emptied, each once, in the order of
+  // its first change: its local pose, its active flag or its parent, or one above it (so its
+  // world pose or activity); a component added, or an enabled flag or fields changed of one
+  // whose type mirrors the node (TypeInfo::mirrors_node); destroyed. Systems that mirror
+  // nodes (physics) read the list instead of looking at everything, and empty it once they
+  // have taken it up; when none watches it, the frame's end empties it.
+  const std::vector<Object*>& changed_nodes() const { return changed_; }
+  void clear_changed_nodes();
+  void set_changes_watched(bool watched) { changes_watched_ = watched; }
+
   // Used by Object and Component; not for game code.
   void component_added(Component& c);
+  void list_changed(Object& o) {
+    if (o.listed_) return;
+    o.listed_ = true;
+    changed_.push_back(&o);
+  }
   void activation_changed() { start_dirty_ = activation_dirty_ = true; }
 
  private:
@@ -210,6 +226,8 @@ class Engine {
   std::vector<Timer> calls_;
   std::vector<Timer> resumes_;
   std::vector<Timer> due_;  // run_timers' working list
+  std::vector<Object*> changed_;
+  bool changes_watched_ = false;
 
   std::vector<SceneEntry> build_list_;
   SceneBuilder builder_;

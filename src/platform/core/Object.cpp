@@ -23,34 +23,37 @@ void Object::set_tag(std::string t) {
   engine_->retag(*this, old);
 }
 
+void Object::node_changed(uint8_t what) {
+  // Nothing cached below where nothing is cached here, and all of it listed already.
+  if (!(cached_ & what) && listed_below_) return;
+  cached_ &= static_cast<uint8_t>(~what);
+  engine_->list_changed(*this);
+  listed_below_ = true;
+  for (ObjectRef c : children_)
+    if (Object* o = engine_->resolve(c)) o->node_changed(what);
+}
+
 void Object::set_active(bool a) {
   if (a == active_) return;
   active_ = a;
-  node_changed();
-  forget(kActiveKnown);
+  node_changed(kActiveCached);
   touch_tree();
   engine_->activation_changed();
 }
 
 bool Object::active_in_hierarchy() const {
-  if (!(known_ & kActiveKnown)) {
+  if (!(cached_ & kActiveCached)) {
     const Object* p = engine_->resolve(parent_);
     active_in_ = active_ && !dead_ && (!p || p->active_in_hierarchy());
-    known_ |= kActiveKnown;
+    cached_ |= kActiveCached;
   }
   return active_in_;
-}
-
-void Object::forget_below(uint8_t what) {
-  known_ &= static_cast<uint8_t>(~what);
-  for (ObjectRef c : children_)
-    if (Object* o = engine_->resolve(c)) o->forget(what);
 }
 
 // Position and rotation in one walk up: position() on its own asked each ancestor for both,
 // and each of those asked its own ancestors again. The same arithmetic, so the same values.
 void Object::world_pose(Vec3& position, Quat& rotation) const {
-  if (!(known_ & kPoseKnown)) {
+  if (!(cached_ & kPoseCached)) {
     if (const Object* p = engine_->resolve(parent_)) {
       Vec3 pp;
       Quat pr;
@@ -61,7 +64,7 @@ void Object::world_pose(Vec3& position, Quat& rotation) const {
       world_pos_ = local_pos_;
       world_rot_ = local_rot_;
     }
-    known_ |= kPoseKnown;
+    cached_ |= kPoseCached;
   }
   position = world_pos_;
   rotation = world_rot_;
@@ -143,8 +146,7 @@ void Object::set_parent(ObjectRef p, bool keep_world) {
   }
   Object* np = e.resolve(p);
   parent_ = np ? p : ObjectRef{};
-  node_changed();
-  forget(kPoseKnown | kActiveKnown);
+  node_changed(kPoseCached | kActiveCached);
   if (np) np->children_.push_back(self_);
   else e.roots_.push_back(self_);
   touch_tree();
@@ -183,6 +185,10 @@ Component& Object::add(const TypeInfo& t) {
   // Room for a few at once: a spawned bullet's three took three allocations, one per growth.
   if (components_.capacity() == 0) components_.reserve(4);
   components_.push_back(std::move(c));
+  if (t.mirrors_node) {
+    ++mirrored_;
+    engine_->list_changed(*this);
+  }
   engine_->component_added(ref);
   ref.on_attach();
   return ref;

@@ -61,6 +61,9 @@ struct TypeInfo {
   std::string name;
   int order = 0;
   bool has_update = false;
+  // A system keeps a copy of the node of objects carrying it (colliders and rigidbodies have
+  // bodies in the physics world): the engine lists such objects in its change list.
+  bool mirrors_node = false;
   std::function<std::unique_ptr<Component>()> create;
   std::function<bool(const Component&)> is_instance;
   std::vector<FieldInfo> fields;

@@ -175,6 +175,8 @@ class TypeBuilder {
     t_.ops.push_back({name, ArgKind::Text,
                       [fn](Component& c, const Arg& a) { (static_cast<T&>(c).*fn)(std::get<std::string>(a)); }});
   }
+  // A system mirrors the node of objects carrying this type (see TypeInfo::mirrors_node).
+  void mirrors_node() { t_.mirrors_node = true; }
   // The operation that the scripted `button NAME` presses go to in this type's scene.
   void dispatcher(const char* op_name) { t_.dispatcher = op_name; }
   // What a reference to a component of this type prints, instead of its object's name.

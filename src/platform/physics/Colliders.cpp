@@ -124,6 +124,7 @@ BodyConfig config_of(const Collider& c, const Rigidbody* rb) {
 
 template <class T>
 static void describe_common(TypeBuilder<T>& t) {
+  t.mirrors_node();
   // Explicit field types: the members are Collider's, the builder wants T's.
   t.template field<Vec3>("center", &T::center);
   t.template field<bool>("is_trigger", &T::is_trigger);
@@ -161,6 +162,7 @@ void Rigidbody::add_force(Vec3 force) { pending_force_ += force; }
 Vec3 Rigidbody::velocity() const { return velocity_; }
 
 void Rigidbody::describe(TypeBuilder<Rigidbody>& t) {
+  t.mirrors_node();
   t.field("mass", &Rigidbody::mass);
   t.field("is_kinematic", &Rigidbody::is_kinematic);
   t.field("use_gravity", &Rigidbody::use_gravity);

@@ -6,9 +6,11 @@
 // - Colliders need no registration: one put on an object joins its engine's physics world, which
 //   takes it up at its next step or ray cast and drops it when its object is destroyed or
 //   deactivated. A world added to an engine takes up the colliders already there.
-// - Node poses are read at every step and every ray cast, so moving a node and casting at
-//   once sees the new pose. Shape fields (size, radius, is_trigger, mass, ...) are read at the
-//   physics step: a change shows from the next frame on.
+// - The world follows its engine's change list: a node moved, switched or reparented (or one
+//   above it), or a collider enabled or disabled, shows at the next step or ray cast, so
+//   moving a node and casting at once sees the new pose. Shape fields (center, size, radius,
+//   is_trigger, mass, ...) are read when the body is made and after note_fields_changed()
+//   (scene data and scripted `set` call it themselves).
 // - A Rigidbody drives the first non-trigger, non-static collider of its object; the object's
 //   other colliders follow its node.
 // - A ray that starts inside a collider does not hit that collider.

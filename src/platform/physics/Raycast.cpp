@@ -43,10 +43,8 @@ PhysicsWorldImpl::Body* PhysicsWorldImpl::nearest_solid(const btVector3& from, c
             [](const Candidate& a, const Candidate& b) { return a.enter < b.enter; });
   Body* nearest = nullptr;
   fraction = 1;
-  for (const Candidate& c : candidates) {
-    if (c.enter > fraction) break;  // every later candidate starts beyond the nearest hit
-    Body* b = body_of(c.object);
-    if (!b || b->config.trigger) continue;
+  auto consider = [&](Body* b) {
+    if (!b || b->config.trigger) return;
     float t;
     btVector3 n;
     if (segment_hits(*b, from, delta, 0, fraction, t, n) && (!nearest || t < fraction)) {
@@ -54,7 +52,13 @@ PhysicsWorldImpl::Body* PhysicsWorldImpl::nearest_solid(const btVector3& from, c
       fraction = t;
       normal = n;
     }
+  };
+  for (const Candidate& c : candidates) {
+    if (c.enter > fraction) break;  // every later candidate starts beyond the nearest hit
+    consider(body_of(c.object));
   }
+  // Bullets are not in the broadphase; one that is not a trigger still stops a ray.
+  for (Body* b : bullets) consider(b);
   return nearest;
 }
 
@@ -63,7 +67,7 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance, RayH
   if (dir == Vec3{} || !(max_distance > 0)) return false;
   float reach = std::min(max_distance, kLongestRay);
   PhysicsWorldImpl& m = *impl_;
-  m.sync(false);  // nodes may have moved since the last step
+  m.sync();  // nodes may have moved since the last step
   btScalar fraction;
   btVector3 normal;
   const PhysicsWorldImpl::Body* b = m.nearest_solid(to_bt(origin), to_bt(origin + dir * reach), fraction, normal);
