@@ -580,6 +580,32 @@ TEST_F(CoreTest, ComponentAddedDuringUpdateStartsNextFrame) {
   EXPECT_EQ(g_events, (std::vector<std::string>{"Child:start", "Child:update", "Maker:update"}));
 }
 
+// A start step that makes another like itself, for ever: the frame still ends, after 64
+// passes, with one warning saying what to look for; the chain goes on at the next frame.
+TEST_F(CoreTest, EndlessChainOfStartsStopsAfter64PassesWithAWarning) {
+  std::function<void(Probe&)> breed;
+  breed = [&](Probe&) { make("Next")->add<Probe>().start_hook = breed; };
+  probe("First").start_hook = breed;
+  auto starts = [] {
+    return std::count_if(g_events.begin(), g_events.end(),
+                         [](const std::string& ev) { return ev.ends_with(":start"); });
+  };
+  testing::internal::CaptureStderr();
+  e.frame();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(starts(), 64);
+  EXPECT_NE(said.find("after 64 passes"), std::string::npos) << said;
+  EXPECT_NE(said.find("start step that switches on or makes"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  g_events.clear();
+  testing::internal::CaptureStderr();
+  e.frame();
+  testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(g_events.empty());
+  EXPECT_EQ(g_events.front(), "Next:start") << "the one made by the last pass starts first";
+  EXPECT_EQ(starts(), 64);
+}
+
 TEST_F(CoreTest, GetFindsComponentsByTypeIncludingDerived) {
   ObjectRef o = make("O");
   EarlyProbe& early = o->add<EarlyProbe>();

@@ -42,6 +42,7 @@ class EnemyHealth : public eng::Component {
     // with the slot's health used up by the last one.
     currentHealth = kSlot.start_health;
     animator = object().template get_ref<eng::Animator>();
+    if (eng::Animator* a = animator.get()) isDead_ = a->parameter("isDead");
     if constexpr (kWave) invoke("Play", slots::kWavePlayAfter);
   }
 
@@ -50,7 +51,7 @@ class EnemyHealth : public eng::Component {
     if (currentHealth > 0 || value) return;
     value = true;
     if (GameManager* gm = GameManager::ins.get()) --gm->enemycounter;
-    if (eng::Animator* a = animator.get()) a->set_bool("isDead", true);
+    if (eng::Animator* a = animator.get()) a->set_bool(isDead_, true);
     invoke("WaitforTime", 3);
   }
 
@@ -93,6 +94,7 @@ class EnemyHealth : public eng::Component {
     actors::hide_wave_panel();
   }
   bool offPending_ = false;
+  eng::AnimatorParameter isDead_;  // of `animator`, looked up on start
 };
 
 // The members, each its own class with its own statics, in slot order.

@@ -333,17 +333,10 @@ const AnimatorController* Animator::bind() {
   return bound_.get();
 }
 
-int Animator::parameter_index(std::string_view name, const char* use) const {
+AnimatorParameter Animator::find_parameter(std::string_view name, const char* use) const {
   const AnimatorController* c = used();
-  for (const KnownName& k : known_)
-    if (k.controller == c && c && k.text == name.data() && k.size == name.size() &&
-        static_cast<size_t>(k.index) < c->parameters.size() && std::string_view(c->parameters[k.index].name) == name)
-      return k.index;
-  int i = c ? c->parameter(name) : -1;
-  if (i >= 0) {
-    known_[next_known_++ % std::size(known_)] = {c, name.data(), name.size(), i};
-    return i;
-  }
+  const int i = c ? c->parameter(name) : -1;
+  if (i >= 0) return {c, i};
   if (std::find(warned_.begin(), warned_.end(), name) == warned_.end()) {
     warned_.emplace_back(name);
     const Object* o = object_ref().get();
@@ -351,20 +344,32 @@ int Animator::parameter_index(std::string_view name, const char* use) const {
          (c ? "controller " + c->source + " has no parameter '" : std::string("no controller, so no parameter '")) +
          std::string(name) + "'; " + use);
   }
-  return -1;
+  return {};
+}
+
+AnimatorParameter Animator::parameter(std::string_view name) const {
+  return find_parameter(name, "setting it does nothing, reading it gives false");
+}
+
+void Animator::set_bool(AnimatorParameter p, bool value) {
+  bind();
+  if (!p || p.controller != bound_.get() || params_[p.index] == value) return;
+  params_[p.index] = value;
+  settled_ = false;
+}
+
+bool Animator::get_bool(AnimatorParameter p) const {
+  const AnimatorController* c = used();
+  if (!p || p.controller != c) return false;
+  return bound_ ? params_[p.index] : c->parameters[p.index].initial;
 }
 
 void Animator::set_bool(std::string_view name, bool value) {
   bind();
-  int i = parameter_index(name, "nothing set");
-  if (i >= 0) params_[i] = value;
+  set_bool(find_parameter(name, "nothing set"), value);
 }
 
-bool Animator::get_bool(std::string_view name) const {
-  int i = parameter_index(name, "read as false");
-  if (i < 0) return false;
-  return bound_ ? params_[i] : used()->parameters[i].initial;
-}
+bool Animator::get_bool(std::string_view name) const { return get_bool(find_parameter(name, "read as false")); }
 
 bool Animator::has_parameter(std::string_view name) const {
   const AnimatorController* c = used();
@@ -378,7 +383,7 @@ const std::string& Animator::current_state_name() const {
 
 void Animator::evaluate() {
   const AnimatorController* c = bind();
-  if (!c) return;
+  if (!c || settled_) return;
   if (state_ < 0) {
     enter(c->default_state);
     return;
@@ -390,6 +395,7 @@ void Animator::evaluate() {
     if (t.to != state_ && holds(t)) return enter(t.to);
   for (const auto& t : c->states[state_].out)
     if (holds(t)) return enter(t.to);
+  settled_ = true;
 }
 
 void Animator::enter(int s) {
@@ -397,6 +403,7 @@ void Animator::enter(int s) {
   const ControllerRef controller_held = bound_;
   const std::shared_ptr<bool> alive_held = alive_token_;
   state_ = s;
+  settled_ = false;  // the new state's transitions are looked at next frame
   entered_at_ = engine().time();
   const AnimatorStateInfo info{controller_held->states[s].name, s, entered_at_};
   for (size_t i = 0;; ++i) {

@@ -15,8 +15,11 @@ namespace {
 constexpr double kDueSlack = 1e-9;
 constexpr double kDueSlackOfStep = 1e-3;
 // New components up to this many are placed one by one in the start list; more (a scene
-// load) are appended and sorted together.
+// load) are merged in at once.
 constexpr size_t kPlacedOneByOne = 16;
+// Start passes in one frame before the rest wait for the next: a start step that keeps
+// switching on components which switch on more must not hold the frame for ever.
+constexpr int kMaxStartPasses = 64;
 
 // The live engines, by the low byte of their ids; the rest of an id counts the engines that
 // have had its place, so a reference into an ended engine never resolves in a later one.
@@ -140,11 +143,11 @@ void Engine::destroy_recursive(Object& o) {
   if (s.gen == 0) s.gen = 1;
   dead_objects_.push_back(std::move(s.obj));
   --live_objects_;
-  lists_dirty_ = true;
+  have_dead_ = true;
 }
 
 void Engine::free_dead() {
-  if (!lists_dirty_) return;
+  if (!have_dead_) return;
   auto dead = [](Component* c) { return c->dead_; };
   std::erase_if(new_components_, dead);
   std::erase_if(unstarted_, [](const Unstarted& u) { return u.c->dead_; });
@@ -152,7 +155,7 @@ void Engine::free_dead() {
   std::erase_if(changed_, [](const Object* o) { return o->dead_; });
   for (auto& o : dead_objects_) free_slots_.push_back(o->self_.index);
   dead_objects_.clear();
-  lists_dirty_ = false;
+  have_dead_ = false;
 }
 
 void Engine::clear_changed_nodes() {
@@ -244,7 +247,7 @@ Component* Engine::find_first(const TypeInfo& t) const {
 void Engine::component_added(Component& c) {
   c.seq_ = next_component_seq_++;
   new_components_.push_back(&c);
-  start_dirty_ = true;
+  may_start_more_ = true;
 }
 
 // --- Time -----------------------------------------------------------------------------
@@ -348,47 +351,85 @@ namespace {
 bool order_less(const Component* a, const Component* b);
 }
 
+void Engine::start(Component& c) {
+  c.started_ = true;
+  if (c.type().has_update) updating_.insert(std::upper_bound(updating_.begin(), updating_.end(), &c, order_less), &c);
+  c.on_start();
+}
+
+void Engine::file_unstarted(std::vector<Unstarted>& list) {
+  auto before = [](const Unstarted& x, const Unstarted& y) { return order_less(x.c, y.c); };
+  if (list.size() > kPlacedOneByOne) {
+    const auto middle = unstarted_.insert(unstarted_.end(), list.begin(), list.end());
+    std::inplace_merge(unstarted_.begin(), middle, unstarted_.end(), before);
+  } else {
+    for (const Unstarted& u : list)
+      unstarted_.insert(std::upper_bound(unstarted_.begin(), unstarted_.end(), u, before), u);
+  }
+  list.clear();
+}
+
+bool Engine::start_filed_from(size_t i) {
+  bool any = false;
+  for (; i < unstarted_.size(); ++i) {
+    Component* c = unstarted_[i].c;
+    if (c->dead_ || c->started_ || !c->is_active_and_enabled()) continue;
+    start(*c);
+    any = true;
+  }
+  if (any) std::erase_if(unstarted_, [](const Unstarted& u) { return u.c->started_ || u.c->dead_; });
+  return any;
+}
+
 void Engine::run_start() {
   // A component enabled during this step (a level group switched on by a start-up, say)
-  // starts in this same frame: keep passing until a pass starts nothing.
-  // Only a new component, an activation or an enable can make one startable: in the steady
-  // state of a level the thousands of components of inactive level groups are not looked at.
-  for (int pass = 0; pass < 64 && start_dirty_; ++pass) {
-    start_dirty_ = false;
-    auto before = [](const Unstarted& x, const Unstarted& y) { return order_less(x.c, y.c); };
-    if (new_components_.size() > kPlacedOneByOne) {
-      for (Component* c : new_components_) unstarted_.push_back({c, c->seq_});
-      new_components_.clear();
-      std::stable_sort(unstarted_.begin(), unstarted_.end(), before);
-    } else {
-      // A few (a spawned bullet) go straight to their places: re-sorting the thousands of
-      // components of a level's inactive groups at every spawn took a buffer and a sort.
-      // The order is total (creation order breaks ties), so the list comes out the same.
-      for (Component* c : new_components_) {
-        const Unstarted u{c, c->seq_};
-        unstarted_.insert(std::upper_bound(unstarted_.begin(), unstarted_.end(), u, before), u);
-      }
-      new_components_.clear();
+  // starts in this same frame: keep passing until a pass starts nothing. Only a new
+  // component, an activation or an enable can make one startable, so a pass looks at the new
+  // ones alone unless something was switched on, enabled or moved since the last: in the
+  // steady state of a level the thousands of components of inactive groups are not read.
+  auto before = [](const Unstarted& x, const Unstarted& y) { return order_less(x.c, y.c); };
+  for (int pass = 0; may_start_more_; ++pass) {
+    if (pass == kMaxStartPasses) {
+      warn("engine: start steps were still making or switching on components after " + std::to_string(kMaxStartPasses) +
+           " passes in one frame; the rest start next frame (look for a start step that switches on or "
+           "makes a component whose start step does the same again)");
+      break;
     }
-    // Without a switch or an enable since the last look, those looked at are as they were.
-    // One during this pass (a start-up switching a group on) opens the rest of it to all.
-    const bool full = std::exchange(activation_dirty_, false);
-    const uint64_t from = full ? 0 : looked_at_before_;
-    looked_at_before_ = next_component_seq_;
+    may_start_more_ = false;
+    for (Component* c : new_components_) fresh_.push_back({c, c->seq_});
+    new_components_.clear();
+    std::sort(fresh_.begin(), fresh_.end(), before);
     bool any = false;
-    for (size_t i = 0; i < unstarted_.size(); ++i) {
-      if (unstarted_[i].seq < from && !activation_dirty_) continue;
-      Component* c = unstarted_[i].c;
-      if (c->dead_ || c->started_ || !c->is_active_and_enabled()) continue;
-      c->started_ = true;
-      any = true;
-      if (c->type().has_update)
-        updating_.insert(std::upper_bound(updating_.begin(), updating_.end(), c, order_less), c);
-      c->on_start();
+    if (std::exchange(activation_changed_, false)) {
+      // Anything may have become startable: every unstarted component, in order.
+      file_unstarted(fresh_);
+      any = start_filed_from(0);
+    } else {
+      for (size_t k = 0; k < fresh_.size(); ++k) {
+        Component* c = fresh_[k].c;
+        if (c->dead_) continue;
+        if (!c->is_active_and_enabled()) {
+          deferred_.push_back(fresh_[k]);
+          continue;
+        }
+        start(*c);
+        any = true;
+        if (!activation_changed_) continue;
+        // A start step switched something on: from here on in the order, the unstarted
+        // components made before are candidates too.
+        const Unstarted at = fresh_[k];
+        fresh_.erase(fresh_.begin(), fresh_.begin() + static_cast<std::ptrdiff_t>(k + 1));
+        file_unstarted(fresh_);
+        file_unstarted(deferred_);
+        start_filed_from(static_cast<size_t>(std::upper_bound(unstarted_.begin(), unstarted_.end(), at, before) -
+                                             unstarted_.begin()));
+        break;
+      }
+      fresh_.clear();
+      file_unstarted(deferred_);
     }
-    if (any) std::erase_if(unstarted_, [](const Unstarted& u) { return u.c->started_ || u.c->dead_; });
     if (!any && new_components_.empty()) break;
-    start_dirty_ = true;  // a start step may have enabled more; look once again
+    may_start_more_ = true;  // a start step may have enabled more; look once again
   }
 }
 

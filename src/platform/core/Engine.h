@@ -157,10 +157,15 @@ class Engine {
     o.listed_ = true;
     changed_.push_back(&o);
   }
-  void activation_changed() { start_dirty_ = activation_dirty_ = true; }
+  void activation_changed() { may_start_more_ = activation_changed_ = true; }
 
  private:
   friend class Object;
+  // A component not started yet, with its creation number beside it.
+  struct Unstarted {
+    Component* c;
+    uint64_t seq;
+  };
   struct Slot {
     std::unique_ptr<Object> obj;
     uint32_t gen = 1;
@@ -184,6 +189,11 @@ class Engine {
   void free_dead();
   void run_load();
   void run_start();
+  void start(Component& c);
+  // Puts `list` (in order) into unstarted_, in its places, and empties it.
+  void file_unstarted(std::vector<Unstarted>& list);
+  // Starts every startable component of unstarted_ from position i on, in order; whether any.
+  bool start_filed_from(size_t i);
   void run_update();
   void run_timers(std::vector<Timer>& heap);
   void push_timer(std::vector<Timer>& heap, Timer t);
@@ -202,21 +212,16 @@ class Engine {
   std::unordered_map<std::string, std::vector<ObjectRef>, TagHash, std::equal_to<>> tagged_;
 
   uint64_t next_component_seq_ = 1;
-  std::vector<Component*> new_components_;
-  // Not started yet, in execution order, each with its creation number beside it: a pass
-  // after a spawn looks at the new ones only, without reading the thousands of others.
-  struct Unstarted {
-    Component* c;
-    uint64_t seq;
-  };
-  std::vector<Unstarted> unstarted_;
+  std::vector<Component*> new_components_;  // added since the last start pass took them
+  std::vector<Unstarted> unstarted_;        // looked at by a start pass, and not startable then
+  std::vector<Unstarted> fresh_;            // a start pass's new components, in order
+  std::vector<Unstarted> deferred_;         // of those, the ones it could not start
   std::vector<Component*> updating_;
-  bool lists_dirty_ = false;
-  bool start_dirty_ = true;  // something may have become startable since the last start step
-  // Something was switched on, enabled or moved to another parent since the last full pass:
-  // only then can a component looked at before have become startable.
-  bool activation_dirty_ = true;
-  uint64_t looked_at_before_ = 0;  // every unstarted component made before this number was looked at since
+  bool have_dead_ = false;      // destroyed objects wait to be freed and taken off the lists
+  bool may_start_more_ = true;  // something may have become startable since the last start pass
+  // Something was switched on, enabled or moved to another parent since the last start pass
+  // began: only then can a component in `unstarted_` have become startable.
+  bool activation_changed_ = true;
 
   double clock_ = 0;
   float dt_ = 1.0f / 60.0f;

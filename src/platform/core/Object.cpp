@@ -182,7 +182,7 @@ Component& Object::add(const TypeInfo& t) {
   c->engine_ = engine_;
   c->type_ = &t;
   Component& ref = *c;
-  // Room for a few at once: a spawned bullet's three took three allocations, one per growth.
+  // Room for a few at once: a spawned bullet has three.
   if (components_.capacity() == 0) components_.reserve(4);
   components_.push_back(std::move(c));
   if (t.mirrors_node) {

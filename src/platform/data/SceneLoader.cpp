@@ -97,8 +97,8 @@ class Builder final : public LoadContext {
   [[noreturn]] static void fail(std::string msg) { throw LoadError{std::move(msg)}; }
 
   // The field being read, for the message of a reference that cannot be resolved later. Kept
-  // as its pieces and joined only when a reference is deferred: a spawned bullet's fields are
-  // numbers, and every spawn used to build this text for each of them.
+  // as its pieces and joined only when a reference is deferred: most fields (all of a spawned
+  // bullet's) are numbers, which never need it.
   struct FieldPlace {
     const std::string* file = nullptr;
     const std::string* object = nullptr;
