@@ -351,13 +351,6 @@ AnimatorParameter Animator::parameter(std::string_view name) const {
   return find_parameter(name, "setting it does nothing, reading it gives false");
 }
 
-void Animator::set_bool(AnimatorParameter p, bool value) {
-  bind();
-  if (!p || p.controller != bound_.get() || params_[p.index] == value) return;
-  params_[p.index] = value;
-  settled_ = false;
-}
-
 bool Animator::get_bool(AnimatorParameter p) const {
   const AnimatorController* c = used();
   if (!p || p.controller != c) return false;

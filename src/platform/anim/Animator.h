@@ -154,5 +154,12 @@ class AnimationWorld : public FrameSystem {
 
 }  // namespace eng
 
+inline void eng::Animator::set_bool(AnimatorParameter p, bool value) {
+  if (!bound_) bind();
+  if (!p || p.controller != bound_.get() || params_[p.index] == value) return;
+  params_[p.index] = value;
+  settled_ = false;
+}
+
 #define ENG_STATE_HOOK(T) \
   static const ::eng::StateHookRegistrar<T> eng_state_hook_##T { #T }

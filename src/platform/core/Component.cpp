@@ -29,8 +29,6 @@ void Component::note_fields_changed() {
 
 ObjectRef Component::object_ref() const { return object_ ? object_->ref() : ObjectRef{}; }
 
-bool Component::is_active_and_enabled() const { return enabled && !dead_ && object_ && object_->active_in_hierarchy(); }
-
 void Component::invoke(std::string_view op, double seconds, Arg arg) {
   const OpInfo* info = type_->op(op);
   if (!info) {

@@ -48,7 +48,7 @@ class Component : public pool::Pooled {
   bool started() const { return started_; }
   uint64_t creation_seq() const { return seq_; }
   // Enabled, on an object that is active in the hierarchy.
-  bool is_active_and_enabled() const;
+  bool is_active_and_enabled() const;  // inline in core/Object.h
 
   // Hooks the engine calls. Named so they cannot clash with the game's own operation names.
   // on_attach runs once the component is on its object, before anything else: the engine's own

@@ -23,7 +23,7 @@ constexpr int kMaxStartPasses = 64;
 
 // The live engines, by the low byte of their ids; the rest of an id counts the engines that
 // have had its place, so a reference into an ended engine never resolves in a later one.
-constexpr uint32_t kPlaces = 256;
+constexpr uint32_t kPlaces = ref_detail::kWorlds;
 struct Place {
   Engine* engine = nullptr;
   uint32_t uses = 0;
@@ -45,23 +45,26 @@ Engine::Engine() {
     std::abort();
   }
   slots_.emplace_back();  // index 0 stays null
+  publish_slots();
+}
+
+void Engine::publish_slots() {
+  ref_detail::World& w = ref_detail::worlds[id_ & (kPlaces - 1)];
+  w.id = id_;
+  w.count = static_cast<uint32_t>(slots_.size());
+  w.slots = slots_.data();
 }
 
 Engine::~Engine() {
   end_scene();  // while the systems that hold the scene's state still exist
   for (int p = static_cast<int>(Phase::Count); p-- > 0;) end_system(static_cast<Phase>(p));
   g_places[id_ & (kPlaces - 1)].engine = nullptr;
+  ref_detail::worlds[id_ & (kPlaces - 1)] = {};
 }
 
 Engine* Engine::with_id(uint32_t id) {
   Engine* e = g_places[id & (kPlaces - 1)].engine;
   return e && e->id_ == id ? e : nullptr;
-}
-
-Object* ObjectRef::get() const {
-  if (index == 0) return nullptr;
-  const Engine* e = Engine::with_id(world);
-  return e ? e->resolve(*this) : nullptr;
 }
 
 // --- Systems --------------------------------------------------------------------------
@@ -95,21 +98,22 @@ ObjectRef Engine::create_object(std::string name, ObjectRef parent) {
   } else {
     index = static_cast<uint32_t>(slots_.size());
     slots_.emplace_back();
+    publish_slots();
   }
-  Slot& s = slots_[index];
-  s.obj = std::make_unique<Object>();
-  s.obj->name_ = std::move(name);
-  s.obj->engine_ = this;
-  s.obj->self_ = ObjectRef{index, s.gen, id_};
+  ref_detail::Slot& s = slots_[index];
+  Object& o = *(s.object = new Object());
+  o.name_ = std::move(name);
+  o.engine_ = this;
+  o.self_ = ObjectRef{index, s.gen, id_};
   ++live_objects_;
-  ObjectRef ref = s.obj->self_;
+  ObjectRef ref = o.self_;
   if (Object* p = resolve(parent)) {
-    s.obj->parent_ = parent;
+    o.parent_ = parent;
     p->children_.push_back(ref);
   } else {
     roots_.push_back(ref);
   }
-  s.obj->touch_tree();
+  o.touch_tree();
   return ref;
 }
 
@@ -138,10 +142,10 @@ void Engine::destroy_recursive(Object& o) {
   o.dead_ = true;
   list_changed(o);
   o.cached_ = 0;  // a dead object reads as it always has: inactive, and placed by its own node
-  Slot& s = slots_[o.self_.index];
+  ref_detail::Slot& s = slots_[o.self_.index];
   ++s.gen;  // every reference to it reads empty from now on
   if (s.gen == 0) s.gen = 1;
-  dead_objects_.push_back(std::move(s.obj));
+  dead_objects_.emplace_back(std::exchange(s.object, nullptr));
   --live_objects_;
   have_dead_ = true;
 }
@@ -185,17 +189,25 @@ void Engine::for_each_object(const std::function<bool(Object&)>& fn) const {
   }
 }
 
+const std::vector<ObjectRef>* Engine::tag_list(std::string_view tag) const {
+  // The same tag asked again (every enemy gun looks for the player every frame) skips the hash.
+  if (last_tagged_ && tag == last_tag_) return last_tagged_;
+  auto it = tagged_.find(tag);
+  if (it == tagged_.end()) return nullptr;
+  last_tag_.assign(tag);
+  return last_tagged_ = &it->second;  // entries are never erased, so the list stays where it is
+}
+
 const std::vector<ObjectRef>& Engine::tagged(std::string_view tag) const {
   static const std::vector<ObjectRef> none;
-  auto it = tagged_.find(tag);
-  return it == tagged_.end() ? none : it->second;
+  const std::vector<ObjectRef>* list = tag_list(tag);
+  return list ? *list : none;
 }
 
 ObjectRef Engine::find_with_tag(std::string_view tag) const {
-  auto it = tagged_.find(tag);
-  if (it == tagged_.end()) return {};
-  for (ObjectRef r : it->second)
-    if (Object* o = resolve(r); o && o->active_in_hierarchy()) return r;
+  if (const std::vector<ObjectRef>* list = tag_list(tag))
+    for (ObjectRef r : *list)
+      if (Object* o = resolve(r); o && o->active_in_hierarchy()) return r;
   return {};
 }
 

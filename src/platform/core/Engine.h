@@ -166,10 +166,6 @@ class Engine {
     Component* c;
     uint64_t seq;
   };
-  struct Slot {
-    std::unique_ptr<Object> obj;
-    uint32_t gen = 1;
-  };
   struct Timer {
     double due;
     uint64_t seq;
@@ -198,7 +194,8 @@ class Engine {
   void run_timers(std::vector<Timer>& heap);
   void push_timer(std::vector<Timer>& heap, Timer t);
 
-  std::vector<Slot> slots_;
+  std::vector<ref_detail::Slot> slots_;  // owns the live objects; read by references too
+  void publish_slots();
   std::vector<uint32_t> free_slots_;
   std::vector<std::unique_ptr<Object>> dead_objects_;
   std::vector<ObjectRef> roots_;
@@ -210,6 +207,9 @@ class Engine {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   std::unordered_map<std::string, std::vector<ObjectRef>, TagHash, std::equal_to<>> tagged_;
+  const std::vector<ObjectRef>* tag_list(std::string_view tag) const;
+  mutable std::string last_tag_;
+  mutable const std::vector<ObjectRef>* last_tagged_ = nullptr;
 
   uint64_t next_component_seq_ = 1;
   std::vector<Component*> new_components_;  // added since the last start pass took them
@@ -250,9 +250,9 @@ class Engine {
 };
 
 inline Object* Engine::resolve(ObjectRef r) const {
-  if (r.world != id_ || r.index == 0 || r.index >= slots_.size()) return nullptr;
-  const Slot& s = slots_[r.index];
-  return s.gen == r.gen ? s.obj.get() : nullptr;
+  if (r.world != id_ || r.index >= slots_.size()) return nullptr;
+  const ref_detail::Slot& s = slots_[r.index];
+  return s.gen == r.gen ? s.object : nullptr;
 }
 
 }  // namespace eng

@@ -41,47 +41,26 @@ void Object::set_active(bool a) {
   engine_->activation_changed();
 }
 
-bool Object::active_in_hierarchy() const {
-  if (!(cached_ & kActiveCached)) {
-    const Object* p = engine_->resolve(parent_);
-    active_in_ = active_ && !dead_ && (!p || p->active_in_hierarchy());
-    cached_ |= kActiveCached;
-  }
+bool Object::find_active_in_hierarchy() const {
+  const Object* p = engine_->resolve(parent_);
+  active_in_ = active_ && !dead_ && (!p || p->active_in_hierarchy());
+  cached_ |= kActiveCached;
   return active_in_;
 }
 
-// Position and rotation in one walk up: position() on its own asked each ancestor for both,
-// and each of those asked its own ancestors again. The same arithmetic, so the same values.
-void Object::world_pose(Vec3& position, Quat& rotation) const {
-  if (!(cached_ & kPoseCached)) {
-    if (const Object* p = engine_->resolve(parent_)) {
-      Vec3 pp;
-      Quat pr;
-      p->world_pose(pp, pr);
-      world_pos_ = pp + pr * local_pos_;
-      world_rot_ = pr * local_rot_;
-    } else {
-      world_pos_ = local_pos_;
-      world_rot_ = local_rot_;
-    }
-    cached_ |= kPoseCached;
+// Position and rotation in one walk up, the same arithmetic as composing them one by one.
+void Object::cache_world_pose() const {
+  if (const Object* p = engine_->resolve(parent_)) {
+    Vec3 pp;
+    Quat pr;
+    p->world_pose(pp, pr);
+    world_pos_ = pp + pr * local_pos_;
+    world_rot_ = pr * local_rot_;
+  } else {
+    world_pos_ = local_pos_;
+    world_rot_ = local_rot_;
   }
-  position = world_pos_;
-  rotation = world_rot_;
-}
-
-Vec3 Object::position() const {
-  Vec3 p;
-  Quat r;
-  world_pose(p, r);
-  return p;
-}
-
-Quat Object::rotation() const {
-  Vec3 p;
-  Quat r;
-  world_pose(p, r);
-  return r;
+  cached_ |= kPoseCached;
 }
 
 void Object::set_position(Vec3 w) {
@@ -107,17 +86,22 @@ void Object::look_at(Vec3 target, Vec3 world_up) {
   Vec3 pp;
   Quat pr;
   if (p) p->world_pose(pp, pr);
-  Vec3 d = target - (p ? pp + pr * local_pos_ : local_pos_);
-  if (dot(d, d) < 1e-12f) return;
   // Compared bit for bit, so a -0 or a NaN never takes another input's answer.
-  auto same = [](const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; };
+  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
   LookMemo* m = look_memo_.get();
-  if (!m || !same(m->direction, d) || !same(m->up, world_up)) {
-    if (!m) m = (look_memo_ = std::make_unique<LookMemo>()).get();
-    *m = {d, world_up, Quat::look_rotation(d, world_up)};
+  if (m && m->has_parent == (p != nullptr) && same(m->target, target) && same(m->up, world_up) &&
+      same(m->parent_position, pp) && same(m->parent_rotation, pr) && same(m->local_position, local_pos_)) {
+    if (m->turns) set_local_rotation(m->rotation);
+    return;
   }
-  const Quat w = m->rotation;
-  set_local_rotation(p ? pr.inverse() * w : w);
+  if (!m) m = (look_memo_ = std::make_unique<LookMemo>()).get();
+  *m = {target, world_up, pp, local_pos_, pr, p != nullptr, false, {}};
+  const Vec3 d = target - (p ? pp + pr * local_pos_ : local_pos_);
+  if (dot(d, d) < 1e-12f) return;
+  const Quat w = Quat::look_rotation(d, world_up);
+  m->turns = true;
+  m->rotation = p ? pr.inverse() * w : w;
+  set_local_rotation(m->rotation);
 }
 
 void Object::translate_local(Vec3 delta) { set_local_position(local_pos_ + local_rot_ * delta); }

@@ -36,7 +36,7 @@ class Object : public pool::Pooled {
 
   bool active_self() const { return active_; }
   void set_active(bool a);
-  bool active_in_hierarchy() const;
+  bool active_in_hierarchy() const { return cached_ & kActiveCached ? active_in_ : find_active_in_hierarchy(); }
 
   // The node. Positions and rotations are in world space unless named local.
   Vec3 local_position() const { return local_pos_; }
@@ -52,8 +52,14 @@ class Object : public pool::Pooled {
     local_rot_ = q;
     node_changed(kPoseCached);
   }
-  Vec3 position() const;
-  Quat rotation() const;
+  Vec3 position() const {
+    if (!(cached_ & kPoseCached)) cache_world_pose();
+    return world_pos_;
+  }
+  Quat rotation() const {
+    if (!(cached_ & kPoseCached)) cache_world_pose();
+    return world_rot_;
+  }
   void set_position(Vec3 p);
   void set_rotation(Quat q);
   Vec3 forward() const { return rotation() * Vec3{0, 0, 1}; }
@@ -101,7 +107,13 @@ class Object : public pool::Pooled {
   friend class Engine;
   // Gives this object and its ancestors a new tree version.
   void touch_tree();
-  void world_pose(Vec3& position, Quat& rotation) const;
+  void world_pose(Vec3& position, Quat& rotation) const {
+    if (!(cached_ & kPoseCached)) cache_world_pose();
+    position = world_pos_;
+    rotation = world_rot_;
+  }
+  void cache_world_pose() const;
+  bool find_active_in_hierarchy() const;
   // The world pose and whether active in the hierarchy are cached once worked out, until this
   // object or one above it changes: enemies aim, walk and update every frame from deep in
   // their levels. Cached for an object means cached for its parent too, so a change stops
@@ -130,15 +142,21 @@ class Object : public pool::Pooled {
   mutable bool active_in_ = false;
   mutable Vec3 world_pos_;
   mutable Quat world_rot_;
-  // The last look_at's direction and up and the world rotation they gave: enemies turn to a
-  // player who mostly stands still, and the same inputs give the same bits.
+  // The last look_at's inputs and the local rotation they gave: enemies turn to a player who
+  // mostly stands still, every frame, and the same inputs give the same bits.
   struct LookMemo {
-    Vec3 direction;
-    Vec3 up;
+    Vec3 target, up, parent_position, local_position;
+    Quat parent_rotation;
+    bool has_parent = false;
+    bool turns = false;  // false: the target was on its position, nothing was turned
     Quat rotation;
   };
   std::unique_ptr<LookMemo> look_memo_;
 };
+
+inline bool Component::is_active_and_enabled() const {
+  return enabled && !dead_ && object_ && object_->active_in_hierarchy();
+}
 
 template <class T>
 T& Object::add() {

@@ -22,6 +22,30 @@ struct ObjectRef {
   bool operator==(const ObjectRef&) const = default;
 };
 
+// What a reference reads to resolve itself, kept by each engine (core/Engine.cpp): every
+// reference read in a frame goes through here, so it is inline and takes no call.
+namespace ref_detail {
+struct Slot {
+  Object* object = nullptr;
+  uint32_t gen = 1;
+};
+// The live engines by the low byte of their ids: an engine's id and its slots.
+struct World {
+  uint32_t id = 0;
+  uint32_t count = 0;
+  const Slot* slots = nullptr;
+};
+inline constexpr uint32_t kWorlds = 256;
+inline World worlds[kWorlds];
+}  // namespace ref_detail
+
+inline Object* ObjectRef::get() const {
+  const ref_detail::World& w = ref_detail::worlds[world & (ref_detail::kWorlds - 1)];
+  if (w.id != world || index >= w.count) return nullptr;  // a null reference's world is 0, never an id
+  const ref_detail::Slot& s = w.slots[index];
+  return s.gen == gen ? s.object : nullptr;
+}
+
 // A component lives exactly as long as its object, so the object's generation guards it.
 template <class T>
 struct ComponentRef {

@@ -223,13 +223,23 @@ struct PhysicsWorldImpl {
   void find_enters();
   void deliver();
 
+  // Bullet's world with its refresh of bounds narrowed to the bodies the solver moves: the
+  // sync refreshes those of every body it moves, and the others do not move.
+  struct DynamicsWorld : btDiscreteDynamicsWorld {
+    PhysicsWorldImpl* impl;
+    DynamicsWorld(PhysicsWorldImpl* i, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
+                  btCollisionConfiguration* c)
+        : btDiscreteDynamicsWorld(d, b, s, c), impl(i) {}
+    void updateAabbs() override;
+  };
+
   Engine& engine;
   PairFilter filter;  // before the world, which points at it
   btDefaultCollisionConfiguration config;
   Dispatcher dispatcher{&config, this};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  DynamicsWorld world{this, &dispatcher, &broadphase, &solver, &config};
 
   std::vector<Collider*> waiting;  // see wait()
   std::vector<Body*> bodies;       // every body this world made

@@ -417,6 +417,14 @@ void PhysicsWorldImpl::sync() {
   engine.clear_changed_nodes();
 }
 
+void PhysicsWorldImpl::DynamicsWorld::updateAabbs() {
+  // Of our objects only these are ever active (static and node-moved ones sleep for good).
+  for (Body* b : impl->dynamic)
+    if (b->rigid->isActive()) updateSingleAabb(b->rigid);
+  for (Body* b : impl->kinematic)
+    if (!b->ray_swept && b->rigid->isActive()) updateSingleAabb(b->rigid);
+}
+
 void PhysicsWorldImpl::substep(btScalar h) {
   // Once more after the last dynamic body has gone: the step drops the contacts Bullet
   // predicted for fast bodies, which still name it.
