@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -880,6 +881,65 @@ TEST_F(PhysicsTest, SweptBulletLyingStillIsMetByWhatMovesOntoIt) {
   EXPECT_EQ(bullet_probe.seen[0].tag, "crate");
   ASSERT_EQ(crate_probe.seen.size(), 1u);
   EXPECT_EQ(crate_probe.seen[0].tag, "bullet");
+}
+
+// --- Huge time scales --------------------------------------------------------------------
+
+TEST(PhysicsSubsteps, OnePerSixtiethOfASecondAtMostEightAndNeverOverflowing) {
+  const double huge = std::numeric_limits<double>::max();
+  struct Case {
+    double game_dt;
+    int substeps;
+  } cases[] = {
+      {0, 0},
+      {-1, 0},
+      {std::nan(""), 0},
+      {1.0 / 60, 1},
+      {1.0 / 50, 2},
+      {1.0 / 30, 2},
+      {0.1, 6},
+      {8.0 / 60, 8},
+      {0.2, 8},
+      {1e7 / 60, 8},
+      {3e9 / 60, 8},
+      {3.4e38, 8},
+      {huge, 8},
+      {std::numeric_limits<double>::infinity(), 8},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eng::substeps_for(c.game_dt), c.substeps) << c.game_dt;
+}
+
+// `set timescale 10000000` then `frames 1` once took seconds: one sub-step per 1/60 s of
+// scaled time. The frame now takes eight larger ones, keeps the clock, and a bullet crossing
+// the player within it is still caught.
+TEST_F(PhysicsTest, AHugeTimeScaleTakesEightLargerSubstepsAndKeepsTheWholeTime) {
+  auto& player = make("Player", {0, 0, 0}, "Player")->add<eng::CapsuleCollider>();
+  auto& player_probe = player.object().add<PhysProbe>();
+  auto& bullet = sphere("Bullet", {-5, 0, 0}, 0.05f, "bullet");
+  bullet.swept = true;
+  bullet.object().add<PhysMover>().velocity = {1e-4f, 0, 0};  // 16.7 units in the long frame
+  e.frame();
+  std::ostringstream out, err;
+  eng::automation::Runner runner(e, out);
+  ASSERT_EQ(runner.run_text("set timescale 10000000\nframes 1\n", err), eng::automation::Runner::kDone) << err.str();
+  EXPECT_EQ(w.last_substeps(), eng::kMaxSubsteps);
+  const double frame = static_cast<double>(e.frame_time());
+  EXPECT_DOUBLE_EQ(e.time(), frame + frame * 1e7);
+  EXPECT_GT(bullet.object().position().x, 5) << "it moved through the player in that one frame";
+  EXPECT_EQ(player_probe.seen.size(), 1u);
+  EXPECT_EQ(runner.run_text("set timescale 1\nframes 1\n", err), eng::automation::Runner::kDone);
+  EXPECT_EQ(w.last_substeps(), 1);
+  // A scale that no float holds is refused like any bad value; the largest float is kept.
+  EXPECT_EQ(runner.run_text("set timescale 1e300\n", err), eng::automation::Runner::kBadLine);
+  EXPECT_NE(err.str().find("is not a time scale"), std::string::npos) << err.str();
+  for (float s : {std::numeric_limits<float>::infinity(), std::nanf(""), -3.0f}) {
+    e.set_time_scale(s);
+    EXPECT_TRUE(std::isfinite(e.time_scale()) && e.time_scale() >= 0) << s;
+  }
+  e.set_time_scale(std::numeric_limits<float>::max());
+  e.frame();
+  EXPECT_EQ(w.last_substeps(), eng::kMaxSubsteps);
+  EXPECT_TRUE(std::isfinite(e.time()));
 }
 
 // --- Lifetime and teardown ---------------------------------------------------------------

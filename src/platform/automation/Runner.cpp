@@ -1,6 +1,7 @@
 #include "platform/automation/Runner.h"
 
 #include <cmath>
+#include <limits>
 
 #include "platform/core/Camera.h"
 #include "platform/core/Format.h"
@@ -232,7 +233,9 @@ std::string Runner::set(const Command& c) {
   const std::string& name = c.words[0];
   if (name == "timescale") {
     auto v = parse_number(value);
-    if (!v || *v < 0) return "'" + value + "' is not a time scale (a number from 0)";
+    // Beyond the float range it could not even be held.
+    if (!v || !(*v >= 0) || *v > std::numeric_limits<float>::max())
+      return "'" + value + "' is not a time scale (a number from 0)";
     e_.set_time_scale(static_cast<float>(*v));
     return "";
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/core/Log.h"
 #include "platform/core/Pool.h"
@@ -263,6 +264,8 @@ void Engine::component_added(Component& c) {
 }
 
 // --- Time -----------------------------------------------------------------------------
+
+void Engine::set_time_scale(float s) { time_scale_ = s > 0 ? std::min(s, std::numeric_limits<float>::max()) : 0; }
 
 void Engine::push_timer(std::vector<Timer>& heap, Timer t) {
   heap.push_back(std::move(t));

@@ -88,7 +88,9 @@ class Engine {
   void set_frame_time(float dt) { dt_ = dt; }
   float delta_time() const { return dt_ * time_scale_; }
   float time_scale() const { return time_scale_; }
-  void set_time_scale(float s) { time_scale_ = s < 0 ? 0 : s; }
+  // Below 0 (or not a number) is 0, beyond the largest float the largest: the frame's game
+  // time stays a number.
+  void set_time_scale(float s);
   uint64_t frame_count() const { return frame_count_; }
 
   void schedule_call(Component& c, const OpInfo& op, Arg arg, double delay);

@@ -249,6 +249,7 @@ struct PhysicsWorldImpl {
   std::vector<Body*> bullets;      // present and ray_swept
   std::vector<Body*> moved;        // those with `moved` set
   bool solver_ran = false;         // the last substep was Bullet's whole step (see substep)
+  int substeps = 0;                // the last step's
   std::vector<std::unique_ptr<SharedShape>> shapes;
   uint32_t next_id = 1;
 

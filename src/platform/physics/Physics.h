@@ -17,8 +17,9 @@
 // - Parts of one thing never touch each other: colliders of one object, of an object and one
 //   below it, or of sibling objects (an enemy's head and body), unless one is a dynamic body.
 //   Nor do two small swept spheres (radius up to 0.1: bullets).
-// - A frame longer than 1/60 s is stepped in equal parts of at most 1/60 s; touches are
-//   still reported once per frame, after the last part.
+// - A frame longer than 1/60 s of game time is stepped in equal parts of at most 1/60 s, and
+//   in no more than kMaxSubsteps parts: beyond that (a huge time scale) the parts grow, so no
+//   frame takes long. Touches are still reported once per frame, after the last part.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -138,6 +139,15 @@ Collider* nearest_collider_with_tag(const Engine& e, std::string_view tag, Vec3 
 // boxes as they are, spheres and capsules as the boxes around them. Appended to `out`.
 void static_boxes(const Engine& e, std::vector<OrientedBox>& out);
 
+// How many equal sub-steps a physics step of `game_dt` seconds of game time takes: one per
+// 1/60 s, at least one, at most kMaxSubsteps. The time beyond 8/60 s is not dropped: the
+// sub-steps grow to cover it, because the game's own logic has already moved its nodes,
+// timers and agents through all of it, and physics must stay on the same clock (kinematic
+// bodies' velocities and bullets' paths are taken over the whole frame anyway). 0 for no
+// step (no time passed, or not a number).
+inline constexpr int kMaxSubsteps = 8;
+int substeps_for(double game_dt);
+
 // Removes its object after `seconds` of game time (bullets, effects).
 class Lifetime : public Component {
  public:
@@ -166,6 +176,8 @@ class PhysicsWorld : public FrameSystem {
   bool raycast(Vec3 origin, Vec3 direction, float max_distance, RayHit& hit);
   // Colliders currently in the Bullet world (live, on active objects), for diagnostics.
   size_t body_count() const;
+  // Sub-steps the last step took (substeps_for its game time), for diagnostics.
+  int last_substeps() const;
 
  private:
   friend class Collider;

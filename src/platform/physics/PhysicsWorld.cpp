@@ -10,7 +10,7 @@ namespace {
 
 constexpr float kGravity = -9.81f;
 // Longer frames are split so a slow frame does not let bodies jump through each other.
-constexpr double kMaxSubstep = 1.0 / 60.0 + 1e-6;
+constexpr double kLongestSubstep = 1.0 / 60.0 + 1e-6;
 // Two colliders start touching when their surfaces come this close; they stay touching until
 // Bullet drops their contact (a few centimetres apart), so resting contact cannot flicker.
 constexpr float kEnterGap = 1e-3f;
@@ -652,15 +652,26 @@ PhysicsWorld::~PhysicsWorld() = default;
 
 size_t PhysicsWorld::body_count() const { return impl_->present.size(); }
 
+int PhysicsWorld::last_substeps() const { return impl_->substeps; }
+
+int substeps_for(double game_dt) {
+  if (!(game_dt > 0)) return 0;
+  // Compared as a double: the count of 1/60 s in a huge step does not fit an int.
+  const double parts = std::ceil(game_dt / kLongestSubstep);
+  return parts >= kMaxSubsteps ? kMaxSubsteps : std::max(1, static_cast<int>(parts));
+}
+
 void PhysicsWorld::step(double game_dt) {
-  if (!(game_dt > 0)) return;
   PhysicsWorldImpl& m = *impl_;
+  m.substeps = 0;
+  if (!(game_dt > 0)) return;
   m.sync();
   m.apply_forces();
   m.sweep();
   m.sweep_bullets();
-  int steps = std::max(1, static_cast<int>(std::ceil(game_dt / kMaxSubstep)));
-  btScalar h = static_cast<btScalar>(game_dt / steps);
+  const int steps = substeps_for(game_dt);
+  m.substeps = steps;
+  const btScalar h = static_cast<btScalar>(game_dt / steps);
   for (int i = 0; i < steps; ++i) {
     m.substep(h);
     if (i == 0) m.settle_sweeps();
