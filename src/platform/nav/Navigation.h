@@ -1,7 +1,10 @@
 #pragma once
 // Navigation: a mesh built at scene load from the scene's static level geometry, path
 // queries on it, and agents that walk their paths on game time. Recast and Detour do the
-// work inside this folder; nothing outside it sees their headers.
+// work inside this folder; nothing outside it sees their headers. Inside, by concept:
+// Geometry (what a mesh is built from), Recipe (the Recast configuration, the key of a
+// geometry and the build), BakedFile (the file a mesh is baked into), World (the world's life
+// with its scenes, and where each mesh comes from), Queries and Agents.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
