@@ -219,7 +219,10 @@ int main(int argc, char** argv) {
     }
     desk->use_sound(g.loader().assets_dir() / "sounds");
     runner.run_frame = [&] { desk->scripted_frame(); };
-    runner.screenshot = [&](const std::string& file) { return desk->screenshot(file); };
+    runner.screenshot = [&](const std::string& file, std::string& why) {
+      why = desk->screenshot(file);
+      return why.empty();
+    };
   }
   g.engine().frame();  // the launch: build index 0 comes up before the first command
   if (!g.engine().fatal_error().empty()) return 1;

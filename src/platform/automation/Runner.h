@@ -18,10 +18,10 @@ class Runner {
   Engine& engine() const { return e_; }
 
   // Commands that need facilities outside the core (colliders, weapons, a window) are
-  // supplied by those layers. Each returns "" on success or what is wrong.
-  std::function<std::string(const std::string& tag)> aim;
-  std::function<std::string()> fire;
-  std::function<std::string(const std::string& file)> screenshot;
+  // supplied by those layers. Each returns false with what is wrong in `err`.
+  std::function<bool(const std::string& tag, std::string& err)> aim;
+  std::function<bool(std::string& err)> fire;
+  std::function<bool(const std::string& file, std::string& err)> screenshot;
   // Runs one frame; the desktop build draws in it too.
   std::function<void()> run_frame;
 
@@ -34,12 +34,13 @@ class Runner {
   Status run_text(std::string_view text, std::ostream& err);
 
  private:
-  std::string execute(const Command& c);  // "" or the error
-  std::string frames(long long n);
-  std::string print(const Command& c);
-  std::string set(const Command& c);
-  std::string print_active(const Command& c);
-  std::string call(const Command& c);
+  // Each false with what is wrong in `err`.
+  bool execute(const Command& c, std::string& err);
+  bool print(const Command& c, std::string& err);
+  bool set(const Command& c, std::string& err);
+  bool print_active(const Command& c, std::string& err);
+  bool call(const Command& c, std::string& err);
+  void frames(long long n);
   bool stopped() const;
 
   Engine& e_;

@@ -34,8 +34,9 @@ struct OpInfo {
 // Resolves references written as paths once every object of a file exists.
 struct LoadContext {
   virtual ~LoadContext() = default;
-  // `bind` gets the object at `path` and returns an error text, or "" when it took it.
-  virtual void defer(std::string path, std::function<std::string(ObjectRef)> bind) = 0;
+  // `bind` gets the object at `path`; false with `err` when it cannot take it.
+  using Bind = std::function<bool(ObjectRef, std::string& err)>;
+  virtual void defer(std::string path, Bind bind) = 0;
   // Object templates and other files are named relative to the assets folder.
   virtual std::string asset_path(const std::string& name) const = 0;
 };

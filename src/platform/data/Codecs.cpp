@@ -14,8 +14,7 @@ std::string print_component(const Component* c) {
   return c->object().name();
 }
 
-bool object_from_json(const nlohmann::json& j, LoadContext& ctx, std::string& err,
-                      std::function<std::string(ObjectRef)> bind) {
+bool object_from_json(const nlohmann::json& j, LoadContext& ctx, std::string& err, LoadContext::Bind bind) {
   if (j.is_null()) return true;  // an empty reference
   if (!j.is_string()) {
     err = "expects an object path (text) or null";
@@ -159,9 +158,9 @@ const FieldCodec& Codec<ObjectRef>::get() {
                             [](const void* v) { return codec_detail::print_object(as<ObjectRef>(v).get()); }, nullptr,
                             [](void* v, const nlohmann::json& j, LoadContext& ctx, std::string& err) {
                               auto* ref = static_cast<ObjectRef*>(v);
-                              return codec_detail::object_from_json(j, ctx, err, [ref](ObjectRef o) -> std::string {
+                              return codec_detail::object_from_json(j, ctx, err, [ref](ObjectRef o, std::string&) {
                                 *ref = o;
-                                return "";
+                                return true;
                               });
                             },
                             [](const void* v) -> Object* { return as<ObjectRef>(v).get(); }};

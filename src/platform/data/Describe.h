@@ -33,8 +33,7 @@ struct Codec;  // specialised below; an unsupported field type fails to compile
 
 namespace codec_detail {
 std::string print_object(const Object* o);
-bool object_from_json(const nlohmann::json& j, LoadContext& ctx, std::string& err,
-                      std::function<std::string(ObjectRef)> bind);
+bool object_from_json(const nlohmann::json& j, LoadContext& ctx, std::string& err, LoadContext::Bind bind);
 // What a reference to a component prints: its object's name, or what a widget shows.
 std::string print_component(const Component* c);
 }  // namespace codec_detail
@@ -77,11 +76,14 @@ struct Codec<ComponentRef<T>> {
         nullptr,
         [](void* v, const nlohmann::json& j, LoadContext& ctx, std::string& err) {
           auto* ref = static_cast<ComponentRef<T>*>(v);
-          return codec_detail::object_from_json(j, ctx, err, [ref](ObjectRef o) -> std::string {
+          return codec_detail::object_from_json(j, ctx, err, [ref](ObjectRef o, std::string& why) {
             T* comp = o ? o->template get<T>() : nullptr;
-            if (!comp) return "object '" + o->path() + "' has no " + type_info_of<T>->name;
+            if (!comp) {
+              why = "object '" + o->path() + "' has no " + type_info_of<T>->name;
+              return false;
+            }
             *ref = ComponentRef<T>{o, comp};
-            return "";
+            return true;
           });
         },
         [](const void* v) -> Object* { return static_cast<const ComponentRef<T>*>(v)->object.get(); }};

@@ -77,11 +77,14 @@ struct Codec<Binding> {
             return false;
           }
           b->op = op;
-          return codec_detail::object_from_json(j["target"], ctx, err, [b, t](ObjectRef o) -> std::string {
+          return codec_detail::object_from_json(j["target"], ctx, err, [b, t](ObjectRef o, std::string& missing) {
             Component* target = o->get(*t);
-            if (!target) return "binding target '" + o->path() + "' has no " + t->name;
+            if (!target) {
+              missing = "binding target '" + o->path() + "' has no " + t->name;
+              return false;
+            }
             b->target = ComponentRef<Component>{o, target};
-            return "";
+            return true;
           });
         },
         nullptr};
