@@ -26,7 +26,7 @@ std::vector<std::string> g_entered;
 std::function<void(Animator&, const AnimatorStateInfo&)> g_action;
 
 struct RecordHook : eng::StateHook {
-  void on_state_enter(Animator& a, const AnimatorStateInfo& s, int) override {
+  void on_state_enter(Animator& a, const AnimatorStateInfo& s) override {
     g_entered.push_back(a.object().name() + ":" + std::string(s.name));
     if (g_action) g_action(a, s);
   }
@@ -36,7 +36,7 @@ ENG_STATE_HOOK(RecordHook);
 // Counts its own runs: shows whether each animator has hook objects of its own.
 struct CountHook : eng::StateHook {
   int runs = 0;
-  void on_state_enter(Animator& a, const AnimatorStateInfo& s, int) override {
+  void on_state_enter(Animator& a, const AnimatorStateInfo& s) override {
     g_entered.push_back(a.object().name() + ":" + std::string(s.name) + "#" + std::to_string(++runs));
   }
 };

@@ -32,7 +32,7 @@ ENG_COMPONENT(Tally);
 // The hook runs of animators' states: "engine id:object:state".
 std::vector<std::string> g_entered;
 struct EnterHook : eng::StateHook {
-  void on_state_enter(eng::Animator& a, const eng::AnimatorStateInfo& s, int) override {
+  void on_state_enter(eng::Animator& a, const eng::AnimatorStateInfo& s) override {
     g_entered.push_back(std::to_string(a.engine().id()) + ":" + a.object().name() + ":" + std::string(s.name));
   }
 };

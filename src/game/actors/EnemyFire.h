@@ -94,7 +94,7 @@ class Bullet : public eng::Component {
 template <class Fire, eng::ComponentRef<GameManager>* Controller, int... SlotIndices>
 class FireHook : public eng::StateHook {
  public:
-  void on_state_enter(eng::Animator&, const eng::AnimatorStateInfo&, int) override {
+  void on_state_enter(eng::Animator&, const eng::AnimatorStateInfo&) override {
     GameManager* gm = Controller->get();
     if (!gm) return;
     for (int slot : {SlotIndices...}) {

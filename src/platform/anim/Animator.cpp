@@ -401,7 +401,7 @@ void Animator::enter(int s) {
   const AnimatorStateInfo info{controller_held->states[s].name, s, entered_at_};
   for (size_t i = 0;; ++i) {
     if (!*alive_held || !alive() || i >= hooks_[s].size()) return;
-    hooks_[s][i]->on_state_enter(*this, info, 0);
+    hooks_[s][i]->on_state_enter(*this, info);
   }
 }
 

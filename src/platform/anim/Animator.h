@@ -37,7 +37,7 @@ class StateHook {
   virtual ~StateHook() = default;
   // May destroy objects (the animator's own included) or set parameters; a parameter set
   // here is seen at the next evaluation.
-  virtual void on_state_enter(Animator& animator, const AnimatorStateInfo& state, int layer) = 0;
+  virtual void on_state_enter(Animator& animator, const AnimatorStateInfo& state) = 0;
 };
 
 // Hook classes register by name: ENG_STATE_HOOK(Animatorbehaviour);
