@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
@@ -18,8 +20,10 @@ void WaypointPath::rebuild() {
   // Every path of a level rebuilds every frame: skip the walk (a look-up and a name compare per
   // node) while it would find what it found last time and the list is still that one.
   const eng::Object& self = object();
-  if (built_version_ == self.tree_version() && !gathered_.empty() &&
-      std::equal(waypoints.begin(), waypoints.end(), gathered_.begin() + 1, gathered_.end()))
+  static_assert(std::has_unique_object_representations_v<eng::ObjectRef>, "references compare as bytes");
+  if (built_version_ == self.tree_version() && !gathered_.empty() && waypoints.size() == gathered_.size() - 1 &&
+      (waypoints.empty() ||
+       std::memcmp(waypoints.data(), gathered_.data() + 1, waypoints.size() * sizeof(eng::ObjectRef)) == 0))
     return;
   gathered_.clear();
   object().active_nodes(gathered_);
