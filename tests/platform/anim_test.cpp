@@ -236,6 +236,38 @@ TEST_F(AnimTest, UnknownParameterIsReportedOncePerAnimatorOnStderrOnly) {
   }
 }
 
+// Parameters by handle, looked up once: they set and read what their names do. An unknown name
+// is reported once when looked up and gives a handle that sets nothing and reads false; a
+// handle of another controller sets nothing on this animator.
+TEST_F(AnimTest, ParameterHandlesSetAndReadWhatTheirNamesDo) {
+  Animator& a = one();
+  assets.write("animators/other.json", R"({"parameters": {"go": false}, "default": "S", "states": [{"name": "S"}]})");
+  Animator& other = *load({"B"}, "animators/other.json")[0];
+  testing::internal::CaptureStderr();
+  const eng::AnimatorParameter running = a.parameter("isRunning");
+  const eng::AnimatorParameter typo = a.parameter("isRuning");
+  EXPECT_FALSE(a.parameter("isRuning"));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(running);
+  EXPECT_FALSE(typo);
+  EXPECT_EQ(err.find("'isRuning'"), err.rfind("'isRuning'")) << "reported once: " << err;
+  EXPECT_NE(err.find("'isRuning'"), std::string::npos) << err;
+
+  a.set_bool(running, true);
+  EXPECT_TRUE(a.get_bool(running));
+  EXPECT_TRUE(a.get_bool("isRunning"));
+  a.set_bool(typo, true);
+  EXPECT_FALSE(a.get_bool(typo));
+  const eng::AnimatorParameter go = other.parameter("go");
+  a.set_bool(go, true);
+  EXPECT_FALSE(a.get_bool(go));
+  EXPECT_FALSE(other.get_bool(go));
+  e.frame();
+  e.frame();
+  EXPECT_EQ(a.current_state_name(), "Run");
+  EXPECT_EQ(other.current_state_name(), "S");
+}
+
 TEST_F(AnimTest, ANameBufferReusedForOtherTextIsLookedUpByItsText) {
   // Names are remembered by where their text sits; the same buffer with a typo in it must
   // still be the unknown name it now is, not the parameter it held before.
