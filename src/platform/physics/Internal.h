@@ -36,7 +36,7 @@ inline Collider* as_collider(Component& c) {
 // The collider's pose in the world: its node's pose with `center` applied in its own axes.
 void collider_pose(const Collider& c, Vec3& position, Quat& rotation);
 
-// What a body was built from; a change rebuilds it at the next step.
+// What a body was built from; a change rebuilds it when the sync next looks at the collider.
 struct BodyConfig {
   Collider::Shape kind = Collider::Shape::Box;
   Vec3 dims;  // box size; sphere (radius); capsule (radius, height)
@@ -51,8 +51,8 @@ struct BodyConfig {
 };
 BodyConfig config_of(const Collider& c, const Rigidbody* rb);
 // config_of(c, rb) == k, for a collider whose body was built from `k`: read in place, without
-// the virtual shape() (a collider's shape is its class's) or a copy, at every step for every
-// live collider.
+// the virtual shape() (a collider's shape is its class's) or a copy, for every collider the
+// sync looks at.
 inline bool config_holds(const Collider& c, const Rigidbody* rb, const BodyConfig& k) {
   switch (k.kind) {
     case Collider::Shape::Box:
@@ -90,7 +90,7 @@ struct eng::Collider::Body : eng::pool::Pooled {
   bool in_world = false;
   uint32_t id = 0;  // never reused, so a pair key cannot outlive its pair
   size_t world_slot = 0;
-  size_t present_slot = 0;         // in `present`, while in the Bullet world
+  size_t present_slot = 0;         // in `present`, while in the world
   Rigidbody* rigidbody = nullptr;  // the object's, if any
   // The Bullet object: a btRigidBody when this collider is the one its Rigidbody drives.
   std::unique_ptr<btCollisionObject> object_bt;
