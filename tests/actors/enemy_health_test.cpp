@@ -304,7 +304,9 @@ TEST_F(EnemyHealthTest, NewEnemyOfASlotStartsWithFullHealth) {
 TEST(EnemyHealthRealContent, LevelFiveWaveComesAt22Seconds) {
   LiveScene s;
   ASSERT_TRUE(s.launch_level(5));
-  auto walker = [&](const char* tag) { return s.engine().find_with_tag(tag)->get<Patrol_AI>()->enabled; };
+  auto walker = [&](const char* tag) {
+    return static_cast<bool>(s.engine().find_with_tag(tag)->get<Patrol_AI>()->enabled);
+  };
   eng::Object* panel = GameManager::ins->enemywavepanel.get();
   ASSERT_NE(panel, nullptr);
   for (const char* t : {"Enemy1", "Enemy2", "Enemy3"}) EXPECT_TRUE(walker(t)) << t;

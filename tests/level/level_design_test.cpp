@@ -71,7 +71,7 @@ class LevelDesign : public ::testing::TestWithParam<int> {
       }
     }
     for (const Character& c : characters_) start_.push_back(c.object->position());
-    eng::Camera* cam = eng::Camera::main_camera();
+    eng::Camera* cam = eng::Camera::main_camera(scene_.engine());
     ASSERT_NE(cam, nullptr);
     eye_ = cam->object().position();
   }
@@ -118,7 +118,7 @@ class LevelDesign : public ::testing::TestWithParam<int> {
         const std::string who = "level " + std::to_string(level()) + ": " + c.name() + " (" + p->name() + ") " + when;
         EXPECT_LE(d, kWeaponRange) << who << " is " << num(d) << " from the eye, out of the weapons' range";
         eng::RayHit hit;
-        if (!eng::raycast(eye_, to / d, d + 1, hit)) {
+        if (!eng::raycast(scene_.engine(), eye_, to / d, d + 1, hit)) {
           ADD_FAILURE() << who << ": the ray from the eye " << where(eye_) << " to " << where(target)
                         << " hits nothing";
           continue;
@@ -154,7 +154,7 @@ class LevelDesign : public ::testing::TestWithParam<int> {
       for (int people = 0;; ++people) {
         eng::RayHit hit;
         const float left = eng::length(end - at);
-        if (!eng::raycast(at, along, left + 1, hit) || people > 40) {
+        if (!eng::raycast(scene_.engine(), at, along, left + 1, hit) || people > 40) {
           ADD_FAILURE() << who << ": its bullets, from " << where(from) << ", meet nothing";
           break;
         }
@@ -221,7 +221,7 @@ TEST_P(LevelDesign, HoldsItsRosterBuiltFromTheSlotTemplates) {
 // Every enemy path has its firing position (node 8) and every leg of every walk, civilians'
 // rounds included, can be walked on the mesh to within the walkers' arrival distance.
 TEST_P(LevelDesign, EveryWalkIsLongEnoughAndWalkable) {
-  eng::NavigationWorld* nav = eng::NavigationWorld::current();
+  eng::NavigationWorld* nav = scene_.engine().system<eng::NavigationWorld>();
   ASSERT_TRUE(nav && nav->has_mesh());
   for (size_t i = 0; i < characters_.size(); ++i) {
     const Character& c = characters_[i];

@@ -64,7 +64,7 @@ class Timed : public eng::Component {
   eng::Task Every(double period, std::vector<double>* at) {
     for (;;) {
       co_await eng::wait_seconds(period);
-      at->push_back(eng::engine().time());
+      at->push_back(engine().time());
     }
   }
   // Waits, then ends its own object from inside the sequence.
@@ -72,7 +72,7 @@ class Timed : public eng::Component {
     TornDown note{this};
     co_await eng::wait_seconds(after);
     record("boom");
-    eng::engine().destroy(object_ref());
+    engine().destroy(object_ref());
     record("after boom");
     co_await eng::wait_seconds(0.1);
     record("never");
@@ -88,7 +88,7 @@ class Timed : public eng::Component {
   }
 
   void record(const std::string& what) {
-    g_calls.push_back(object().name() + "." + what + "@" + std::to_string(eng::engine().frame_count() + 1));
+    g_calls.push_back(object().name() + "." + what + "@" + std::to_string(engine().frame_count() + 1));
   }
 
   static void describe(eng::TypeBuilder<Timed>& t) {
@@ -344,7 +344,7 @@ TEST_F(TimeTest, RepeatedWaitsAndCallsKeepTheirPeriodAtAnyFrameTime) {
       self.invoke("Mark", period);
     };
     t.mark_hook = [&](Timed& self) {
-      calls.push_back(eng::engine().time());
+      calls.push_back(self.engine().time());
       self.invoke("Mark", period);
     };
     while (local.time() < 30) local.frame();

@@ -292,7 +292,7 @@ TEST(ShotContent, Level6RifleHeadShotOnSlot4FromEndToEnd) {
   EXPECT_EQ(gm->enemycounter, 8);
   EXPECT_EQ(Health_AI3::currentHealth, 12);
 
-  ASSERT_TRUE(aim_at_tag("Head3"));
+  ASSERT_TRUE(aim_at_tag(s.engine(), "Head3"));
   s.take();
   rifle->PointerDown();
   rifle->FiringMethod();
@@ -328,14 +328,14 @@ TEST(ShotContent, Level6RifleHeadShotOnSlot4FromEndToEnd) {
 TEST(ShotContent, AWinAfterHeadShotsShowsTenPerHeadShotButPaysOnlyTheBase) {
   WeaponScene s;
   ASSERT_TRUE(s.launch_level(1, 1, 100));
-  s.engine().prefs().set_int("Coins", 1000);
+  s.engine().services().prefs().set_int("Coins", 1000);
   auto* gm = s.get<GameManager>("GameManager");
   auto* rifle = s.get<Raycast_Shooting>("Player/MainCamera/Rifle");
   ASSERT_TRUE(gm && rifle);
   EXPECT_EQ(rifle->gunDamage, 8);
   // Two head shots; the third enemy falls to a body hit, which deals 20 after a head hit.
   for (const char* tag : {"Head", "Head1", "Body2"}) {
-    ASSERT_TRUE(aim_at_tag(tag)) << tag;
+    ASSERT_TRUE(aim_at_tag(s.engine(), tag)) << tag;
     rifle->FiringMethod();
   }
   EXPECT_EQ(health_of("1"), -10);
@@ -349,7 +349,7 @@ TEST(ShotContent, AWinAfterHeadShotsShowsTenPerHeadShotButPaysOnlyTheBase) {
   EXPECT_EQ(gm->currentrewartext.get()->text, "120");
   EXPECT_EQ(gm->headShotDisplay1.get()->text, "2");
   EXPECT_EQ(gm->totalBodyCount1.get()->text, "3");
-  EXPECT_EQ(s.engine().prefs().get_int("Coins"), 1100);
+  EXPECT_EQ(s.engine().services().prefs().get_int("Coins"), 1100);
 }
 
 TEST(ShotContent, BothWeaponsRecordTheSameEnemyOnceEachAndRestartClearsTheCounts) {
@@ -359,11 +359,11 @@ TEST(ShotContent, BothWeaponsRecordTheSameEnemyOnceEachAndRestartClearsTheCounts
   auto* rifle = s.get<Raycast_Shooting>("Player/MainCamera/Rifle");
   auto* sniper = s.get<SniperShooting>("Player/MainCamera/Sniper");
   ASSERT_TRUE(gm && rifle && sniper);
-  ASSERT_TRUE(aim_at_tag("Head1"));
+  ASSERT_TRUE(aim_at_tag(s.engine(), "Head1"));
   rifle->FiringMethod();
   s.get<Switch_Weapon>("Loadout")->SwitchWeapon();
   s.frame();
-  ASSERT_TRUE(aim_at_tag("Head1"));  // the enemy is dead but still there until its removal
+  ASSERT_TRUE(aim_at_tag(s.engine(), "Head1"));  // the enemy is dead but still there until its removal
   sniper->FiringMethod();
   s.frame();
   EXPECT_EQ(Raycast_Shooting::finalCount, 1);

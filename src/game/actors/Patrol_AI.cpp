@@ -19,6 +19,10 @@ const std::vector<eng::ObjectRef>& Patrol_AI::points() const {
 void Patrol_AI::on_start() {
   agent = object().get_ref<eng::NavMeshAgent>();
   animator = object().get_ref<eng::Animator>();
+  if (eng::Animator* a = animator.get()) {
+    isRunning_ = a->parameter("isRunning");
+    isShooting_ = a->parameter("isShooting");
+  }
   GotoNextPoint();
 }
 
@@ -39,13 +43,13 @@ void Patrol_AI::on_update() {
   if (destPoint > kFiringNode) {
     if (eng::Object* p = player.get()) object().look_at(p->position());
     if (anim) {
-      anim->set_bool("isShooting", true);
-      anim->set_bool("isRunning", false);
+      anim->set_bool(isShooting_, true);
+      anim->set_bool(isRunning_, false);
     }
   } else {
     if (anim) {
-      anim->set_bool("isRunning", true);
-      anim->set_bool("isShooting", false);
+      anim->set_bool(isRunning_, true);
+      anim->set_bool(isShooting_, false);
     }
     GotoNextPoint();
   }

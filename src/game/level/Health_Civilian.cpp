@@ -7,22 +7,26 @@
 void Health_Civilian::on_start() {
   animator = object().get_ref<eng::Animator>();
   agent = object().get_ref<eng::NavMeshAgent>();
+  if (eng::Animator* a = animator.get()) {
+    isWalking_ = a->parameter("isWalking");
+    isRunning_ = a->parameter("isRunning");
+  }
 }
 
 void Health_Civilian::Damage(int damageAmount) {
   currentHealth = eng::saturate_int32(int64_t{currentHealth} - damageAmount);
   eng::Animator* anim = animator.get();
-  auto set = [anim](const char* p, bool v) {
+  auto set = [anim](eng::AnimatorParameter p, bool v) {
     if (anim) anim->set_bool(p, v);
   };
-  set("isWalking", true);
+  set(isWalking_, true);
   if (currentHealth >= 1 && currentHealth <= 5) {
     if (eng::NavMeshAgent* a = agent.get()) a->speed = kRunSpeed;
-    set("isWalking", false);
-    set("isRunning", true);
+    set(isWalking_, false);
+    set(isRunning_, true);
   } else if (currentHealth <= 0) {
     if (eng::Object* p = levelFailedPanel.get()) p->set_active(true);
-    set("isRunning", true);
+    set(isRunning_, true);
   }
 }
 

@@ -3,10 +3,12 @@
 #include <array>
 
 #include "level/GameManager.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
+#include "platform/core/Services.h"
 #include "platform/core/Statics.h"
 #include "platform/data/Describe.h"
 #include "platform/prefs/Prefs.h"
@@ -35,7 +37,7 @@ eng::ObjectRef child_of(eng::ObjectRef parent, int64_t i) {
   if (!p || i < 0 || i >= static_cast<int64_t>(p->child_count())) return {};
   return p->child(static_cast<size_t>(i));
 }
-eng::Prefs& prefs() { return eng::engine().prefs(); }
+eng::Prefs& prefs(const eng::Component& c) { return c.engine().services().prefs(); }
 
 }  // namespace
 
@@ -62,10 +64,10 @@ void MainMenu::ShowSoundPicture() {
 
 void MainMenu::on_start() {
   instance = eng::ref_of(this);
-  prefs().set_int(ownership_key(0), 1);  // the first rifle is always owned
+  prefs(*this).set_int(ownership_key(0), 1);  // the first rifle is always owned
   ShopStart();
 
-  const int32_t L = prefs().get_int("Levels");
+  const int32_t L = prefs(*this).get_int("Levels");
   values = static_cast<float>(L) / 20.0f;
   if (auto* list = levelChange.get()) list->horizontal_position = values;
   // Levels won so far plus the next one; the rest keep the scene's state.
@@ -78,13 +80,13 @@ void MainMenu::on_start() {
     set_active(levelSelectionPanel, true);
     set_active(mainMenuPanel, false);
   }
-  eng::engine().ads().show_banner();
+  engine().services().ads().show_banner();
   ShowSoundPicture();
 }
 
 void MainMenu::ShopStart() {
-  Riffelindex = prefs().get_int("Rifel");
-  if (prefs().get_int(ownership_key(Riffelindex)) != 1) return;
+  Riffelindex = prefs(*this).get_int("Rifel");
+  if (prefs(*this).get_int(ownership_key(Riffelindex)) != 1) return;
   set_active(buybtn, false);
   set_active(selectbtn, true);
   // The locks follow the saved choice: every rifle up to it is shown unlocked.
@@ -96,7 +98,7 @@ void MainMenu::ShopStart() {
 }
 
 void MainMenu::on_update() {
-  if (auto* t = totalcoins.get()) t->text = std::to_string(prefs().get_int("Coins"));
+  if (auto* t = totalcoins.get()) t->text = std::to_string(prefs(*this).get_int("Coins"));
 }
 
 // --- Buttons ---------------------------------------------------------------------------------
@@ -131,7 +133,7 @@ void MainMenu::butonsarg(std::string btnname) {
   if (btnname == "soundOnOff") {
     sounOnOff = !sounOnOff;
     ShowSoundPicture();
-    eng::engine().audio().set_paused(sounOnOff);
+    engine().services().audio().set_paused(sounOnOff);
   }
 
   if (btnname == "Select") {
@@ -146,9 +148,9 @@ void MainMenu::butonsarg(std::string btnname) {
     Click();
     set_active(quitPanel, true);
     set_active(mainMenuPanel, false);
-    eng::engine().ads().show_interstitial();
+    engine().services().ads().show_interstitial();
   } else if (btnname == "Yes") {
-    eng::engine().quit();
+    engine().quit();
   } else if (btnname == "No") {
     set_active(quitPanel, false);
     set_active(mainMenuPanel, true);
@@ -167,7 +169,7 @@ void MainMenu::butonsarg(std::string btnname) {
     set_active(rifleSelectionPanel, true);
     for (int k = 0; k < 4; ++k) set_active(rifle(k), false);
   } else if (btnname == "RateUs") {
-    eng::engine().open_url(eng::settings().store_url);
+    engine().services().open_url(engine().services().settings().store_url);
   }
 }
 
@@ -204,7 +206,7 @@ void MainMenu::ShowRifle(int k) {
   G_amount = k * kRiflePrice;
   if (auto* t = gunamount.get()) t->text = std::to_string(G_amount);
   Riffelindex = k;
-  if (prefs().get_int(ownership_key(k)) == 1) {
+  if (prefs(*this).get_int(ownership_key(k)) == 1) {
     set_active(buybtn, false);
     set_active(selectbtn, true);
   } else {
@@ -219,7 +221,7 @@ void MainMenu::Select() {
   set_active(rifleSelectionPanel, false);
   set_active(levelSelectionPanel, true);
   currentriffle = Riffelindex;
-  prefs().set_int("Rifel", Riffelindex);
+  prefs(*this).set_int("Rifel", Riffelindex);
   // "Select" confirms the rifle on show. Before any rifle button of this run that is the saved
   // choice, whose code the level would otherwise never get (it would start with code 0, the
   // sniper set); a saved choice outside the shop shows no rifle and hands over nothing.
@@ -227,7 +229,7 @@ void MainMenu::Select() {
 }
 
 void MainMenu::Buy() {
-  eng::Prefs& p = prefs();
+  eng::Prefs& p = prefs(*this);
   // Riffelindex may come straight from the store; in 64 bits no stored value can overflow
   // the price or the balance.
   const int64_t price = static_cast<int64_t>(Riffelindex) * kRiflePrice;
@@ -251,7 +253,7 @@ void MainMenu::levelSelect(int levelNumber) {
   currentlevel = levelNumber;
   if (levelNumber < 1 || static_cast<size_t>(levelNumber) > Cash.size()) return;
   currentCash = Cash[static_cast<size_t>(levelNumber) - 1];
-  eng::engine().ads().show_interstitial();
+  engine().services().ads().show_interstitial();
   set_active(loadingPanel, true);
   // A second choice within the wait schedules a second load; the first to run carries the
   // latest choice and ends this scene, and the other with it.
@@ -259,10 +261,10 @@ void MainMenu::levelSelect(int levelNumber) {
 }
 
 void MainMenu::Load() {
-  if (!eng::engine().request_load("Gameplay")) eng::warn("MainMenu: the build list has no scene named Gameplay");
+  if (!engine().request_load("Gameplay")) eng::warn("MainMenu: the build list has no scene named Gameplay");
 }
 
-void MainMenu::RemoveAds() { eng::engine().ads().remove_ads(); }
+void MainMenu::RemoveAds() { engine().services().ads().remove_ads(); }
 
 // --- Registry --------------------------------------------------------------------------------
 

@@ -21,6 +21,7 @@ void Raycast_Shooting::on_start() {
   gunDamage = 0;
   find_camera();
   animator = object().get_ref<eng::Animator>();
+  if (eng::Animator* a = animator.get()) rifleFiring_ = a->parameter("rifleFiring");
   headShotCount.fill(0);
   finalCount = 0;
   audioSource = object().get_ref<eng::AudioSource>();
@@ -29,7 +30,7 @@ void Raycast_Shooting::on_start() {
 void Raycast_Shooting::on_update() { show_ammo(bulletCount, totalBulletCount, currentBullets, totalBullets); }
 
 void Raycast_Shooting::FiringMethod() {
-  if (eng::Animator* a = animator.get()) a->set_bool("rifleFiring", true);
+  if (eng::Animator* a = animator.get()) a->set_bool(rifleFiring_, true);
   if (currentBullets <= 0 || totalBullets < 0) return;
 
   const eng::ObjectRef models[] = {rifle1, rifle2, rifle3, rifle4};
@@ -60,7 +61,7 @@ void Raycast_Shooting::PointerDown() {
 }
 
 void Raycast_Shooting::PointerUp() {
-  if (eng::Animator* a = animator.get()) a->set_bool("rifleFiring", false);
+  if (eng::Animator* a = animator.get()) a->set_bool(rifleFiring_, false);
 }
 
 void Raycast_Shooting::Reload() {

@@ -26,7 +26,7 @@ void FiringWeapon::find_camera() { fpsCam = eng::ref_of(eng::get_in_parents<eng:
 bool FiringWeapon::cast(eng::RayHit& hit) const {
   const eng::Camera* cam = fpsCam.get();
   if (!cam) return false;
-  return eng::raycast(cam->viewport_center(), cam->forward(), weaponRange, hit);
+  return eng::raycast(engine(), cam->viewport_center(), cam->forward(), weaponRange, hit);
 }
 
 int FiringWeapon::resolve_hit(const eng::RayHit& hit, Style style) {

@@ -116,4 +116,11 @@ inline Quat Quat::look_rotation(Vec3 forward, Vec3 up) {
   return q;
 }
 
+// A box in world space: its centre, its turn and half its size along its own axes.
+struct OrientedBox {
+  Vec3 center;
+  Quat rotation;
+  Vec3 half_extents;
+};
+
 }  // namespace eng

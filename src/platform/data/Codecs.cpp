@@ -1,7 +1,6 @@
 #include <limits>
 
 #include "platform/data/Describe.h"
-#include "platform/ui/Widgets.h"
 
 namespace eng {
 namespace codec_detail {
@@ -10,13 +9,11 @@ std::string print_object(const Object* o) { return o ? o->name() : "none"; }
 
 std::string print_component(const Component* c) {
   if (!c) return "none";
-  if (auto* t = dynamic_cast<const Text*>(c)) return t->text;
-  if (auto* i = dynamic_cast<const Image*>(c)) return format_float(i->fill);
+  if (c->type().shown_as) return c->type().shown_as(*c);
   return c->object().name();
 }
 
-bool object_from_json(const nlohmann::json& j, LoadContext& ctx, std::string& err,
-                      std::function<std::string(ObjectRef)> bind) {
+bool object_from_json(const nlohmann::json& j, LoadContext& ctx, std::string& err, LoadContext::Bind bind) {
   if (j.is_null()) return true;  // an empty reference
   if (!j.is_string()) {
     err = "expects an object path (text) or null";
@@ -160,9 +157,9 @@ const FieldCodec& Codec<ObjectRef>::get() {
                             [](const void* v) { return codec_detail::print_object(as<ObjectRef>(v).get()); }, nullptr,
                             [](void* v, const nlohmann::json& j, LoadContext& ctx, std::string& err) {
                               auto* ref = static_cast<ObjectRef*>(v);
-                              return codec_detail::object_from_json(j, ctx, err, [ref](ObjectRef o) -> std::string {
+                              return codec_detail::object_from_json(j, ctx, err, [ref](ObjectRef o, std::string&) {
                                 *ref = o;
-                                return "";
+                                return true;
                               });
                             },
                             [](const void* v) -> Object* { return as<ObjectRef>(v).get(); }};

@@ -160,7 +160,7 @@ void Controls::take_drag(float& dx, float& dy) {
 
 bool Controls::turn(float yaw_degrees, float pitch_degrees) {
   if ((yaw_degrees == 0 && pitch_degrees == 0) || !can_look()) return false;
-  Camera* cam = Camera::main_camera();
+  Camera* cam = Camera::main_camera(e_);
   if (!cam) return false;
   const Vec3 angles = cam->object().rotation().euler_degrees();
   float yaw = std::fmod(angles.y + yaw_degrees, 360.0f);

@@ -16,6 +16,7 @@
 #include "platform/core/Camera.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
+#include "platform/core/Services.h"
 #include "platform/desktop/DesktopPrefs.h"
 #include "platform/desktop/MixerAudio.h"
 #include "platform/desktop/Recorder.h"
@@ -86,7 +87,7 @@ struct Desktop::Impl {
     drawable(w, h);
     return layout_ui(e, static_cast<float>(w), static_cast<float>(h), static_cast<float>(prefs.ui_scale) / 100.0f);
   }
-  LocalAds* ads() { return dynamic_cast<LocalAds*>(&e.ads()); }
+  LocalAds* ads() { return dynamic_cast<LocalAds*>(&e.services().ads()); }
 
   void make_controls(Recorder* rec) {
     controls = std::make_unique<Controls>(
@@ -187,7 +188,7 @@ struct Desktop::Impl {
     bool changed = false;
     bool taken = overlays.press(px, py, e, ads(), controls->ui(), prefs, changed);
     if (changed) {
-      prefs.write(e.prefs());
+      prefs.write(e.services().prefs());
       apply_prefs();
       controls->invalidate();
     }
@@ -403,7 +404,7 @@ bool Desktop::open(const WindowOptions& w, std::string& err) {
   if (w.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
   if (!w.vsync) SDL_GL_SetSwapInterval(0);
   if (!d.renderer.init(SHOOTER_FONT_DIR, err)) return false;
-  d.prefs = DesktopPrefs::read(d.e.prefs());
+  d.prefs = DesktopPrefs::read(d.e.services().prefs());
   d.apply_prefs();
   for (int i = 0; i < SDL_NumJoysticks(); ++i) d.open_pad(i);
   d.make_controls(nullptr);
@@ -419,7 +420,7 @@ void Desktop::use_sound(const std::filesystem::path& dir) {
     return;
   }
   d.mixer = m.get();
-  d.e.audio().set_backend(std::move(m));
+  d.e.services().audio().set_backend(std::move(m));
   d.apply_prefs();
 }
 
@@ -455,7 +456,7 @@ int Desktop::play(const std::string& record_file) {
       std::this_thread::sleep_until(due);
     }
   }
-  d.e.prefs().flush();
+  d.e.services().prefs().flush();
   if (d.recorder) {
     std::string err;
     if (!d.recorder->write(record_file, err)) {

@@ -158,7 +158,7 @@ void Renderer::draw(const Engine& e, const DrawState& s) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const float aspect = static_cast<float>(w) / static_cast<float>(h);
 
-  if (const Camera* main = Camera::main_camera()) {
+  if (const Camera* main = Camera::main_camera(e)) {
     const Object& pose = main->object();
     d.begin_pass(*main, pose, aspect, std::max(0.05f, main->near_plane), 700, 0.0065f);
     d.world(e, *main);
