@@ -8,6 +8,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/fx/Feedback.h"
 #include "platform/nav/Navigation.h"
 #include "platform/physics/Physics.h"
 #include "platform/services/ProgramServices.h"
@@ -42,6 +43,7 @@ class Game {
   eng::ProgramServices services_;  // before the engine, which uses them until its end
   eng::Engine engine_;
   eng::SceneLoader loader_;
+  eng::Feedback feedback_{engine_};  // what the front ends draw effects from
 };
 
 }  // namespace game

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "level/FPS_Health.h"
 #include "level/GameManager.h"
+#include "platform/fx/Feedback.h"
+#include "platform/physics/Physics.h"
 #include "support/LiveScene.h"
 
 using namespace testing_support;
@@ -345,6 +348,71 @@ TEST(EnemyFireRealContent, LevelOneEnemiesShootThePlayer) {
   }
   EXPECT_LT(player->playerHealth, 100);
   EXPECT_EQ(std::fmod(player->playerHealth, 5.0f), 0.0f);
+}
+
+// What enemy fire reports for the front ends: every shot from the gun's muzzle towards the
+// player, and every bullet that reaches him as a hurt from where it came.
+TEST(EnemyFireRealContent, ShotsAndHurtsAreReportedFromTheGunsAndBackTowardsThem) {
+  using Kind = eng::FeedbackEvent::Kind;
+  LiveScene s;
+  ASSERT_TRUE(s.launch_level(1));
+  eng::Object* player = s.engine().find_with_tag("Player1").get();
+  FPS_Health* health = player->get<FPS_Health>();
+  int shots = 0, hurts = 0;
+  for (int i = 0; i < 20 * 60; ++i) {
+    s.frame();
+    for (const eng::FeedbackEvent& ev : s.engine().feedback()->last_frame()) {
+      const Vec3 to_player = eng::normalize(player->position() - ev.at);
+      if (ev.kind == Kind::Shot) {
+        ++shots;
+        EXPECT_FALSE(ev.by_player);
+        EXPECT_NEAR(eng::dot(ev.dir, to_player), 1, 1e-3) << "a shot at " << i;
+        EXPECT_LT(eng::length(ev.at - player->position()), 45);
+      } else if (ev.kind == Kind::Hurt) {
+        ++hurts;
+        EXPECT_EQ(ev.amount, 5);
+        EXPECT_EQ(ev.at, player->position());
+        // Back along the bullet's flight, towards one of the three guns.
+        float best = -1;
+        for (const char* tag : {"Enemy1", "Enemy2", "Enemy3"}) {
+          const Vec3 gun = s.engine().find_with_tag(tag)->child(3)->child(0)->position();
+          best = std::max(best, eng::dot(ev.dir, eng::normalize(gun - player->position())));
+        }
+        EXPECT_GT(best, 0.999f);
+      }
+    }
+  }
+  EXPECT_GT(shots, 3);
+  EXPECT_EQ(hurts, static_cast<int>(std::lround((100 - health->playerHealth) / 5)));
+  EXPECT_GT(hurts, 0);
+}
+
+// A bullet that meets level geometry reports an impact on the face it met, its normal back
+// along the bullet's way.
+TEST(EnemyFireRealContent, ABulletMeetingAWallReportsAnImpactOnItsFace) {
+  LiveScene s;
+  ASSERT_TRUE(s.launch_level(1));
+  eng::Object* wall = s.at("Levels/Level1/Geometry/WallLeft");
+  Shooting_AI* gun = s.engine().find_first<Shooting_AI>();
+  ASSERT_TRUE(wall && gun && gun->shot);
+  const Vec3 face_normal = wall->right();  // the yard's side of the wall
+  // 4 units from the wall's front end, where nothing stands before it.
+  const float length = wall->get<eng::BoxCollider>()->size.z;
+  const Vec3 centre = wall->position() + wall->forward() * (4 - length / 2) + Vec3{0, 0.3f, 0};
+  const Vec3 from = centre + face_normal * 4;
+  s.engine().spawn(gun->shot, from, eng::Quat::look_rotation(centre - from));
+  std::vector<eng::FeedbackEvent> impacts;
+  for (int i = 0; i < 10; ++i) {
+    s.frame();
+    for (const eng::FeedbackEvent& ev : s.engine().feedback()->last_frame())
+      if (ev.kind == eng::FeedbackEvent::Kind::Impact) impacts.push_back(ev);
+  }
+  ASSERT_EQ(impacts.size(), 1u);
+  EXPECT_EQ(impacts[0].target, wall->ref());
+  EXPECT_FALSE(impacts[0].by_player);
+  EXPECT_NEAR(eng::dot(impacts[0].dir, face_normal), 1, 1e-3);
+  EXPECT_NEAR(eng::dot(impacts[0].at - centre, face_normal), 0.3f, 0.1f)
+      << "on the face, half the wall's thickness out";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "actors/EnemyFire.h"
 #include "level/FPS_Health.h"
 #include "level/Health_Civilian.h"
+#include "platform/fx/Feedback.h"
 #include "platform/nav/Navigation.h"
 #include "support/LiveScene.h"
 
@@ -88,7 +89,7 @@ TEST(PlayerHealth, OtherCollisionsCostNothingButEachRepeatsTheFailureAtZeroOrBel
 
 // The real content: an enemy gun's own bullet template, flying into the player of level 1,
 // costs 5 once, however long it takes to pass through.
-TEST(PlayerHealthRealContent, EnemyBulletFlyingIntoThePlayerCostsFiveOnce) {
+TEST(PlayerHealthRealContent, EnemyBulletFlyingIntoThePlayerCostsFiveOnceAndReportsWhereFrom) {
   LiveScene s;
   ASSERT_TRUE(s.launch_level(1));
   eng::Object* player = s.engine().find_with_tag("Player1").get();
@@ -99,8 +100,17 @@ TEST(PlayerHealthRealContent, EnemyBulletFlyingIntoThePlayerCostsFiveOnce) {
   const Vec3 chest = player->position() + Vec3{0, 0.8f, 0};
   const Vec3 from = chest + Vec3{6, 0, 8};
   s.engine().spawn(gun->shot, from, eng::Quat::look_rotation(chest - from));
-  s.frames(10);  // 10 units at 200 units a second: well past the player
+  std::vector<eng::FeedbackEvent> hurts;
+  for (int i = 0; i < 10; ++i) {  // 10 units at 200 units a second: well past the player
+    s.frame();
+    for (const eng::FeedbackEvent& ev : s.engine().feedback()->last_frame())
+      if (ev.kind == eng::FeedbackEvent::Kind::Hurt) hurts.push_back(ev);
+  }
   EXPECT_EQ(health->playerHealth, 95);
+  // Reported once, pointing back where the bullet came from.
+  ASSERT_EQ(hurts.size(), 1u);
+  EXPECT_EQ(hurts[0].amount, 5);
+  EXPECT_NEAR(eng::dot(hurts[0].dir, eng::normalize(from - chest)), 1, 1e-4);
   s.frames(10);
   EXPECT_EQ(health->playerHealth, 95);
   EXPECT_FALSE(s.engine().find_path("Canvas/LevelFailed")->active_self());
@@ -125,6 +135,7 @@ TEST(CivilianHealth, WoundedRunsFasterAndShotDownFailsTheLevelSilently) {
       // A script can deal any 32-bit damage: health saturates at the ends of the range.
       {{INT32_MIN}, INT32_MAX, 1.5f, true, false, false},
       {{INT32_MAX, INT32_MAX}, INT32_MIN, 1.5f, true, true, true},
+      {{10, 5}, -5, 1.5f, true, true, true},  // hit again once down: it died once
   };
   for (const Case& c : cases) {
     std::string hits;
@@ -141,10 +152,14 @@ TEST(CivilianHealth, WoundedRunsFasterAndShotDownFailsTheLevelSilently) {
     ASSERT_TRUE(s.launch(objects({controller_objects(), civilian})));
     auto* h = s.get<Health_Civilian>("Civilian");
     ASSERT_EQ(h->currentHealth, 10);
+    int kills = 0;
     for (int d : c.hits) {
       h->Damage(d);
       s.frame();
+      for (const eng::FeedbackEvent& ev : s.engine().feedback()->last_frame())
+        kills += ev.kind == eng::FeedbackEvent::Kind::Kill && ev.target == s.at("Civilian")->ref();
     }
+    EXPECT_EQ(kills, c.failed ? 1 : 0) << "the front ends hear of the death once";
     auto* anim = s.get<eng::Animator>("Civilian");
     EXPECT_EQ(h->currentHealth, c.health);
     EXPECT_EQ(s.get<eng::NavMeshAgent>("Civilian")->speed, c.speed);

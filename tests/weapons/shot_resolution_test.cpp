@@ -9,6 +9,7 @@
 #include "actors/EnemyHealth.h"
 #include "level/GameManager.h"
 #include "platform/anim/Animator.h"
+#include "platform/fx/Feedback.h"
 #include "platform/fx/ParticleEffect.h"
 #include "platform/prefs/Prefs.h"
 #include "weapons/Range.h"
@@ -278,6 +279,67 @@ TEST(ShotPush, AHitRigidBodyIsPushedAgainstItsSurfaceNormalTimesHitForce) {
     EXPECT_NEAR(v.y, 0, 1e-3);
     EXPECT_NEAR(v.z, -c.speed, c.speed * 0.01);
   }
+}
+
+// --- What a shot reports --------------------------------------------------------------
+
+// A shot reports itself from the eye along the view, then what it met: a body or a head with
+// the point, the surface normal and the object struck (before the kill it causes), or an
+// impact on anything else; a miss reports the shot alone. Read after the next frame, as a
+// front end reads it.
+TEST(ShotFeedback, TheShotThenTheHitOrTheImpactOrNothing) {
+  using Kind = eng::FeedbackEvent::Kind;
+  struct Case {
+    const char* path;  // what is aimed at
+    const char* tag;
+    int32_t slot4_health;  // before the shot
+    std::vector<Kind> after_shot;
+    float amount;
+  } cases[] = {
+      {"Target", "Body3", 12, {Kind::BodyHit}, 7},
+      {"Target", "Head3", 30, {Kind::HeadHit}, 20},
+      {"Target", "Head3", 12, {Kind::HeadHit, Kind::Kill}, 20},
+      {"Civilian", "Civilian", 12, {Kind::BodyHit}, 7},
+      {"Target", "Untagged", 12, {Kind::Impact}, 0},
+      {"", "", 12, {}, 0},  // straight up: nothing met
+  };
+  for (Gun g : kGuns)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(name_of(g)) + " at '" + c.path + "' tagged '" + c.tag + "'");
+      Range r;
+      ASSERT_TRUE(r.launch());
+      MainMenu::currentlevel = 21;
+      r.weapon(g).gunDamage = 7;
+      health_of("4") = c.slot4_health;
+      if (*c.path) {
+        r.s.at(c.path)->set_tag(c.tag);
+        r.aim(c.path);
+      } else {
+        r.s.at("View")->look_at({0, 100, 1});
+      }
+      const eng::Camera* cam = eng::Camera::main_camera(r.s.engine());
+      const eng::Vec3 eye = cam->viewport_center(), along = cam->forward();
+      r.fire(g);
+      r.s.frame();
+      const auto& events = r.s.engine().feedback()->last_frame();
+      ASSERT_EQ(events.size(), 1 + c.after_shot.size());
+      EXPECT_EQ(events[0].kind, Kind::Shot);
+      EXPECT_TRUE(events[0].by_player);
+      EXPECT_EQ(events[0].at, eye);
+      EXPECT_EQ(events[0].dir, along);
+      for (size_t i = 0; i < c.after_shot.size(); ++i) EXPECT_EQ(events[1 + i].kind, c.after_shot[i]) << i;
+      if (c.after_shot.empty()) continue;
+      const eng::FeedbackEvent& met = events[1];
+      EXPECT_EQ(met.target, r.s.at(c.path)->ref());
+      EXPECT_EQ(met.amount, c.amount);
+      // The near face, seen along the view: the point on it, its normal back at the eye.
+      const eng::Vec3 to_point = met.at - eye;
+      EXPECT_NEAR(eng::dot(eng::normalize(to_point), along), 1, 1e-4);
+      EXPECT_NEAR(eng::dot(met.dir, along), -1, 1e-3);
+      if (c.after_shot.size() > 1) {
+        EXPECT_EQ(events[2].target, r.s.at("Enemies/Enemy4")->ref());
+      }
+    }
 }
 
 // --- The real content ------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include "actors/EnemyFire.h"
 
 #include "platform/core/Object.h"
+#include "platform/fx/Feedback.h"
+#include "platform/physics/Physics.h"
 
 namespace actors {
 void aim_at_player(eng::ObjectRef spawn) {
@@ -11,6 +13,21 @@ void aim_at_player(eng::ObjectRef spawn) {
 }  // namespace actors
 
 void Bullet::on_update() { object().translate_local(userdirection * speed * engine().delta_time()); }
+
+namespace {
+bool is_level_geometry(const eng::Object* o) {
+  if (o)
+    for (auto& c : o->components())
+      if (auto* col = dynamic_cast<const eng::Collider*>(c.get()); col && col->is_static && !col->is_trigger)
+        return true;
+  return false;
+}
+}  // namespace
+
+// Where a bullet meets a wall or the ground it leaves a puff.
+void Bullet::on_collision_enter(const eng::Collision& c) {
+  if (is_level_geometry(c.other.get())) eng::feedback::impact(*this, c.point, c.normal, c.other, false);
+}
 
 void Bullet::describe(eng::TypeBuilder<Bullet>& t) {
   t.field("speed", &Bullet::speed);

@@ -13,6 +13,7 @@
 #include "platform/core/Statics.h"
 #include "platform/core/Task.h"
 #include "platform/data/Describe.h"
+#include "platform/fx/Feedback.h"
 
 namespace actors {
 // Turns `spawn` to look at the player's node, if there is a player.
@@ -51,7 +52,10 @@ class EnemyFire : public eng::Component {
     for (;;) {
       eng::Engine& e = engine();
       nextfire = static_cast<float>(e.time()) + firerate;
-      if (eng::Object* at = shotspawn.get()) e.spawn(shot, at->position(), at->rotation());
+      if (eng::Object* at = shotspawn.get()) {
+        e.spawn(shot, at->position(), at->rotation());
+        eng::feedback::shot(*this, at->position(), at->forward(), false);
+      }
       co_await eng::wait_seconds(Self::kInterval);
     }
   }
@@ -86,6 +90,7 @@ class Bullet : public eng::Component {
 
  public:
   void on_update() override;
+  void on_collision_enter(const eng::Collision& c) override;
   static void describe(eng::TypeBuilder<Bullet>& t);
 };
 

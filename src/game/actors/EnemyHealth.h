@@ -12,6 +12,7 @@
 #include "platform/core/Math.h"
 #include "platform/core/Statics.h"
 #include "platform/data/Describe.h"
+#include "platform/fx/Feedback.h"
 
 class Patrol_AI;
 
@@ -51,6 +52,7 @@ class EnemyHealth : public eng::Component {
     currentHealth = eng::saturate_int32(int64_t{currentHealth} - damageAmount);
     if (currentHealth > 0 || value) return;
     value = true;
+    eng::feedback::kill(*this, object().position(), object_ref());
     if (GameManager* gm = GameManager::ins.get()) gm->enemycounter = eng::saturate_int32(int64_t{gm->enemycounter} - 1);
     if (eng::Animator* a = animator.get()) a->set_bool(isDead_, true);
     invoke("WaitforTime", 3);

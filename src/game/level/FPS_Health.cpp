@@ -6,6 +6,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Services.h"
 #include "platform/data/Describe.h"
+#include "platform/fx/Feedback.h"
 #include "platform/services/Ads.h"
 
 void FPS_Health::on_start() { playerHealth = startHealth; }
@@ -13,6 +14,8 @@ void FPS_Health::on_start() { playerHealth = startHealth; }
 void FPS_Health::on_collision_enter(const eng::Collision& c) {
   if (c.other_tag == "Bullet") {
     playerHealth -= kBulletDamage;
+    const eng::Object* bullet = c.other.get();
+    eng::feedback::hurt(*this, object().position(), bullet ? -bullet->forward() : eng::Vec3{}, kBulletDamage);
     // A bar shows 0 to 1 of itself; the health behind it may go below 0.
     if (eng::Image* bar = healthBar.get()) bar->fill = std::clamp(playerHealth / startHealth, 0.0f, 1.0f);
   }

@@ -3,6 +3,7 @@
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/data/Describe.h"
+#include "platform/fx/Feedback.h"
 
 void Health_Civilian::on_start() {
   animator = object().get_ref<eng::Animator>();
@@ -14,7 +15,9 @@ void Health_Civilian::on_start() {
 }
 
 void Health_Civilian::Damage(int damageAmount) {
+  const int32_t before = currentHealth;
   currentHealth = eng::saturate_int32(int64_t{currentHealth} - damageAmount);
+  if (currentHealth <= 0 && before > 0) eng::feedback::kill(*this, object().position(), object_ref());
   eng::Animator* anim = animator.get();
   auto set = [anim](eng::AnimatorParameter p, bool v) {
     if (anim) anim->set_bool(p, v);

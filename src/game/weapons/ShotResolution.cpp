@@ -9,6 +9,7 @@
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
+#include "platform/fx/Feedback.h"
 #include "platform/ui/Widgets.h"
 
 namespace weapons {
@@ -26,6 +27,7 @@ void FiringWeapon::find_camera() { fpsCam = eng::ref_of(eng::get_in_parents<eng:
 bool FiringWeapon::cast(eng::RayHit& hit) const {
   const eng::Camera* cam = fpsCam.get();
   if (!cam) return false;
+  eng::feedback::shot(*this, cam->viewport_center(), cam->forward(), true);
   return eng::raycast(engine(), cam->viewport_center(), cam->forward(), weaponRange, hit);
 }
 
@@ -37,6 +39,10 @@ int FiringWeapon::resolve_hit(const eng::RayHit& hit, Style style) {
 
   bool head = false;
   const int slot = slots::slot_of_hit_tag(hit.tag, &head);
+  // Reported before the damage, so that a kill the hit causes comes after it.
+  if (slot >= 0 || civilian)
+    eng::feedback::hit(*this, hit.point, hit.normal, hit.object, head, head ? kHeadDamage : gunDamage);
+  else eng::feedback::impact(*this, hit.point, hit.normal, hit.object, true);
   if (slot >= 0) {
     if (head) {
       const bool numbered = slot < 15;

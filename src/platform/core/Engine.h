@@ -18,6 +18,7 @@
 namespace eng {
 
 class Services;
+class Feedback;
 
 struct SceneEntry {
   std::string name;
@@ -152,6 +153,11 @@ class Engine {
   void clear_changed_nodes();
   void set_changes_watched(bool watched) { changes_watched_ = watched; }
 
+  // The frame's feedback channel (platform/fx/Feedback.h), or null: a channel made on this
+  // engine sets itself here for as long as it lives.
+  Feedback* feedback() const { return feedback_; }
+  void set_feedback(Feedback* f) { feedback_ = f; }
+
   // Used by Object and Component; not for game code.
   void component_added(Component& c);
   void list_changed(Object& o) {
@@ -252,6 +258,7 @@ class Engine {
   FrameSystem* steps_[static_cast<int>(Phase::Count)] = {};     // what the frame steps
 
   Services* services_ = nullptr;
+  Feedback* feedback_ = nullptr;
   bool quit_ = false;
   uint32_t id_ = 0;
 };
