@@ -1,7 +1,6 @@
 #include "platform/desktop/Desktop.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +16,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/desktop/DesktopPrefs.h"
+#include "platform/desktop/Gl.h"
 #include "platform/desktop/MixerAudio.h"
 #include "platform/desktop/Recorder.h"
 #include "platform/prefs/Prefs.h"

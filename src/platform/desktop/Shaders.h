@@ -6,7 +6,7 @@
 // (no #version line, no precision statements): compile_shader puts the prelude of the context
 // it runs in before it, "#version 330 core" for desktop OpenGL 3.3, "#version 300 es" with
 // highp precision for OpenGL ES 3.0 and WebGL2.
-#include <epoxy/gl.h>
+#include "platform/desktop/Gl.h"
 
 #include <string>
 
