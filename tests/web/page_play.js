@@ -28,6 +28,15 @@ runTest(async (t) => {
   const browser = await launch();
   try {
     const context = await phone(browser);
+    // What the page asks of the screen's orientation, as it asks it.
+    await context.addInitScript(() => {
+      window.orientationLocks = [];
+      const lock = screen.orientation.lock.bind(screen.orientation);
+      screen.orientation.lock = (o) => {
+        window.orientationLocks.push(o);
+        return lock(o);
+      };
+    });
     const g = await GamePage.open(context, server.url, shots, 'play');
     const audio = () => g.page.evaluate(() => window.Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
 
@@ -56,6 +65,9 @@ runTest(async (t) => {
     t.check(g.count(/^audio: (paused|resumed)$/, from) === 1 && (await g.print('MainMenu.sounOnOff')) === 'true' && !mice.length,
             `the tap pressed the button once: no mouse event came after it (${mice.join(' ') || 'none'})`);
     t.check((await audio()) === 'running', `the sound started at the first tap (before it: ${before})`);
+    const screenAsked = await g.page.evaluate(() => [document.fullscreenElement && document.fullscreenElement.tagName, window.orientationLocks]);
+    t.check(screenAsked[0] === 'HTML' && screenAsked[1].join() === 'landscape',
+            `the first tap asked for full screen and a landscape lock (${JSON.stringify(screenAsked)})`);
     await g.tap('soundOnOff');
     t.check(await g.becomes('MainMenu.sounOnOff', 'false'), 'a second tap unmutes');
 

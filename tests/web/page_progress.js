@@ -51,7 +51,26 @@ runTest(async (t) => {
     await context.route((url) => !url.href.startsWith(server.url), (route) => route.fulfill({
       contentType: 'text/html', body: '<!doctype html><title>store</title><p>the store page',
     }));
-    const g = await GamePage.open(context, server.url, shots, 'progress');
+    // --- A slow first download shows its progress --------------------------------------------
+    let network = null;
+    const g = await GamePage.open(context, server.url, shots, 'progress', async (page) => {
+      network = await context.newCDPSession(page);
+      await network.send('Network.emulateNetworkConditions', {
+        offline: false, latency: 20, downloadThroughput: 3 << 20, uploadThroughput: 1 << 20,
+      });
+    });
+    let bar = null;
+    for (let k = 0; k < 100 && !bar; ++k) {
+      const now = await g.page.evaluate(() => ({
+        fill: parseFloat(document.getElementById('fill').style.width) || 0,
+        status: document.getElementById('status').textContent,
+      }));
+      if (now.fill > 10 && now.fill < 90) bar = now;
+      else await sleep(50);
+    }
+    if (bar) await g.shot('loading');
+    t.check(!!bar && /^Loading… [\d.]+ of [\d.]+ MB$/.test(bar.status), `the download shows its progress (${JSON.stringify(bar)})`);
+    await network.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
     await g.started();
     await g.waitLine(/^storage: saved prefs\.json$/, 0);
 
@@ -137,6 +156,15 @@ runTest(async (t) => {
     t.check((await g.print('prefs Rifel0')) === '1' && cached >= 10,
             `with the server gone and the phone offline, the game starts from the service worker's ${cached} files`);
     await g.shot('offline');
+
+    // --- Quit ends the game with a card that starts it again ----------------------------------------
+    await g.tap('Quit');
+    await g.tap('Close');  // the house ad the quit panel brings
+    await g.tap('Yes');
+    await g.page.locator('#message').waitFor({ state: 'visible', timeout: 10000 });
+    t.check(g.log.lines.includes('quit') && /Thanks for playing/.test(await g.page.locator('#message').innerText()),
+            'Quit and Yes end the game with a card to play again');
+    await g.shot('quit');
     t.check(!g.log.lines.some((l) => l.startsWith('pageerror')), 'no errors on the page');
   } finally {
     await browser.close();

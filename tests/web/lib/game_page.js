@@ -33,9 +33,11 @@ function runTest(body) {
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 class GamePage {
-  // Opens `url` in a new page of `context`; `shots` is the folder for screenshots, `name` their prefix.
-  static async open(context, url, shots, name) {
+  // Opens `url` in a new page of `context`; `shots` is the folder for screenshots, `name` their
+  // prefix; `before(page)` runs before the page is opened.
+  static async open(context, url, shots, name, before = null) {
     const g = new GamePage(await context.newPage(), shots, name);
+    if (before) await before(g.page);
     await g.page.goto(url);
     return g;
   }
@@ -48,6 +50,7 @@ class GamePage {
     this.step = 0;
     this.cdp = null;
     fs.mkdirSync(shots, { recursive: true });
+    for (const old of fs.readdirSync(shots)) if (old.startsWith(`${name}-`)) fs.rmSync(path.join(shots, old));
   }
 
   // Resolves once the game has drawn its first frame; the milliseconds the page says it took.
