@@ -34,6 +34,10 @@ constexpr const char* kCanvas = "#canvas";
 
 namespace eng::web {
 
+namespace {
+Page* running = nullptr;  // the page the page's script calls, from run() on
+}  // namespace
+
 struct Page::Impl {
   Engine& e;
   PageOptions options;
@@ -97,10 +101,6 @@ struct Page::Impl {
 
 Page::Page(Engine& e, const GameExports& game, PageOptions options)
     : impl_(std::make_unique<Impl>(e, game, std::move(options))) {}
-namespace {
-Page* running = nullptr;  // the page the page's script calls, from run() on
-}  // namespace
-
 Page::~Page() {
   if (running == this) running = nullptr;
 }
