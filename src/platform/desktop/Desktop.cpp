@@ -374,6 +374,9 @@ struct Desktop::Impl {
 
   // One batch of window events. Returns false when the window asks to close.
   bool events() {
+    float pixels_per_point = 1, unused = 1;
+    to_pixels(pixels_per_point, unused);
+    controls->set_pixels_per_point(pixels_per_point);
     SDL_Event ev;
     bool open = true;
     while (SDL_PollEvent(&ev)) {
