@@ -93,7 +93,7 @@ void Controls::pointer_move(int64_t id, float px, float py) {
   float dx = px - p->last_x, dy = py - p->last_y;
   p->last_x = px;
   p->last_y = py;
-  if (p->grab == Grab::Button && p->in_scroll && std::fabs(px - p->down_x) > kScrollSlop) {
+  if (p->grab == Grab::Button && p->in_scroll && std::fabs(px - p->down_x) > kScrollSlop * pixels_per_point_) {
     // A drag that began on a level button scrolls the list instead of choosing the level.
     release(*p, false);
     p->grab = Grab::Scroll;

@@ -2,7 +2,7 @@
 // The renderer's state, shared by the files of its passes: Renderer.cpp (set-up and the frame),
 // WorldPass.cpp (the scene's colliders, floors, effects and the sky), CharacterPuppet.cpp (characters),
 // Guns.cpp (guns on show and in hand) and UiPass.cpp (the UI and the overlays).
-#include <epoxy/gl.h>
+#include "platform/desktop/Gl.h"
 
 #include <algorithm>
 #include <string>
