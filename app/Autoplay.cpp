@@ -72,7 +72,7 @@ class Bot {
   using Outcome = LevelOutcome;
 
  private:
-  eng::Prefs& prefs() { return e_.prefs(); }
+  eng::Prefs& prefs() { return e_.services().prefs(); }
 
   // A scene that could not be built stops the engine for good, and its message is already out:
   // nothing the bot tries afterwards can run, so it stops instead of retrying for ever.
@@ -145,7 +145,7 @@ class Bot {
     if (!c) return nullptr;
     eng::Vec3 to = c->world_center() - eye;
     eng::RayHit hit;
-    if (!eng::raycast(eye, eng::normalize(to), 50, hit)) return nullptr;
+    if (!eng::raycast(e_, eye, eng::normalize(to), 50, hit)) return nullptr;
     return hit.collider.get() == c ? c : nullptr;
   }
 
@@ -244,7 +244,7 @@ class Bot {
 
   // Aims at the nearest visible enemy head and fires once. False when none is visible.
   bool shoot_one() {
-    eng::Camera* cam = eng::Camera::main_camera();
+    eng::Camera* cam = eng::Camera::main_camera(e_);
     if (!cam) return false;
     const eng::Vec3 eye = cam->viewport_center();
     std::string best_tag;
@@ -264,7 +264,7 @@ class Bot {
     if (!cmd("aim " + best_tag)) return false;
     // The shot goes along the view: fire only if that line meets the head itself.
     eng::RayHit hit;
-    if (!eng::raycast(cam->viewport_center(), cam->forward(), 50, hit) || hit.tag != best_tag) return false;
+    if (!eng::raycast(e_, cam->viewport_center(), cam->forward(), 50, hit) || hit.tag != best_tag) return false;
     if (!cmd("fire")) return false;
     if (!rifle_in_hand()) cmd("call SniperShooting.Reload");
     return true;

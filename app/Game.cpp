@@ -2,6 +2,7 @@
 
 #include "Exports.h"
 #include "platform/core/Log.h"
+#include "platform/core/Statics.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/services/Settings.h"
 
@@ -13,15 +14,15 @@ std::filesystem::path default_assets_dir() {
 }
 
 Game::Game(const Options& o) : opts_(o), loader_(o.assets_dir.empty() ? default_assets_dir() : o.assets_dir) {
+  engine_.add_system<eng::PhysicsWorld>();
+  auto& navigation = engine_.add_system<eng::NavigationWorld>();
+  navigation.set_geometry_source(eng::static_boxes);  // the mesh is walked on the static colliders
   // Each level's mesh is baked by tools/navbake; a level edited since is built as before.
-  if (opts_.baked_navigation) navigation_.set_baked_dir(loader_.assets_dir() / "nav");
+  if (opts_.baked_navigation) navigation.set_baked_dir(loader_.assets_dir() / "nav");
+  engine_.add_system<eng::AnimationWorld>();
 }
 
-Game::~Game() {
-  // The scene ends while the systems that hold its state still exist.
-  engine_.end_scene();
-  for (auto p : {eng::Phase::Physics, eng::Phase::Navigation, eng::Phase::Animation}) engine_.set_system(p, nullptr);
-}
+Game::~Game() = default;
 
 bool Game::start(std::string& err) {
   exports().reset_statics();
@@ -36,14 +37,12 @@ bool Game::start(std::string& err) {
   eng::Settings settings;
   if (std::string why; !eng::read_settings(loader_.assets_dir(), settings, why))
     eng::warn(why + "; using the defaults");
-  eng::set_settings(std::move(settings));
+  services_.set_settings(std::move(settings));
+  services_.attach(engine_);
   loader_.attach(engine_);
-  engine_.set_system(eng::Phase::Physics, &physics_);
-  engine_.set_system(eng::Phase::Navigation, &navigation_);
-  engine_.set_system(eng::Phase::Animation, &animation_);
   engine_.set_frame_time(opts_.dt);
   // A second game on the same data folder is refused before it shows anything.
-  if (!opts_.memory_only && !engine_.prefs().open(eng::default_data_dir(opts_.data_dir), &err)) return false;
+  if (!opts_.memory_only && !services_.prefs().open(eng::default_data_dir(opts_.data_dir), &err)) return false;
   engine_.request_load(0);
   return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// One program run of the game: the engine, its scenes from the assets folder and the
-// preference store in the data folder, started as a player's launch starts it.
+// One program run of the game: the program services (the preference store in the data folder,
+// sound, ads), the engine and its scenes from the assets folder, started as a player's launch
+// starts it.
 #include <filesystem>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "platform/fx/Feedback.h"
 #include "platform/nav/Navigation.h"
 #include "platform/physics/Physics.h"
+#include "platform/services/ProgramServices.h"
 
 namespace game {
 
@@ -32,16 +34,15 @@ class Game {
   // game holds the data folder.
   bool start(std::string& err);
   eng::Engine& engine() { return engine_; }
+  eng::ProgramServices& services() { return services_; }
   eng::SceneLoader& loader() { return loader_; }
-  eng::NavigationWorld& navigation() { return navigation_; }
+  eng::NavigationWorld& navigation() { return *engine_.system<eng::NavigationWorld>(); }
 
  private:
   Options opts_;
+  eng::ProgramServices services_;  // before the engine, which uses them until its end
   eng::Engine engine_;
   eng::SceneLoader loader_;
-  eng::PhysicsWorld physics_;
-  eng::NavigationWorld navigation_;
-  eng::AnimationWorld animation_;
   eng::Feedback feedback_{engine_};  // what the front ends draw effects from
 };
 

@@ -120,7 +120,7 @@ int run_autoplay(const HeadlessRun& run) {
   AutoplayOptions a;
   a.rifle = run.rifle;
   const int status = autoplay(g, a, std::cout);
-  g.engine().prefs().flush();
+  g.services().prefs().flush();
   return status;
 }
 
@@ -140,7 +140,7 @@ int run_script(const HeadlessRun& run, const ScriptView& view) {
   if (!g.engine().fatal_error().empty()) return 1;
   if (view.launched) view.launched();
   const auto status = runner.run_text(text, std::cerr);
-  g.engine().prefs().flush();  // nothing of the run is lost, even after a failed line
+  g.services().prefs().flush();  // nothing of the run is lost, even after a failed line
   return status;
 }
 

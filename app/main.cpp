@@ -94,7 +94,7 @@ int run_window(const CommandLine& c) {
   if (!p.launch()) return 1;
   // The player's own window opens store pages; scripted and headless runs only trace them.
   eng::PageOpener pages;
-  p.game.engine().set_url_opener([&pages](const std::string& address) { pages.open(address); });
+  p.game.services().set_url_opener([&pages](const std::string& address) { pages.open(address); });
   return p.desk->play(c.record);
 }
 

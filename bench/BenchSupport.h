@@ -28,8 +28,8 @@ using Clock = std::chrono::steady_clock;
 
 inline double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-// Forwards to the real phase and adds up the time its steps take. The engine takes any
-// FrameSystem, so the frame is split into its phases without the engine knowing.
+// Stands in for a phase's system in the frame (Engine::set_stepper), steps it and adds up the
+// time its steps take, so the frame is split into its phases without the engine knowing.
 class TimedSystem final : public eng::FrameSystem {
  public:
   explicit TimedSystem(eng::FrameSystem& inner) : inner_(inner) {}
@@ -40,8 +40,6 @@ class TimedSystem final : public eng::FrameSystem {
     total_ += s;
     last_ = s;
   }
-  void scene_built() override { inner_.scene_built(); }
-  void scene_ended() override { inner_.scene_ended(); }
   double total() const { return total_; }
   double last() const { return last_; }
   void reset() { total_ = last_ = 0; }
@@ -62,7 +60,7 @@ class TimedGame {
     game_ = std::make_unique<game::Game>(o);
   }
   ~TimedGame() {
-    // The run ends while the wrappers still stand: the scene's end goes through them.
+    // The run ends while the stand-ins still stand, as the engine still points at them.
     game_.reset();
     eng::set_trace_sink(nullptr);
   }
@@ -74,21 +72,20 @@ class TimedGame {
     // The game's debug log goes to the trace; with none attached it would print between the figures.
     eng::set_trace_sink([](std::string_view) {});
     if (!game_->start(err)) return false;
-    eng::PhysicsWorld* physics = eng::PhysicsWorld::current();
-    eng::NavigationWorld* navigation = eng::NavigationWorld::current();
-    if (!physics || !navigation) {
-      err = "the game made no physics or navigation world";
+    eng::Engine& e = engine();
+    auto* physics = e.system<eng::PhysicsWorld>();
+    auto* navigation = e.system<eng::NavigationWorld>();
+    auto* animation = e.system<eng::AnimationWorld>();
+    if (!physics || !navigation || !animation) {
+      err = "the game made no physics, navigation or animation world";
       return false;
     }
     physics_ = std::make_unique<TimedSystem>(*physics);
     navigation_ = std::make_unique<TimedSystem>(*navigation);
-    // The animation phase keeps no state of its own (animators list themselves), so a
-    // second AnimationWorld steps exactly what the game's would.
-    animation_ = std::make_unique<TimedSystem>(animation_world_);
-    eng::Engine& e = engine();
-    e.set_system(eng::Phase::Physics, physics_.get());
-    e.set_system(eng::Phase::Navigation, navigation_.get());
-    e.set_system(eng::Phase::Animation, animation_.get());
+    animation_ = std::make_unique<TimedSystem>(*animation);
+    e.set_stepper(eng::Phase::Physics, physics_.get());
+    e.set_stepper(eng::Phase::Navigation, navigation_.get());
+    e.set_stepper(eng::Phase::Animation, animation_.get());
     e.frame();
     if (!e.fatal_error().empty()) {
       err = e.fatal_error();
@@ -144,9 +141,8 @@ class TimedGame {
 
  private:
   static constexpr float kImmortal = 1e9f;
-  eng::AnimationWorld animation_world_;
-  std::unique_ptr<TimedSystem> physics_, navigation_, animation_;
   std::unique_ptr<game::Game> game_;
+  std::unique_ptr<TimedSystem> physics_, navigation_, animation_;
   eng::ComponentRef<FPS_Health> health_;
 };
 

@@ -51,14 +51,14 @@ eng::GameLook look() {
   return l;
 }
 
-bool aim(eng::Engine&, const std::string& tag, std::string& err) {
-  eng::Camera* cam = eng::Camera::main_camera();
+bool aim(eng::Engine& e, const std::string& tag, std::string& err) {
+  eng::Camera* cam = eng::Camera::main_camera(e);
   if (!cam) {
     err = "no main camera in the current scene";
     return false;
   }
   eng::Object& view = cam->object();
-  eng::Collider* target = eng::nearest_collider_with_tag(tag, view.position());
+  eng::Collider* target = eng::nearest_collider_with_tag(e, tag, view.position());
   if (!target) {
     err = "no active collider tagged '" + tag + "'";
     return false;

@@ -135,6 +135,24 @@ TEST_F(EnemyHealthTest, DeathHappensOnceAndTheEnemyGoesExactlyThreeSecondsLater)
   EXPECT_EQ(counter(), before - 1);
 }
 
+// Damage and the enemy counter are 32-bit and scripts can put anything there: they saturate at
+// the ends of the range instead of wrapping, and the enemy still dies once.
+TEST_F(EnemyHealthTest, HealthAndTheEnemyCounterSaturateAtTheEndsOfTheRange) {
+  ASSERT_TRUE(launch({kSlot1}));
+  actors::damage_slot(kSlot1, INT32_MIN);  // healed as far as it goes
+  EXPECT_EQ(health(kMembers[kSlot1]), INT32_MAX);
+  EXPECT_FALSE(dead_flag(kSlot1));
+  GameManager::ins->enemycounter = INT32_MIN;
+  actors::damage_slot(kSlot1, INT32_MAX);
+  EXPECT_EQ(health(kMembers[kSlot1]), 0);
+  EXPECT_TRUE(dead_flag(kSlot1));
+  EXPECT_EQ(counter(), INT32_MIN);
+  actors::damage_slot(kSlot1, INT32_MAX);
+  actors::damage_slot(kSlot1, INT32_MAX);
+  EXPECT_EQ(health(kMembers[kSlot1]), INT32_MIN);
+  EXPECT_EQ(counter(), INT32_MIN);
+}
+
 // The whole roster in one scene: each enemy's walker must come on at its own wave's time, and
 // the panel must show once per wave (two raisers in waves 1 and 2) for 2 s, the warning
 // starting in that one frame only.
@@ -286,7 +304,9 @@ TEST_F(EnemyHealthTest, NewEnemyOfASlotStartsWithFullHealth) {
 TEST(EnemyHealthRealContent, LevelFiveWaveComesAt22Seconds) {
   LiveScene s;
   ASSERT_TRUE(s.launch_level(5));
-  auto walker = [&](const char* tag) { return s.engine().find_with_tag(tag)->get<Patrol_AI>()->enabled; };
+  auto walker = [&](const char* tag) {
+    return static_cast<bool>(s.engine().find_with_tag(tag)->get<Patrol_AI>()->enabled);
+  };
   eng::Object* panel = GameManager::ins->enemywavepanel.get();
   ASSERT_NE(panel, nullptr);
   for (const char* t : {"Enemy1", "Enemy2", "Enemy3"}) EXPECT_TRUE(walker(t)) << t;

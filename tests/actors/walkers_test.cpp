@@ -364,4 +364,33 @@ TEST(CivilianWalker, PathThatLostNodesBehindItsIndexGoesOnFromTheFirst) {
   for (size_t i = 0; i < log.sent().size(); ++i) EXPECT_EQ(log.sent()[i], static_cast<int>(i % 2)) << i;
 }
 
+// A script can write any index: one before the first node hands out nothing to the enemy
+// walker, and sends the civilian walker on from the first node, never reading outside the list.
+TEST(Walkers, AnIndexBeforeTheFirstNodeReadsNothingOutsideThePath) {
+  const std::vector<Vec3> path = zigzag_path(8);
+  auto dest_point = [](eng::Component& walker) -> int32_t& {
+    return *static_cast<int32_t*>(walker.type().field("destPoint")->address(&walker));
+  };
+  {
+    LiveScene s;
+    ASSERT_TRUE(s.launch(enemy_scene(s, {path})));
+    Enemy e{s};
+    s.frames(2);
+    dest_point(*e.object().get<Patrol_AI>()) = INT32_MIN;
+    DestinationLog log(path);
+    walk(s, e.agent(), log, 3);
+    EXPECT_EQ(log.sent(), (std::vector<int>{0})) << "nothing more handed out";
+    EXPECT_EQ(dest_point(*e.object().get<Patrol_AI>()), INT32_MIN);
+  }
+  LiveScene s;
+  ASSERT_TRUE(s.launch(civilian_scene(s, path)));
+  s.frames(2);
+  auto& walker = *s.get<Civilian_AI>("Civilian");
+  dest_point(walker) = -3;
+  DestinationLog log(path);
+  walk(s, *s.get<eng::NavMeshAgent>("Civilian"), log, 4);
+  ASSERT_GE(log.sent().size(), 3u);
+  for (size_t i = 0; i < log.sent().size(); ++i) EXPECT_EQ(log.sent()[i], static_cast<int>(i % path.size())) << i;
+}
+
 }  // namespace

@@ -25,8 +25,8 @@ Played play(int rifle, game::AutoplayOptions a = {}) {
   Played p;
   p.status = game::autoplay(g, a, out);
   p.out = out.str();
-  p.coins = g.engine().prefs().get_int("Coins");
-  p.levels = g.engine().prefs().get_int("Levels");
+  p.coins = g.services().prefs().get_int("Coins");
+  p.levels = g.services().prefs().get_int("Levels");
   return p;
 }
 

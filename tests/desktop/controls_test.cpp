@@ -185,11 +185,17 @@ TEST(DesktopControls, DraggingAListScrollsInsteadOfChoosing) {
     float move_to;
     float position;
     Calls calls;
+    float pixels_per_point = 1;
   };
   // The content overhangs the view by 800 units: dragging 80 to the left moves a tenth along.
-  const Case cases[] = {{"a drag", 880, 0.1f, {}}, {"a wobble within the slop", 955, 0, {"click:Item0"}}};
+  // The slop is in window points: three pixels each on a dense screen.
+  const Case cases[] = {{"a drag", 880, 0.1f, {}},
+                        {"a wobble within the slop", 955, 0, {"click:Item0"}},
+                        {"a finger's wobble of 10 points on a dense screen", 930, 0, {"click:Item0"}, 3},
+                        {"a drag on a dense screen", 880, 0.1f, {}, 3}};
   for (const Case& c : cases) {
     Hud h;
+    h.controls->set_pixels_per_point(c.pixels_per_point);
     h.controls->pointer_down(2, 960, 540, false);
     h.controls->pointer_move(2, c.move_to, 540);
     h.controls->pointer_up(2, c.move_to, 540);

@@ -122,7 +122,7 @@ std::string value(eng::Engine& e, const std::string& type, const std::string& fi
 std::string state_of(eng::Engine& e) {
   std::string s = "scene " + std::to_string(e.scene_index()) + " time " + eng::format_float(e.time()) + " scale " +
                   eng::format_float(e.time_scale());
-  if (eng::Camera* cam = eng::Camera::main_camera()) {
+  if (eng::Camera* cam = eng::Camera::main_camera(e)) {
     eng::Vec3 a = cam->object().rotation().euler_degrees();
     s += " view " + eng::format_float(a.x) + "," + eng::format_float(a.y);
   }
@@ -200,7 +200,7 @@ TEST(DesktopRecorder, APlayedSessionReplaysHeadlessToTheSameTraceAndState) {
     click("Resume");
     frames(30);
     played_state = state_of(e);
-    e.prefs().flush();
+    g.services().prefs().flush();
     eng::set_trace_sink(nullptr);
   }
   const std::string script = rec.text();

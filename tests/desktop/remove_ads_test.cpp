@@ -28,7 +28,7 @@ class MenuWindow {
     game_.engine().frame();
   }
   eng::Engine& engine() { return game_.engine(); }
-  eng::LocalAds* ads() { return dynamic_cast<eng::LocalAds*>(&game_.engine().ads()); }
+  eng::LocalAds* ads() { return dynamic_cast<eng::LocalAds*>(&game_.services().ads()); }
   std::vector<OverlayWidget> widgets() {
     return overlays_.widgets(engine(), ads(), eng::desktop::layout_ui(engine(), 1920, 1080), settings_);
   }

@@ -109,6 +109,37 @@ TEST_F(LevelSpine, ShownRewardCountsHeadShotsButPaymentDoesNot) {
   EXPECT_TRUE(r.has("prefs Coins = 1150"));
 }
 
+// The balance, the reward and the head shots are 32-bit and may hold anything a saved file or a
+// script put there: a win saturates at the ends of the range instead of wrapping around.
+TEST_F(LevelSpine, AWinSaturatesTheBalanceAndTheShownRewardAtTheEndsOfTheRange) {
+  const struct Case {
+    std::string coins, cash, rifle_heads, sniper_heads;
+    std::string reward, paid;
+  } cases[] = {
+      {"2147483600", "100", "0", "0", "100", "2147483647"},
+      {"2147483647", "2147483647", "0", "0", "2147483647", "2147483647"},
+      {"0", "2147483640", "1", "0", "2147483647", "2147483640"},  // 10 per head shot goes over
+      {"5", "0", "2147483647", "2147483647", "2147483647", "5"},  // the head shots add up too
+      {"-2147483600", "-100", "0", "0", "-100", "-2147483648"},
+      {"0", "-2147483648", "-2147483648", "0", "-2147483648", "-2147483648"},
+      {"1000", "150", "1", "1", "170", "1150"},  // as ever, away from the ends
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("coins " + c.coins + " cash " + c.cash + " head shots " + c.rifle_heads + " + " + c.sniper_heads);
+    TempDir fresh;
+    RunResult r = run_script("set prefs Coins " + c.coins + "\n" + start_level(2) + "set MainMenu.currentCash " +
+                                 c.cash + "\nset Raycast_Shooting.finalCount " + c.rifle_heads +
+                                 "\nset SniperShooting.finalCount " + c.sniper_heads + "\n" + kill_all(2) +
+                                 "wait 0.5\nprint GameManager.currentrewartext\nprint GameManager.Finalreward\n"
+                                 "print prefs Coins\n",
+                             fresh.path(), assets.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.has("GameManager.currentrewartext = " + c.reward)) << r.out;
+    EXPECT_TRUE(r.has("GameManager.Finalreward = " + c.reward)) << r.out;
+    EXPECT_TRUE(r.has("prefs Coins = " + c.paid)) << r.out;
+  }
+}
+
 TEST_F(LevelSpine, LevelsRecordsTheHighestWin) {
   struct Case {
     int stored, played, after;
@@ -219,6 +250,16 @@ TEST(LevelSpineLayouts, KillTallyCountsEachRosterSlotOnceIncludingMissingOnes) {
       "print GameManager.bodyCount\n",
       data.path(), assets.path());
   EXPECT_TRUE(three.has("GameManager.bodyCount = 1")) << three.out;
+}
+
+TEST(LevelSpineLayouts, KillTallySaturatesAtTheTopOfTheRange) {
+  TempDir assets, data;
+  write_level_assets(assets, {{roster_tags(1)}});
+  RunResult r = run_script(
+      "load Gameplay\nframes 1\nset GameManager.bodyCount 2147483647\ndestroy Enemy1\nframes 1\n"
+      "print GameManager.bodyCount\n",
+      data.path(), assets.path());
+  EXPECT_TRUE(r.has("GameManager.bodyCount = 2147483647")) << r.out << r.err;
 }
 
 TEST(LevelSpineLayouts, AtMostOneCompletionWaitsWhileTheWinIsFrozen) {

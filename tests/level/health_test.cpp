@@ -127,10 +127,14 @@ TEST(CivilianHealth, WoundedRunsFasterAndShotDownFailsTheLevelSilently) {
   } cases[] = {
       {{4}, 6, 1.5f, true, false, false},  // calm: only walks
       {{5}, 5, 3, false, true, false},     // wounded from 5 down to 1
-      {{8}, 2, 3, false, true, false},       {{9}, 1, 3, false, true, false},
-      {{10}, 0, 1.5f, true, true, true},      // shot down at 0
-      {{20}, -10, 1.5f, true, true, true},    // a head hit fails at once
-      {{8, 8}, -6, 3, true, true, true},      // wounded, then shot down
+      {{8}, 2, 3, false, true, false},
+      {{9}, 1, 3, false, true, false},
+      {{10}, 0, 1.5f, true, true, true},    // shot down at 0
+      {{20}, -10, 1.5f, true, true, true},  // a head hit fails at once
+      {{8, 8}, -6, 3, true, true, true},    // wounded, then shot down
+      // A script can deal any 32-bit damage: health saturates at the ends of the range.
+      {{INT32_MIN}, INT32_MAX, 1.5f, true, false, false},
+      {{INT32_MAX, INT32_MAX}, INT32_MIN, 1.5f, true, true, true},
       {{10, 5}, -5, 1.5f, true, true, true},  // hit again once down: it died once
   };
   for (const Case& c : cases) {

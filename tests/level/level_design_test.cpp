@@ -1,10 +1,12 @@
 // The twenty levels as the game builds them: each level group holds its roster, every walk is
-// long enough and walkable on the navigation mesh, and the player's eye sees every enemy and
-// civilian where it matters: nothing but the character's own colliders lies between the
-// camera and the centres of its hit colliders.
+// long enough and walkable on the navigation mesh, the player's eye sees every enemy and
+// civilian where it matters (nothing but the character's own colliders lies between the
+// camera and the centres of its hit colliders), and every enemy can hit the player from its
+// firing position (no level geometry on the way of its bullets).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +24,9 @@ using namespace testing_support;
 namespace {
 
 constexpr float kWeaponRange = 50;  // the rifles' and the sniper's ray length
+// A line of fire is clear when a bullet this much thicker than the enemies' (radius 0.08)
+// passes: the enemy stands where its walk ends, give or take the mesh's rounding.
+constexpr float kFireLineRadius = 0.12f;
 
 bool within(const eng::Object* o, const eng::Object* root) {
   for (; o; o = o->parent().get())
@@ -66,7 +71,7 @@ class LevelDesign : public ::testing::TestWithParam<int> {
       }
     }
     for (const Character& c : characters_) start_.push_back(c.object->position());
-    eng::Camera* cam = eng::Camera::main_camera();
+    eng::Camera* cam = eng::Camera::main_camera(scene_.engine());
     ASSERT_NE(cam, nullptr);
     eye_ = cam->object().position();
   }
@@ -75,6 +80,26 @@ class LevelDesign : public ::testing::TestWithParam<int> {
 
   void put_everyone_at_start() {
     for (size_t i = 0; i < characters_.size(); ++i) characters_[i].object->set_position(start_[i]);
+  }
+
+  static bool has_firing_position(const Character& c) {
+    return c.enemy && c.nodes.size() > static_cast<size_t>(Patrol_AI::kFiringNode);
+  }
+
+  // Runs `check` on each enemy at its firing position with the others at their starts, then
+  // on every enemy with all of them at their firing positions.
+  void at_firing_positions(const std::function<void(const Character&, const std::string&)>& check) {
+    for (Character& c : characters_) {
+      if (!has_firing_position(c)) continue;
+      put_everyone_at_start();
+      c.object->set_position(c.nodes[Patrol_AI::kFiringNode]->position());
+      check(c, "at its firing position");
+    }
+    put_everyone_at_start();
+    for (Character& c : characters_)
+      if (has_firing_position(c)) c.object->set_position(c.nodes[Patrol_AI::kFiringNode]->position());
+    for (const Character& c : characters_)
+      if (c.enemy) check(c, "at its firing position, all enemies at theirs");
   }
 
   // Casts from the eye to the centre of each hit collider of `c`; one failure per collider
@@ -93,7 +118,7 @@ class LevelDesign : public ::testing::TestWithParam<int> {
         const std::string who = "level " + std::to_string(level()) + ": " + c.name() + " (" + p->name() + ") " + when;
         EXPECT_LE(d, kWeaponRange) << who << " is " << num(d) << " from the eye, out of the weapons' range";
         eng::RayHit hit;
-        if (!eng::raycast(eye_, to / d, d + 1, hit)) {
+        if (!eng::raycast(scene_.engine(), eye_, to / d, d + 1, hit)) {
           ADD_FAILURE() << who << ": the ray from the eye " << where(eye_) << " to " << where(target)
                         << " hits nothing";
           continue;
@@ -104,6 +129,45 @@ class LevelDesign : public ::testing::TestWithParam<int> {
             << " short of the target " << where(target);
       }
     EXPECT_GE(colliders, 1) << c.name() << " has no hit collider";
+  }
+
+  // The way of a bullet from the muzzle of `c`, standing at its firing position turned to the
+  // player as its walker turns it, to the player's node that the gun aims at: the player's
+  // body must be the first thing on it that is not a person (bullets fly on through people
+  // and end at level geometry), along the line and along lines beside it as far apart as a
+  // bullet is thick.
+  void expect_clear_line_of_fire(const Character& c, const std::string& when) {
+    eng::Object* player = scene_.engine().find_with_tag("Player1").get();
+    ASSERT_NE(player, nullptr);
+    c.object->look_at(player->position());
+    eng::Object* gun = c.object->child(3).get();
+    eng::Object* muzzle = gun ? gun->find_child("Spawn").get() : nullptr;
+    ASSERT_NE(muzzle, nullptr) << c.name() << " has no Gun/Spawn";
+    const std::string who = "level " + std::to_string(level()) + ": " + c.name() + " " + when;
+    const eng::Vec3 from = muzzle->position(), to = player->position();
+    const eng::Vec3 along = eng::normalize(to - from);
+    const eng::Vec3 side = eng::normalize(eng::cross(along, {0, 1, 0})), up = eng::cross(side, along);
+    for (eng::Vec3 offset :
+         {eng::Vec3{}, side * kFireLineRadius, side * -kFireLineRadius, up * kFireLineRadius, up * -kFireLineRadius}) {
+      eng::Vec3 at = from + offset;
+      const eng::Vec3 end = to + offset;
+      for (int people = 0;; ++people) {
+        eng::RayHit hit;
+        const float left = eng::length(end - at);
+        if (!eng::raycast(scene_.engine(), at, along, left + 1, hit) || people > 40) {
+          ADD_FAILURE() << who << ": its bullets, from " << where(from) << ", meet nothing";
+          break;
+        }
+        if (within(hit.object.get(), player)) break;
+        auto* col = hit.collider.get();
+        if (col && col->is_static) {
+          ADD_FAILURE() << who << ": its bullets from " << where(from) << " end at " << hit.object->path() << " at "
+                        << where(hit.point) << ", " << num(eng::length(to - hit.point)) << " short of the player";
+          break;
+        }
+        at = hit.point + along * 0.01f;  // a person: on through it
+      }
+    }
   }
 
   LiveScene scene_;
@@ -157,7 +221,7 @@ TEST_P(LevelDesign, HoldsItsRosterBuiltFromTheSlotTemplates) {
 // Every enemy path has its firing position (node 8) and every leg of every walk, civilians'
 // rounds included, can be walked on the mesh to within the walkers' arrival distance.
 TEST_P(LevelDesign, EveryWalkIsLongEnoughAndWalkable) {
-  eng::NavigationWorld* nav = eng::NavigationWorld::current();
+  eng::NavigationWorld* nav = scene_.engine().system<eng::NavigationWorld>();
   ASSERT_TRUE(nav && nav->has_mesh());
   for (size_t i = 0; i < characters_.size(); ++i) {
     const Character& c = characters_[i];
@@ -185,19 +249,7 @@ TEST_P(LevelDesign, EveryWalkIsLongEnoughAndWalkable) {
 TEST_P(LevelDesign, TheEyeSeesEveryCharacterAtStartAndWhereItStops) {
   for (const Character& c : characters_) expect_seen(c, "at the level start");
 
-  for (Character& c : characters_) {
-    if (!c.enemy || c.nodes.size() <= static_cast<size_t>(Patrol_AI::kFiringNode)) continue;
-    put_everyone_at_start();
-    c.object->set_position(c.nodes[Patrol_AI::kFiringNode]->position());
-    expect_seen(c, "at its firing position");
-  }
-
-  put_everyone_at_start();
-  for (Character& c : characters_)
-    if (c.enemy && c.nodes.size() > static_cast<size_t>(Patrol_AI::kFiringNode))
-      c.object->set_position(c.nodes[Patrol_AI::kFiringNode]->position());
-  for (const Character& c : characters_)
-    if (c.enemy) expect_seen(c, "at its firing position, all enemies at theirs");
+  at_firing_positions([this](const Character& c, const std::string& when) { expect_seen(c, when); });
 
   for (Character& c : characters_) {
     if (c.enemy) continue;
@@ -207,6 +259,17 @@ TEST_P(LevelDesign, TheEyeSeesEveryCharacterAtStartAndWhereItStops) {
       expect_seen(c, "at point " + std::to_string(k) + " of its round");
     }
   }
+}
+
+// Level geometry ends enemy bullets: every enemy at its firing position hits the player's body,
+// with the others where they start and with all of them at their firing positions.
+TEST_P(LevelDesign, EveryEnemyAtItsFiringPositionHasAClearLineOfFire) {
+  int checked = 0;
+  at_firing_positions([&](const Character& c, const std::string& when) {
+    checked += when == "at its firing position";
+    expect_clear_line_of_fire(c, when);
+  });
+  EXPECT_EQ(checked, static_cast<int>(roster_tags(level()).size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelDesign, ::testing::Range(1, slots::kLevels + 1),

@@ -93,7 +93,7 @@ TEST_F(menuButtons, NamesThatMatchNoTestChangeNothing) {
       EXPECT_EQ(panels(e), before);
       EXPECT_EQ(MainMenu::rifle_code, 0);
       EXPECT_FALSE(e.quit_requested());
-      EXPECT_FALSE(e.audio().paused());
+      EXPECT_FALSE(e.services().audio().paused());
     }
   });
   RunResult r = run(kFence + "button play\nbutton Yes!\nbutton RATEUS\n");
@@ -122,7 +122,7 @@ TEST_F(menuButtons, SoundToggleWithAShortPictureListStillMutes) {
     m.sound = c.pictures;
     write_menu_assets(dir, m);
     RunResult r = run_script("print Image.sprite\nbutton soundOnOff\nprint Image.sprite\n", fresh.path(), dir.path(),
-                             [](eng::Engine& e) { EXPECT_TRUE(e.audio().paused()); });
+                             [](eng::Engine& e) { EXPECT_TRUE(e.services().audio().paused()); });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(lines_after(r, "ad: banner"),
               (std::vector<std::string>{std::string("Image.sprite = ") + c.at_start, "audio: paused",

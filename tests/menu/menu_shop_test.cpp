@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "menu/MenuFixture.h"
+#include "weapons/Rifle_Switch.h"
 
 using namespace testing_support;
 
@@ -119,15 +120,56 @@ TEST_F(menuShop, SelectConfirmsTheRifleOnShowAndMovesToLevelSelection) {
             (std::vector<std::string>{"MainMenu.currentriffle = 3", "prefs Rifel = 3", "MainMenu.rifle_code = 4"}));
 }
 
-TEST_F(menuShop, ANewRunShowsTheSavedRifleButHandsOverNoWeaponUntilOneIsPressed) {
-  run("set prefs Rifel2 1\nset prefs Rifel 2\n");
-  RunResult r =
-      run("button Play\nbutton Select\nprint MainMenu.currentriffle\nprint prefs Rifel\n"
-          "level 1\nwait 5\nframes 1\nprint MainMenu.rifle_code\n");
-  EXPECT_TRUE(r.has("MainMenu.currentriffle = 2")) << r.out;
-  EXPECT_TRUE(r.has("prefs Rifel = 2"));
-  EXPECT_TRUE(r.has("scene: 2 Gameplay"));
-  EXPECT_TRUE(r.has("MainMenu.rifle_code = 0"));
+// A new run shows the saved choice (the first rifle on a fresh install); "Select" without a
+// rifle button pressed in this run hands that rifle over, so the level does not start with
+// rifle code 0 (the sniper set). Once a rifle button was pressed, its code stands.
+TEST_F(menuShop, SelectHandsOverTheRifleOnShowWhenNoRifleButtonWasPressed) {
+  const struct Case {
+    const char* saved;  // set up by an earlier run
+    const char* presses;
+    int shown, code;
+  } cases[] = {
+      {"", "", 0, 1},  // a fresh install: the first rifle
+      {"set prefs Rifel2 1\nset prefs Rifel 2\n", "", 2, 3},
+      {"set prefs Rifel2 1\nset prefs Rifel 2\n", "button Rifle1\n", 0, 1},
+      {"set prefs Rifel2 1\nset prefs Rifel 2\nset prefs Rifel3 1\n", "button Rifle4\nbutton Back1\nbutton Play\n", 3,
+       4},
+      // The sniper is no rifle button: back in the shop, "Select" takes the rifle on show.
+      {"set prefs Rifel2 1\nset prefs Rifel 2\n", "button Sniper\nbutton Back2\n", 2, 3},
+      {"set prefs Rifel 9\n", "", 9, 0},  // a saved choice outside the shop shows no rifle
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.saved) + "then Play, " + c.presses + "Select");
+    TempDir fresh;
+    if (*c.saved) run_script(c.saved, fresh.path(), assets_path());
+    RunResult r = run_script(std::string("button Play\n") + c.presses +
+                                 "button Select\nprint MainMenu.currentriffle\nprint prefs Rifel\n"
+                                 "level 1\nwait 5\nframes 1\nprint MainMenu.rifle_code\n",
+                             fresh.path(), assets_path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.has("MainMenu.currentriffle = " + std::to_string(c.shown))) << r.out;
+    EXPECT_TRUE(r.has("prefs Rifel = " + std::to_string(c.shown)));
+    EXPECT_TRUE(r.has("scene: 2 Gameplay"));
+    EXPECT_TRUE(r.has("MainMenu.rifle_code = " + std::to_string(c.code)));
+  }
+}
+
+// The real menu and level: a new player's first path puts the free rifle in hand, with its
+// damage, and the switch goes to the sniper and back to it.
+TEST(ShopContent, PlaySelectAndALevelOnAFreshInstallHandTheFirstRifleOver) {
+  TempDir fresh;
+  RunResult r = run_script(
+      "button Play\nbutton Select\nlevel 1\nwait 5\nframes 1\nprint Rifle_Switch.num\nprint "
+      "Raycast_Shooting.gunDamage\n"
+      "print active Player/MainCamera/Rifle/Rifle1\nprint active Player/MainCamera/Sniper\n"
+      "call Switch_Weapon.SwitchWeapon\ncall Switch_Weapon.SwitchWeapon\nframes 1\n"
+      "print active Player/MainCamera/Rifle/Rifle1\nprint Raycast_Shooting.gunDamage\n",
+      fresh.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.has("Rifle_Switch.num = 1")) << r.out;
+  EXPECT_EQ(r.count("Raycast_Shooting.gunDamage = " + std::to_string(Rifle_Switch::kRifleDamage[0])), 2) << r.out;
+  EXPECT_EQ(r.count("active Player/MainCamera/Rifle/Rifle1 = true"), 2);
+  EXPECT_TRUE(r.has("active Player/MainCamera/Sniper = false"));
 }
 
 TEST_F(menuShop, LocksFollowTheSavedChoiceNotOwnership) {

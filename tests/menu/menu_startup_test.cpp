@@ -145,7 +145,7 @@ TEST_F(menuStart, MutedSoundStaysMutedAcrossScenesAndTheMenuShowsTheMutedPicture
   RunResult r =
       run("button soundOnOff\nload Gameplay\nframes 1\nload 0\nframes 1\nprint Image.sprite\n"
           "print MainMenu.sounOnOff\n",
-          [](eng::Engine& e) { EXPECT_TRUE(e.audio().paused()); });
+          [](eng::Engine& e) { EXPECT_TRUE(e.services().audio().paused()); });
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.count("audio: paused"), 1);
   EXPECT_EQ(r.count("audio: resumed"), 0);

@@ -60,7 +60,6 @@ class AnimTest : public ::testing::Test {
  protected:
   AnimTest() {
     assets.write("animators/enemy.json", kEnemy);
-    e.set_system(eng::Phase::Animation, &world);
     g_entered.clear();
     g_action = nullptr;
   }
@@ -91,8 +90,8 @@ class AnimTest : public ::testing::Test {
   }
 
   TempDir assets;
-  eng::AnimationWorld world;  // outlives the engine, which tells it when its scene ends
   eng::Engine e;
+  eng::AnimationWorld& world = e.add_system<eng::AnimationWorld>();
   eng::SceneLoader loader{assets.path()};
 };
 
@@ -237,6 +236,38 @@ TEST_F(AnimTest, UnknownParameterIsReportedOncePerAnimatorOnStderrOnly) {
   }
 }
 
+// Parameters by handle, looked up once: they set and read what their names do. An unknown name
+// is reported once when looked up and gives a handle that sets nothing and reads false; a
+// handle of another controller sets nothing on this animator.
+TEST_F(AnimTest, ParameterHandlesSetAndReadWhatTheirNamesDo) {
+  Animator& a = one();
+  assets.write("animators/other.json", R"({"parameters": {"go": false}, "default": "S", "states": [{"name": "S"}]})");
+  Animator& other = *load({"B"}, "animators/other.json")[0];
+  testing::internal::CaptureStderr();
+  const eng::AnimatorParameter running = a.parameter("isRunning");
+  const eng::AnimatorParameter typo = a.parameter("isRuning");
+  EXPECT_FALSE(a.parameter("isRuning"));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(running);
+  EXPECT_FALSE(typo);
+  EXPECT_EQ(err.find("'isRuning'"), err.rfind("'isRuning'")) << "reported once: " << err;
+  EXPECT_NE(err.find("'isRuning'"), std::string::npos) << err;
+
+  a.set_bool(running, true);
+  EXPECT_TRUE(a.get_bool(running));
+  EXPECT_TRUE(a.get_bool("isRunning"));
+  a.set_bool(typo, true);
+  EXPECT_FALSE(a.get_bool(typo));
+  const eng::AnimatorParameter go = other.parameter("go");
+  a.set_bool(go, true);
+  EXPECT_FALSE(a.get_bool(go));
+  EXPECT_FALSE(other.get_bool(go));
+  e.frame();
+  e.frame();
+  EXPECT_EQ(a.current_state_name(), "Run");
+  EXPECT_EQ(other.current_state_name(), "S");
+}
+
 TEST_F(AnimTest, ANameBufferReusedForOtherTextIsLookedUpByItsText) {
   // Names are remembered by where their text sits; the same buffer with a typo in it must
   // still be the unknown name it now is, not the parameter it held before.
@@ -315,18 +346,18 @@ TEST_F(AnimTest, AnimatorNeverStartedIsNotEvaluatedUntilEnabled) {
   a.enabled = false;
   e.frame();
   e.frame();
-  EXPECT_EQ(eng::AnimationWorld::listed(), 0u);
+  EXPECT_EQ(world.listed(), 0u);
   EXPECT_EQ(a.current_state_name(), "");
   a.enabled = true;
   e.frame();
   EXPECT_EQ(a.current_state_name(), "Idle");
-  EXPECT_EQ(eng::AnimationWorld::listed(), 1u);
+  EXPECT_EQ(world.listed(), 1u);
 }
 
 TEST_F(AnimTest, HookMayDestroyItsOwnAndOtherAnimatorsObjects) {
   std::vector<Animator*> an = load({"A", "B", "C"});
   e.frame();
-  ASSERT_EQ(eng::AnimationWorld::listed(), 3u);
+  ASSERT_EQ(world.listed(), 3u);
   // Dead holds a second hook after the one that destroys: it must not run on a dead animator.
   assets.write("animators/dying.json", R"({"parameters": {"isDead": false}, "default": "Alive",
       "states": [{"name": "Alive"}, {"name": "Dead", "hooks": ["RecordHook", "CountHook"]}],
@@ -346,12 +377,12 @@ TEST_F(AnimTest, HookMayDestroyItsOwnAndOtherAnimatorsObjects) {
   // C went before its turn; the walk carries on past A to B and D; D's CountHook never runs
   // because D's object went in the hook before it.
   EXPECT_EQ(g_entered, (Strings{"A:Dead", "B:Dead", "D:Dead"}));
-  EXPECT_EQ(eng::AnimationWorld::listed(), 1u);
+  EXPECT_EQ(world.listed(), 1u);
   EXPECT_FALSE(e.find_path("A"));
   e.frame();
   EXPECT_EQ(an[1]->current_state_name(), "Dead");
   e.end_scene();
-  EXPECT_EQ(eng::AnimationWorld::listed(), 0u);
+  EXPECT_EQ(world.listed(), 0u);
 }
 
 // --- Controller files that cannot be loaded --------------------------------------------------

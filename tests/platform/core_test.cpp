@@ -270,6 +270,89 @@ TEST_F(CoreTest, AChangeAboveANodeShowsInItAtOnce) {
   }
 }
 
+// A component whose node a system would mirror, and one no system cares about.
+class Mirrored : public eng::Component {
+ public:
+  static void describe(eng::TypeBuilder<Mirrored>& t) { t.mirrors_node(); }
+};
+ENG_COMPONENT(Mirrored);
+
+// The change list: a change of a node's pose, activity or parent lists it and everything below
+// it, each once however often it changes; an object is listed when a component a system
+// mirrors is enabled, disabled or told of changed fields. The list empties when its reader
+// says so, at the frame's end when nothing watches it, and never keeps a freed object.
+TEST_F(CoreTest, TheChangeListNamesEachChangedNodeAndEverythingBelowItOnce) {
+  ObjectRef top = make("Top"), spare = make("Spare");
+  ObjectRef mid = make("Mid", top);
+  ObjectRef leaf = make("Leaf", mid);
+  ObjectRef holder = make("Holder");
+  Mirrored& mirrored = holder->add<Mirrored>();
+  Probe& plain = holder->add<Probe>();
+  auto listed = [&] {
+    std::vector<std::string> names;
+    for (const eng::Object* o : e.changed_nodes()) names.push_back(o->name());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  using Names = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    Names want;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, {}},
+      {"top moved",
+       [&] {
+         top->set_position({1, 0, 0});
+       },
+       {"Leaf", "Mid", "Top"}},
+      {"top moved twice and turned",
+       [&] {
+         top->set_position({2, 0, 0});
+         (void)leaf->position();  // cached again in between
+         top->set_position({3, 0, 0});
+         top->set_rotation(Quat::euler({0, 30, 0}));
+       },
+       {"Leaf", "Mid", "Top"}},
+      {"mid turned",
+       [&] {
+         mid->set_local_rotation(Quat::euler({0, 10, 0}));
+       },
+       {"Leaf", "Mid"}},
+      {"leaf set to where it is", [&] { leaf->set_local_position(leaf->local_position()); }, {}},
+      {"mid switched off", [&] { mid->set_active(false); }, {"Leaf", "Mid"}},
+      {"leaf moved under the spare", [&] { leaf->set_parent(spare); }, {"Leaf"}},
+      {"a mirrored component disabled", [&] { mirrored.enabled = false; }, {"Holder"}},
+      {"a mirrored component told of its fields", [&] { mirrored.note_fields_changed(); }, {"Holder"}},
+      {"a plain component disabled, or told",
+       [&] {
+         plain.enabled = false;
+         plain.note_fields_changed();
+       },
+       {}},
+      {"a mirrored component added", [&] { make("Another")->add<Mirrored>(); }, {"Another"}},
+      {"the spare destroyed", [&] { e.destroy(spare); }, {"Leaf", "Spare"}},
+  };
+  for (const Case& c : cases) {
+    e.clear_changed_nodes();
+    c.change();
+    EXPECT_EQ(listed(), c.want) << c.what;
+  }
+  e.frame();
+  EXPECT_TRUE(e.changed_nodes().empty()) << "nothing watches it: the frame's end empties it";
+
+  e.set_changes_watched(true);
+  top->set_position({9, 0, 0});
+  e.destroy(holder);
+  e.frame();
+  EXPECT_EQ(listed(), (Names{"Mid", "Top"})) << "kept for its reader, without the freed Holder";
+  e.clear_changed_nodes();
+  top->set_position({8, 0, 0});
+  EXPECT_EQ(listed(), (Names{"Mid", "Top"})) << "emptied lists afresh";
+  e.set_changes_watched(false);
+}
+
 TEST_F(CoreTest, ADestroyedNodeReadsInactiveAndPlacedByItsOwnNode) {
   ObjectRef top = make("Top");
   top->set_position({5, 0, 0});
@@ -584,6 +667,32 @@ TEST_F(CoreTest, ComponentAddedDuringUpdateStartsNextFrame) {
   g_events.clear();
   e.frame();
   EXPECT_EQ(g_events, (std::vector<std::string>{"Child:start", "Child:update", "Maker:update"}));
+}
+
+// A start step that makes another like itself, for ever: the frame still ends, after 64
+// passes, with one warning saying what to look for; the chain goes on at the next frame.
+TEST_F(CoreTest, EndlessChainOfStartsStopsAfter64PassesWithAWarning) {
+  std::function<void(Probe&)> breed;
+  breed = [&](Probe&) { make("Next")->add<Probe>().start_hook = breed; };
+  probe("First").start_hook = breed;
+  auto starts = [] {
+    return std::count_if(g_events.begin(), g_events.end(),
+                         [](const std::string& ev) { return ev.ends_with(":start"); });
+  };
+  testing::internal::CaptureStderr();
+  e.frame();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(starts(), 64);
+  EXPECT_NE(said.find("after 64 passes"), std::string::npos) << said;
+  EXPECT_NE(said.find("start step that switches on or makes"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  g_events.clear();
+  testing::internal::CaptureStderr();
+  e.frame();
+  testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(g_events.empty());
+  EXPECT_EQ(g_events.front(), "Next:start") << "the one made by the last pass starts first";
+  EXPECT_EQ(starts(), 64);
 }
 
 TEST_F(CoreTest, GetFindsComponentsByTypeIncludingDerived) {

@@ -107,6 +107,19 @@ TEST(ParseNumber, AcceptsWholeWordsOnly) {
   for (const auto& c : cases) EXPECT_EQ(parse_number(c.in), c.out) << "input '" << c.in << "'";
 }
 
+// What a float field takes from a script, as the scene loader does: nothing beyond the range.
+TEST(ParseFloat, TakesOnlyNumbersWithinTheFloatRange) {
+  const struct {
+    const char* in;
+    std::optional<float> out;
+  } cases[] = {
+      {"0.5", 0.5f},         {"-30", -30.0f},          {"3.4028234e38", FLT_MAX}, {"-3.4028234e38", -FLT_MAX},
+      {"1e-50", 0.0f},       {"3.5e38", std::nullopt}, {"-1e39", std::nullopt},   {"1e300", std::nullopt},
+      {"inf", std::nullopt}, {"x", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(eng::parse_float(c.in), c.out) << "input '" << c.in << "'";
+}
+
 TEST(ParseNumber, ReadsBackWhatFormatFloatWrites) {
   for (float f : {0.95f, 0.1f, -30.0f, 1e-7f, 1e30f, 123456.79f, -FLT_MAX}) {
     const auto back = parse_number(format_float(f));

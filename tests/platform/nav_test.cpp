@@ -63,12 +63,18 @@ float yaw_degrees(const eng::Object& o) {
 
 class NavTest : public ::testing::Test {
  protected:
-  NavTest() { e.set_system(eng::Phase::Navigation, &nav); }
+  // The engine's navigation world; a test may replace it with a fresh one.
+  eng::NavigationWorld& nav() { return *e.system<eng::NavigationWorld>(); }
+  eng::NavigationWorld& fresh_world(eng::NavBuildSettings s = {}) {
+    auto& w = e.add_system<eng::NavigationWorld>(s);
+    w.set_geometry_source(eng::static_boxes);
+    return w;
+  }
 
-  // Helpers build in the current engine, so a test may run a second one.
+  // Helpers build in `in_`, so a test may run a second engine.
   template <class C = eng::BoxCollider>
   C& collider(const std::string& name, Vec3 pos, Quat rot = {}) {
-    ObjectRef o = eng::engine().create_object(name);
+    ObjectRef o = in_->create_object(name);
     o->set_position(pos);
     o->set_rotation(rot);
     auto& c = o->add<C>();
@@ -96,7 +102,7 @@ class NavTest : public ::testing::Test {
   }
 
   NavMeshAgent& agent(Vec3 at) {
-    ObjectRef o = eng::engine().create_object("Agent");
+    ObjectRef o = in_->create_object("Agent");
     o->set_position(at);
     return o->add<NavMeshAgent>();
   }
@@ -110,7 +116,10 @@ class NavTest : public ::testing::Test {
   }
 
   eng::Engine e;
-  eng::NavigationWorld nav;
+  eng::Engine* in_ = &e;
+
+ private:
+  const bool made_ = (fresh_world(), true);
 };
 
 // --- The mesh ---------------------------------------------------------------------------
@@ -137,20 +146,15 @@ TEST_F(NavTest, SameGeometryAgainWalksTheSameWayAndAnyChangeIsMeshedAnew) {
     return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(),
                                               [](Vec3 p, Vec3 q) { return p.x == q.x && p.y == q.y && p.z == q.z; });
   };
-  const std::vector<Vec3> first = walk_round(nav, 0);
+  const std::vector<Vec3> first = walk_round(nav(), 0);
   ASSERT_GT(first.size(), 100u);
-  EXPECT_TRUE(same(walk_round(nav, 0), first));
-  const std::vector<Vec3> moved = walk_round(nav, 0.5f);
+  EXPECT_TRUE(same(walk_round(nav(), 0), first));
+  const std::vector<Vec3> moved = walk_round(nav(), 0.5f);
   EXPECT_FALSE(same(moved, first));
-  EXPECT_TRUE(same(walk_round(nav, 0), first));
-  {
-    eng::NavigationWorld fresh;  // nothing kept: built from scratch
-    e.set_system(eng::Phase::Navigation, &fresh);
-    EXPECT_TRUE(same(walk_round(fresh, 0.5f), moved));
-    EXPECT_TRUE(same(walk_round(fresh, 0), first));
-    e.end_scene();
-  }
-  e.set_system(eng::Phase::Navigation, &nav);
+  EXPECT_TRUE(same(walk_round(nav(), 0), first));
+  eng::NavigationWorld& fresh = fresh_world();  // nothing kept: built from scratch
+  EXPECT_TRUE(same(walk_round(fresh, 0.5f), moved));
+  EXPECT_TRUE(same(walk_round(fresh, 0), first));
 }
 
 TEST_F(NavTest, MeshComesFromStaticSolidCollidersOnActiveObjects) {
@@ -192,15 +196,15 @@ TEST_F(NavTest, MeshComesFromStaticSolidCollidersOnActiveObjects) {
     col->enabled = c.enabled;
     col->object().set_active(c.active);
 
-    EXPECT_EQ(nav.rebuild(), c.mesh);
-    EXPECT_EQ(nav.has_mesh(), c.mesh);
+    EXPECT_EQ(nav().rebuild(), c.mesh);
+    EXPECT_EQ(nav().has_mesh(), c.mesh);
     Vec3 p;
-    ASSERT_EQ(nav.nearest_point({1, 3, 2}, p), c.mesh);
+    ASSERT_EQ(nav().nearest_point({1, 3, 2}, p), c.mesh);
     if (c.mesh) {
       EXPECT_NEAR(p.x, 1, 1e-3);
       EXPECT_NEAR(p.y, 0, 0.01);  // a floor at a round height is met exactly
       EXPECT_NEAR(p.z, 2, 1e-3);
-      EXPECT_GT(nav.polygon_count(), 0);
+      EXPECT_GT(nav().polygon_count(), 0);
     }
   }
 }
@@ -208,7 +212,7 @@ TEST_F(NavTest, MeshComesFromStaticSolidCollidersOnActiveObjects) {
 TEST_F(NavTest, RotatedBoxesAreMeshedInTheirWorldPose) {
   // A 20 x 20 floor turned 45 degrees: a diamond reaching 14 units along the axes.
   box("Floor", {0, -0.5f, 0}, {20, 1, 20}, Quat::axis_angle({0, 1, 0}, eng::deg2rad(45)));
-  ASSERT_TRUE(nav.rebuild());
+  ASSERT_TRUE(nav().rebuild());
   struct Case {
     Vec3 p;
     bool on_mesh;
@@ -218,7 +222,7 @@ TEST_F(NavTest, RotatedBoxesAreMeshedInTheirWorldPose) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.p.x << "," << c.p.z);
     Vec3 out;
-    EXPECT_EQ(nav.nearest_point(c.p, out, 0.3f), c.on_mesh);
+    EXPECT_EQ(nav().nearest_point(c.p, out, 0.3f), c.on_mesh);
   }
 }
 
@@ -243,8 +247,8 @@ TEST_F(NavTest, PathsGoAroundObstaclesAndOnlyUpGentleSlopes) {
     e.end_scene();
     floor();
     c.build();
-    ASSERT_TRUE(nav.rebuild());
-    std::vector<Vec3> path = nav.find_path(kStart, c.to);
+    ASSERT_TRUE(nav().rebuild());
+    std::vector<Vec3> path = nav().find_path(kStart, c.to);
     ASSERT_EQ(!path.empty(), c.reachable);
     if (!c.reachable) continue;
     EXPECT_LT(flat_distance(path.front(), kStart), 0.05f);
@@ -272,8 +276,8 @@ TEST_F(NavTest, AgentWalksRoundTheWallAtItsSpeedAndStopsWhereAsked) {
     e.end_scene();
     floor();
     wall();
-    ASSERT_TRUE(nav.rebuild());
-    const float length = path_length(nav.find_path(kStart, kGoal));
+    ASSERT_TRUE(nav().rebuild());
+    const float length = path_length(nav().find_path(kStart, kGoal));
     NavMeshAgent& a = agent(kStart);
     a.speed = 3.5f;
     a.stopping_distance = c.stopping_distance;
@@ -310,7 +314,7 @@ TEST_F(NavTest, AgentWalksRoundTheWallAtItsSpeedAndStopsWhereAsked) {
 
 TEST_F(NavTest, StepsAreSpeedTimesGameTime) {
   floor();
-  ASSERT_TRUE(nav.rebuild());
+  ASSERT_TRUE(nav().rebuild());
   NavMeshAgent& a = agent({-15, 0, 0});
   ASSERT_TRUE(a.set_destination({15, 0, 0}));
   e.frame();  // stands on the mesh
@@ -334,7 +338,7 @@ TEST_F(NavTest, StepsAreSpeedTimesGameTime) {
 
 TEST_F(NavTest, TurnsAboutYTowardsItsWayAtItsAngularSpeed) {
   floor();
-  ASSERT_TRUE(nav.rebuild());
+  ASSERT_TRUE(nav().rebuild());
   struct Case {
     bool update_rotation;
     float angular_speed;
@@ -348,7 +352,7 @@ TEST_F(NavTest, TurnsAboutYTowardsItsWayAtItsAngularSpeed) {
     SCOPED_TRACE(testing::Message() << c.update_rotation << " " << c.angular_speed << " " << c.frames);
     e.end_scene();
     floor();
-    ASSERT_TRUE(nav.rebuild());
+    ASSERT_TRUE(nav().rebuild());
     NavMeshAgent& a = agent(kStart);
     a.update_rotation = c.update_rotation;
     a.angular_speed = c.angular_speed;
@@ -385,7 +389,7 @@ TEST_F(NavTest, DestinationsOffTheMeshGoToTheNearestReachablePoint) {
     floor();
     platform();
     box("Crate", {0, 1, 8}, {2, 2, 2});
-    ASSERT_TRUE(nav.rebuild());
+    ASSERT_TRUE(nav().rebuild());
     NavMeshAgent& a = agent(kStart);
     ASSERT_EQ(a.set_destination(c.target), c.accepted);
     EXPECT_FALSE(a.path_pending());
@@ -411,7 +415,7 @@ TEST_F(NavTest, DestinationSetBeforeTheMeshIsPlannedWhenItIsBuilt) {
   EXPECT_EQ(a.object().position(), kStart);
   EXPECT_TRUE(a.path_pending());
 
-  ASSERT_TRUE(nav.rebuild());
+  ASSERT_TRUE(nav().rebuild());
   EXPECT_FALSE(a.path_pending());
   EXPECT_GT(a.remaining_distance(), 20);
   ASSERT_NE(walk(a), -1);
@@ -420,11 +424,11 @@ TEST_F(NavTest, DestinationSetBeforeTheMeshIsPlannedWhenItIsBuilt) {
 
 TEST_F(NavTest, SceneWithoutGeometryHasNoMeshAndAgentsStayPut) {
   e.create_object("Empty");
-  EXPECT_FALSE(nav.rebuild());
-  EXPECT_FALSE(nav.has_mesh());
+  EXPECT_FALSE(nav().rebuild());
+  EXPECT_FALSE(nav().has_mesh());
   Vec3 p;
-  EXPECT_FALSE(nav.nearest_point({0, 0, 0}, p, 50));
-  EXPECT_TRUE(nav.find_path(kStart, kGoal).empty());
+  EXPECT_FALSE(nav().nearest_point({0, 0, 0}, p, 50));
+  EXPECT_TRUE(nav().find_path(kStart, kGoal).empty());
   NavMeshAgent& a = agent(kStart);
   EXPECT_FALSE(a.set_destination(kGoal));
   EXPECT_FALSE(a.path_pending());
@@ -448,7 +452,7 @@ TEST_F(NavTest, AgentsAreTakenOntoTheMeshOnlyWithinReach) {
     SCOPED_TRACE(c.name);
     e.end_scene();
     floor();
-    ASSERT_TRUE(nav.rebuild());
+    ASSERT_TRUE(nav().rebuild());
     NavMeshAgent& idle = agent(c.at);  // no destination: it only stands
     NavMeshAgent& a = agent(c.at);
     EXPECT_EQ(a.set_destination(kGoal), c.placed);
@@ -458,7 +462,7 @@ TEST_F(NavTest, AgentsAreTakenOntoTheMeshOnlyWithinReach) {
       Vec3 p = x->object().position(), on;
       if (c.placed) {
         EXPECT_NEAR(p.y, 0, 0.01f);
-        EXPECT_TRUE(nav.nearest_point(p, on, 0.1f));
+        EXPECT_TRUE(nav().nearest_point(p, on, 0.1f));
       } else {
         EXPECT_EQ(p, c.at);
       }
@@ -476,7 +480,7 @@ TEST_F(NavTest, AgentWalksUpARampOnItsSurfaceAtItsSpeed) {
   floor();
   platform();
   ramp(20);
-  ASSERT_TRUE(nav.rebuild());
+  ASSERT_TRUE(nav().rebuild());
   const float rise = std::tan(eng::deg2rad(20)), foot = 5 - 2 / rise;
   auto surface = [&](float x) { return std::clamp((x - foot) * rise, 0.0f, 2.0f); };
   NavMeshAgent& a = agent(kStart);
@@ -499,7 +503,7 @@ TEST_F(NavTest, AgentWalksUpARampOnItsSurfaceAtItsSpeed) {
 TEST_F(NavTest, AgentMovedByGameCodeReplansFromWhereItWasPut) {
   floor();
   wall();
-  ASSERT_TRUE(nav.rebuild());
+  ASSERT_TRUE(nav().rebuild());
   NavMeshAgent& a = agent(kStart);
   ASSERT_TRUE(a.set_destination(kGoal));
   for (int i = 0; i < 20; ++i) e.frame();
@@ -512,13 +516,13 @@ TEST_F(NavTest, AgentMovedByGameCodeReplansFromWhereItWasPut) {
 
 TEST_F(NavTest, RebuildReplansWalkingAgentsOnTheNewMesh) {
   floor();
-  ASSERT_TRUE(nav.rebuild());
+  ASSERT_TRUE(nav().rebuild());
   NavMeshAgent& a = agent({-8, 0, 0});
   ASSERT_TRUE(a.set_destination(kGoal));
   for (int i = 0; i < 10; ++i) e.frame();
   ASSERT_LT(a.object().position().x, -2);
   wall();
-  ASSERT_TRUE(nav.rebuild());
+  ASSERT_TRUE(nav().rebuild());
   EXPECT_GT(a.remaining_distance(), 20);
   for (int i = 0; i < 2000 && a.has_path(); ++i) {
     e.frame();
@@ -530,7 +534,7 @@ TEST_F(NavTest, RebuildReplansWalkingAgentsOnTheNewMesh) {
 
 TEST_F(NavTest, ResetPathStopsTheAgent) {
   floor();
-  ASSERT_TRUE(nav.rebuild());
+  ASSERT_TRUE(nav().rebuild());
   NavMeshAgent& a = agent(kStart);
   ASSERT_TRUE(a.set_destination(kGoal));
   for (int i = 0; i < 5; ++i) e.frame();
@@ -546,7 +550,7 @@ TEST_F(NavTest, ResetPathStopsTheAgent) {
 TEST_F(NavTest, WalkingAndReplanningDoNotAllocateOnceWarm) {
   floor();
   wall();
-  ASSERT_TRUE(nav.rebuild());
+  ASSERT_TRUE(nav().rebuild());
   std::vector<NavMeshAgent*> agents;
   for (int i = 0; i < 25; ++i) {
     agents.push_back(&agent({-15 + (i % 5) * 2.0f, 0, -8 + (i / 5) * 4.0f}));
@@ -616,8 +620,7 @@ class NavBakeTest : public NavTest {
   fs::path bake(const fs::path& dir, std::vector<Vec3>* built_answers = nullptr) {
     fs::path file;
     {
-      eng::NavigationWorld builder;  // nothing kept from earlier builds
-      e.set_system(eng::Phase::Navigation, &builder);
+      eng::NavigationWorld& builder = fresh_world();  // nothing kept from earlier builds
       level();
       EXPECT_TRUE(builder.rebuild());
       EXPECT_EQ(builder.mesh_origin(), eng::NavMeshOrigin::Built);
@@ -626,7 +629,7 @@ class NavBakeTest : public NavTest {
       EXPECT_TRUE(builder.save_baked(dir, file, err)) << err;
       e.end_scene();
     }
-    e.set_system(eng::Phase::Navigation, &nav);
+    fresh_world();
     return file;
   }
   // The positions of an agent walking from kStart up onto the platform, frame by frame.
@@ -648,15 +651,14 @@ TEST_F(NavBakeTest, BakedMeshAnswersAndWalksExactlyAsTheBuiltOne) {
   const fs::path file = bake(dir.path() / "nav", &built);
   ASSERT_TRUE(fs::exists(file));
   level();
-  ASSERT_TRUE(nav.rebuild());
-  ASSERT_EQ(nav.mesh_origin(), eng::NavMeshOrigin::Built);
-  const int polygons = nav.polygon_count();
+  ASSERT_TRUE(nav().rebuild());
+  ASSERT_EQ(nav().mesh_origin(), eng::NavMeshOrigin::Built);
+  const int polygons = nav().polygon_count();
   const std::vector<Vec3> built_walk = walk_up();
   ASSERT_GT(built_walk.size(), 100u);
 
-  eng::NavigationWorld fresh;
+  eng::NavigationWorld& fresh = fresh_world();
   fresh.set_baked_dir(dir.path() / "nav");
-  e.set_system(eng::Phase::Navigation, &fresh);
   level();
   ASSERT_TRUE(fresh.rebuild());
   EXPECT_EQ(fresh.mesh_origin(), eng::NavMeshOrigin::Baked);
@@ -675,7 +677,6 @@ TEST_F(NavBakeTest, BakedMeshAnswersAndWalksExactlyAsTheBuiltOne) {
   EXPECT_EQ(read_file(again), read_file(file));
   e.end_scene();
   EXPECT_EQ(fresh.mesh_origin(), eng::NavMeshOrigin::None);
-  e.set_system(eng::Phase::Navigation, &nav);
 }
 
 // A file that is there under the geometry's key but cannot be used: the mesh is built, the
@@ -751,9 +752,8 @@ TEST_F(NavBakeTest, UnusableBakedFileIsReportedOnceAndTheMeshBuilt) {
     fs::create_directories(d);
     const fs::path file = d / good.filename();
     write_file(file, c.spoil(bytes));
-    eng::NavigationWorld world;
+    eng::NavigationWorld& world = fresh_world();
     world.set_baked_dir(d);
-    e.set_system(eng::Phase::Navigation, &world);
     testing::internal::CaptureStderr();
     level();
     ASSERT_TRUE(world.rebuild());
@@ -775,7 +775,6 @@ TEST_F(NavBakeTest, UnusableBakedFileIsReportedOnceAndTheMeshBuilt) {
     EXPECT_TRUE(same_points(answers(world), built));
     e.end_scene();
   }
-  e.set_system(eng::Phase::Navigation, &nav);
 }
 
 // No file for the geometry's key: a geometry nobody baked, or one edited since its bake. The
@@ -800,33 +799,33 @@ TEST_F(NavBakeTest, NoBakeForTheGeometryIsAQuietBuild) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    eng::NavigationWorld reference(c.settings), world(c.settings);
-    world.set_baked_dir(c.folder);
-    e.set_system(eng::Phase::Navigation, &reference);
+    eng::NavigationWorld& reference = fresh_world(c.settings);
     level(c.wall_x);
     ASSERT_TRUE(reference.rebuild());
-    e.set_system(eng::Phase::Navigation, &world);
+    const std::vector<Vec3> want = answers(reference);
+    e.end_scene();
+    eng::NavigationWorld& world = fresh_world(c.settings);
+    world.set_baked_dir(c.folder);
     testing::internal::CaptureStderr();
     level(c.wall_x);
     ASSERT_TRUE(world.rebuild());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(world.mesh_origin(), eng::NavMeshOrigin::Built);
-    EXPECT_TRUE(same_points(answers(world), answers(reference)));
+    EXPECT_TRUE(same_points(answers(world), want));
     e.end_scene();
   }
-  e.set_system(eng::Phase::Navigation, &nav);
 }
 
 TEST_F(NavBakeTest, SavingNeedsAMeshAndAWritableFolder) {
   fs::path file;
   std::string err;
-  EXPECT_FALSE(nav.save_baked(dir.path(), file, err));
+  EXPECT_FALSE(nav().save_baked(dir.path(), file, err));
   EXPECT_NE(err.find("no mesh"), std::string::npos) << err;
   level();
-  ASSERT_TRUE(nav.rebuild());
+  ASSERT_TRUE(nav().rebuild());
   dir.write("blocker", "a file, not a folder");
   err.clear();
-  EXPECT_FALSE(nav.save_baked(dir.path() / "blocker" / "nav", file, err));
+  EXPECT_FALSE(nav().save_baked(dir.path() / "blocker" / "nav", file, err));
   EXPECT_NE(err.find("cannot write"), std::string::npos) << err;
   EXPECT_FALSE(fs::exists(dir.path() / "blocker" / "nav"));
 }
@@ -841,41 +840,50 @@ TEST_F(NavTest, MeshIsBuiltWhenASceneLoadsAndDroppedWhenItEnds) {
   });
   ASSERT_TRUE(e.request_load("Level"));
   e.frame();
-  EXPECT_TRUE(nav.has_mesh());
+  EXPECT_TRUE(nav().has_mesh());
   ASSERT_TRUE(e.request_load("Empty"));
   e.frame();
-  EXPECT_FALSE(nav.has_mesh());
+  EXPECT_FALSE(nav().has_mesh());
 }
 
 TEST_F(NavTest, AgentsAndWorldsMayEndInEitherOrder) {
   floor();
-  ASSERT_TRUE(nav.rebuild());
+  ASSERT_TRUE(nav().rebuild());
   NavMeshAgent& a = agent(kStart);
   ASSERT_TRUE(a.set_destination(kGoal));
   e.frame();
   e.destroy(a.object_ref());
   for (int i = 0; i < 3; ++i) e.frame();
   {
-    // A world ending before its engine leaves that engine's frame.
+    // A world replaced under a walking agent leaves it standing; the next world takes it up
+    // at its next destination.
     eng::Engine other;
-    eng::NavigationWorld world;
-    other.set_system(eng::Phase::Navigation, &world);
+    in_ = &other;
+    auto& first = other.add_system<eng::NavigationWorld>();
+    first.set_geometry_source(eng::static_boxes);
     floor();
-    ASSERT_TRUE(world.rebuild());
+    ASSERT_TRUE(first.rebuild());
+    NavMeshAgent& walker = agent(kStart);
+    ASSERT_TRUE(walker.set_destination(kGoal));
+    other.frame();
+    const Vec3 stood = walker.object().position();
+    auto& next = other.add_system<eng::NavigationWorld>();
+    next.set_geometry_source(eng::static_boxes);
+    other.frame();
+    EXPECT_EQ(walker.object().position(), stood);
+    ASSERT_TRUE(next.rebuild());
+    ASSERT_TRUE(walker.set_destination(kGoal));
+    other.frame();
+    EXPECT_NE(walker.object().position(), stood);
+    // The other engine then ends with the agent still walking: its agents end before its world.
     ASSERT_TRUE(agent(kStart).set_destination(kGoal));
     other.frame();
+    in_ = &e;
   }
-  {
-    // An engine ending first ends its agents while their world still runs.
-    eng::NavigationWorld world;
-    eng::Engine other;
-    other.set_system(eng::Phase::Navigation, &world);
-    floor();
-    ASSERT_TRUE(world.rebuild());
-    ASSERT_TRUE(agent(kStart).set_destination(kGoal));
-    other.frame();
-  }
-  EXPECT_EQ(eng::NavigationWorld::current(), &nav);
+  EXPECT_TRUE(nav().has_mesh());
+  NavMeshAgent& b = agent(kStart);
+  ASSERT_TRUE(b.set_destination(kGoal));
+  EXPECT_GT(walk(b), 0);
 }
 
 TEST_F(NavTest, AgentFieldsAreDescribed) {

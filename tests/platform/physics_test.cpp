@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/automation/Runner.h"
 #include "platform/core/Engine.h"
 #include "platform/data/Describe.h"
 #include "platform/physics/Physics.h"
@@ -41,7 +44,7 @@ class PhysProbe : public eng::Component {
   bool destroy_self_on_hit = false;
   void on_collision_enter(const eng::Collision& c) override {
     log->push_back({c.other, c.other_tag, c.point, c.normal});
-    if (destroy_self_on_hit) eng::engine().destroy(object_ref());
+    if (destroy_self_on_hit) engine().destroy(object_ref());
   }
   static void describe(eng::TypeBuilder<PhysProbe>&) {}
 };
@@ -51,15 +54,13 @@ ENG_COMPONENT(PhysProbe);
 class PhysMover : public eng::Component {
  public:
   Vec3 velocity;
-  void on_update() override { object().set_position(object().position() + velocity * eng::engine().delta_time()); }
+  void on_update() override { object().set_position(object().position() + velocity * engine().delta_time()); }
   static void describe(eng::TypeBuilder<PhysMover>&) {}
 };
 ENG_COMPONENT(PhysMover);
 
 class PhysicsTest : public ::testing::Test {
  protected:
-  PhysicsTest() { e.set_system(eng::Phase::Physics, &w); }
-
   ObjectRef make(const std::string& name, Vec3 pos, const std::string& tag = "", ObjectRef parent = {}) {
     ObjectRef o = e.create_object(name, parent);
     o->set_position(pos);
@@ -82,13 +83,13 @@ class PhysicsTest : public ::testing::Test {
   // Name of what a ray hits, "" for nothing.
   std::string cast(Vec3 from, Vec3 dir, float max = 100, eng::RayHit* out = nullptr) {
     eng::RayHit hit;
-    if (!eng::raycast(from, dir, max, hit)) return "";
+    if (!eng::raycast(e, from, dir, max, hit)) return "";
     if (out) *out = hit;
     return hit.object ? hit.object->name() : "<empty>";
   }
 
   eng::Engine e;
-  eng::PhysicsWorld w;
+  eng::PhysicsWorld& w = e.add_system<eng::PhysicsWorld>();
 };
 
 // --- Ray casts ---------------------------------------------------------------------------
@@ -135,14 +136,13 @@ TEST_F(PhysicsTest, RayHitsTheNearestSolidColliderAndSkipsTriggersInactiveDisabl
 }
 
 // A box under Top > Mid that has sat still for many steps, so the world has long since stopped
-// looking at it closely; then one change. A ray must see the change at once (before the next
-// step) and after it; a change to what the body is built from, after the next step.
+// looking at it; then one change. A ray must see the change at once (before the next step) and
+// after it, a change to what the body is built from (told with note_fields_changed) included.
 TEST_F(PhysicsTest, AColliderThatSatStillTakesEveryChangeAtOnce) {
   struct Case {
     const char* what;
     std::function<void(eng::Object& top, eng::Object& mid, eng::BoxCollider& c, eng::Object& spare)> change;
     std::string at_old, at_new;  // what rays through the old spot and through x = 20 hit
-    bool rebuilds = false;
   };
   const Case cases[] = {
       {"top moved",
@@ -161,21 +161,27 @@ TEST_F(PhysicsTest, AColliderThatSatStillTakesEveryChangeAtOnce) {
       {"centre moved",
        [](auto&, auto&, auto& c, auto&) {
          c.center = {15, 0, 0};
+         c.note_fields_changed();
        },
        "", "Box"},
       {"box grown",
        [](auto&, auto&, auto& c, auto&) {
          c.size = {32, 1, 1};
+         c.note_fields_changed();
        },
-       "Box", "Box", true},
-      {"made a trigger", [](auto&, auto&, auto& c, auto&) { c.is_trigger = true; }, "", "", true},
+       "Box", "Box"},
+      {"made a trigger",
+       [](auto&, auto&, auto& c, auto&) {
+         c.is_trigger = true;
+         c.note_fields_changed();
+       },
+       "", ""},
       {"mid moved under the spare", [](auto&, auto& m, auto&, auto& s) { m.set_parent(s.ref(), false); }, "", "Box"},
-      {"top destroyed", [](auto& t, auto&, auto&, auto&) { eng::engine().destroy(t.ref()); }, "", ""},
+      {"top destroyed", [](auto& t, auto&, auto&, auto&) { t.engine().destroy(t.ref()); }, "", ""},
       {"nothing", [](auto&, auto&, auto&, auto&) {}, "Box", ""},
   };
   for (const Case& c : cases) {
     for (bool step_first : {false, true}) {
-      if (c.rebuilds && !step_first) continue;
       SCOPED_TRACE(std::string(c.what) + (step_first ? ", after a step" : ", before any step"));
       ObjectRef top = make("Top", {0, 0, 0});
       ObjectRef mid = make("Mid", {0, 0, 0}, "", top);
@@ -393,13 +399,15 @@ TEST_F(PhysicsTest, ChangesUnderASwitchedOffGroupTakeEffectAtTheNextStep) {
   // Destroyed after the step, as an animation hook may: the world hears of it only at the
   // end of the frame, with no step between that and the next ray cast.
   struct DestroyAfterPhysics : eng::FrameSystem {
+    eng::Engine& e;
     ObjectRef target;
-    void step(double) override { eng::engine().destroy(std::exchange(target, {})); }
-  } late_destroy;
+    explicit DestroyAfterPhysics(eng::Engine& in) : e(in) {}
+    void step(double) override { e.destroy(std::exchange(target, {})); }
+  } late_destroy{e};
   late_destroy.target = crates[0];  // the first made, so the first in the list
-  e.set_system(eng::Phase::Animation, &late_destroy);
+  e.set_stepper(eng::Phase::Animation, &late_destroy);
   e.frame();
-  e.set_system(eng::Phase::Animation, nullptr);
+  e.set_stepper(eng::Phase::Animation, nullptr);
   for (ObjectRef live : {crates[3], crates[4], after}) {
     live->set_position({30, 0, 0});
     EXPECT_EQ(cast({0, 0, 0}, {1, 0, 0}), live->name());
@@ -413,16 +421,21 @@ TEST_F(PhysicsTest, ChangesUnderASwitchedOffGroupTakeEffectAtTheNextStep) {
   EXPECT_EQ(cast({0, 0, 0}, {0, -1, 0}), "Late");
 }
 
-TEST_F(PhysicsTest, ShapeFieldsChangedInSceneDataTakeEffectAtTheNextStep) {
+// Shape fields are read when the body is made and again once told of a change: by the code
+// that changed them, or by a scripted `set`, which tells it itself.
+TEST_F(PhysicsTest, ShapeFieldsChangedTakeEffectAtTheNextStep) {
   auto& b = box("Wall", {10, 0, 0});
   eng::RayHit hit;
   ASSERT_EQ(cast({0, 0, 0}, {1, 0, 0}, 100, &hit), "Wall");
   b.size = {4, 1, 1};
+  b.note_fields_changed();
   e.frame();
   ASSERT_EQ(cast({0, 0, 0}, {1, 0, 0}, 100, &hit), "Wall");
   EXPECT_NEAR(hit.distance, 8, 1e-3f);
-  b.is_trigger = true;
-  e.frame();
+  std::ostringstream out, err;
+  eng::automation::Runner runner(e, out);
+  ASSERT_EQ(runner.run_text("set BoxCollider.is_trigger true\nframes 1\n", err), eng::automation::Runner::kDone)
+      << err.str();
   EXPECT_EQ(cast({0, 0, 0}, {1, 0, 0}), "");
 }
 
@@ -433,6 +446,7 @@ TEST_F(PhysicsTest, SphereAndCapsuleSizesChangedTakeEffectAtTheNextStep) {
   ASSERT_EQ(cast({0, 0, 0}, {1, 0, 0}, 100, &hit), "Ball");
   EXPECT_NEAR(hit.distance, 9, 1e-3f);
   ball.radius = 3;
+  ball.note_fields_changed();
   e.frame();
   ASSERT_EQ(cast({0, 0, 0}, {1, 0, 0}, 100, &hit), "Ball");
   EXPECT_NEAR(hit.distance, 7, 1e-3f);
@@ -443,10 +457,12 @@ TEST_F(PhysicsTest, SphereAndCapsuleSizesChangedTakeEffectAtTheNextStep) {
   e.frame();
   EXPECT_EQ(cast({0, 3, 0}, {0, 0, 1}), "") << "above a pole of height 2";
   cap.height = 8;
+  cap.note_fields_changed();
   e.frame();
   ASSERT_EQ(cast({0, 3, 0}, {0, 0, 1}, 100, &hit), "Pole");
   EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
   cap.radius = 2;
+  cap.note_fields_changed();
   e.frame();
   ASSERT_EQ(cast({0, 0, 0}, {0, 0, 1}, 100, &hit), "Pole");
   EXPECT_NEAR(hit.distance, 8, 1e-3f);
@@ -460,12 +476,12 @@ TEST_F(PhysicsTest, NearestColliderWithTagIsTheClosestActiveOne) {
   e7.center = {0, 0, -2.5f};  // measured to its centre, not its node
   box("P", {1, 0, 0}, {1, 1, 1}, "player");
 
-  eng::Collider* c = eng::nearest_collider_with_tag("enemy", {0, 0, 0});
+  eng::Collider* c = eng::nearest_collider_with_tag(e, "enemy", {0, 0, 0});
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c, &e7);
   expect_near(c->world_center(), {0, 0, 4.5f});
-  EXPECT_EQ(eng::nearest_collider_with_tag("enemy", {6, 0, 0})->object().name(), "E5");
-  EXPECT_EQ(eng::nearest_collider_with_tag("civilian", {0, 0, 0}), nullptr);
+  EXPECT_EQ(eng::nearest_collider_with_tag(e, "enemy", {6, 0, 0})->object().name(), "E5");
+  EXPECT_EQ(eng::nearest_collider_with_tag(e, "civilian", {0, 0, 0}), nullptr);
 }
 
 TEST_F(PhysicsTest, WorldBoundsFollowShapeAndTurn) {
@@ -831,24 +847,91 @@ TEST_F(PhysicsTest, SweptBulletNeverPassesThroughThePlayerAtAnyFrameTime) {
   }
 }
 
-TEST_F(PhysicsTest, SweptBulletStopsAtTheFirstSolidColliderOnItsPath) {
-  e.set_frame_time(0.1f);  // 20 units a frame: the wall and the player both lie in one stride
-  auto& bullet = sphere("Bullet", {0, 0, 0}, 0.05f, "bullet");  // made first, unlike the other test
-  bullet.swept = true;
-  bullet.object().add<PhysMover>().velocity = {200, 0, 0};
-  auto& zone = box("Zone", {24, 0, 0}, {1, 4, 4}, "zone");
-  zone.is_trigger = true;
-  auto& zone_probe = zone.object().add<PhysProbe>();
-  auto& wall = box("Wall", {28, 0, 0}, {1, 4, 4}, "wall");
-  wall.is_static = true;
-  auto& wall_probe = wall.object().add<PhysProbe>();
-  auto& player = box("Player", {32, 0, 0}, {1, 2, 1}, "Player");
-  auto& player_probe = player.object().add<PhysProbe>();
+// What a swept bullet meets never depends on how its path is cut into frames: one frame of
+// 0.1 s holds the zone, the body, the wall and the player, one of 1/240 s none of them but one.
+// Without a removal it meets all of them, as it flies on through them; DestroyOnImpact ends it
+// at the first solid collider, or with static_only at the first piece of level geometry, and
+// nothing beyond is reached, in that frame or any later one.
+TEST_F(PhysicsTest, SweptBulletMeetsTheSameCollidersAtEveryFrameTime) {
+  enum class Removal { None, AnySolid, StaticOnly };
+  using Names = std::vector<std::string>;
+  const struct {
+    Removal removal;
+    Names met;
+  } cases[] = {
+      {Removal::None, {"Zone", "Body", "Wall", "Player"}},
+      {Removal::AnySolid, {"Zone", "Body"}},
+      {Removal::StaticOnly, {"Zone", "Body", "Wall"}},
+  };
+  for (const auto& c : cases)
+    for (float dt : {1.0f / 240, 1.0f / 60, 1.0f / 30, 0.1f}) {
+      SCOPED_TRACE("removal " + std::to_string(static_cast<int>(c.removal)) + " dt " + std::to_string(dt));
+      eng::Engine local;
+      local.add_system<eng::PhysicsWorld>();
+      local.set_frame_time(dt);
+      std::vector<PhysProbe*> targets;
+      auto target = [&](const std::string& name, float x, bool trigger, bool is_static) {
+        ObjectRef o = local.create_object(name);
+        o->set_position({x, 0, 0});
+        o->set_tag(name);
+        auto& b = o->add<eng::BoxCollider>();
+        b.size = {1, 4, 4};
+        b.is_trigger = trigger;
+        b.is_static = is_static;
+        targets.push_back(&o->add<PhysProbe>());
+      };
+      target("Zone", 24, true, false);
+      target("Body", 26, false, false);  // a person: solid, not level geometry
+      target("Wall", 28, false, true);
+      target("Player", 32, false, false);
+      ObjectRef bullet = local.create_object("Bullet");
+      bullet->set_tag("Bullet");
+      auto& shape = bullet->add<eng::SphereCollider>();
+      shape.radius = 0.08f;
+      shape.swept = true;
+      shape.is_trigger = true;  // as the game's bullets
+      auto& probe = bullet->add<PhysProbe>();
+      std::vector<PhysProbe::Seen> seen;
+      probe.log = &seen;
+      if (c.removal != Removal::None)
+        bullet->add<eng::DestroyOnImpact>().static_only = c.removal == Removal::StaticOnly;
+      auto& mover = bullet->add<PhysMover>();
+      local.frame();  // in the world where it is made, as a spawned bullet is
+      mover.velocity = {200, 0, 0};
+      for (int i = 0; i < 60 && bullet; ++i) local.frame();
+      Names met, told;  // in the order the bullet met them; those told of it
+      for (auto& s : seen) met.push_back(s.tag);
+      for (PhysProbe* t : targets)
+        if (!t->seen.empty()) told.push_back(t->object().tag());
+      EXPECT_EQ(met, c.met);
+      EXPECT_EQ(told, c.met);
+      EXPECT_EQ(static_cast<bool>(bullet), c.removal == Removal::None);
+    }
+}
 
-  frames(4);
-  EXPECT_EQ(zone_probe.seen.size(), 1u) << "a trigger before the wall is crossed";
-  EXPECT_EQ(wall_probe.seen.size(), 1u);
-  EXPECT_TRUE(player_probe.seen.empty()) << "no shooting through walls";
+// A bullet made inside a wall (a muzzle poking into cover) ends there at once: a long frame
+// that carries it out of the wall again must not let it reach the player beyond.
+TEST_F(PhysicsTest, SweptBulletMadeInsideLevelGeometryEndsThereAtEveryFrameTime) {
+  auto& wall = box("Wall", {0.5f, 0, 0}, {2, 4, 4}, "Wall");
+  wall.is_static = true;
+  auto& player = box("Player", {12, 0, 0}, {1, 2, 1}, "Player");
+  auto& player_probe = player.object().add<PhysProbe>();
+  for (float dt : {1.0f / 240, 1.0f / 60, 1.0f / 30}) {
+    SCOPED_TRACE("dt " + std::to_string(dt));
+    e.set_frame_time(dt);
+    auto& bullet = sphere("Bullet", {0, 0, 0}, 0.08f, "Bullet");
+    bullet.swept = true;
+    bullet.is_trigger = true;
+    bullet.object().add<eng::DestroyOnImpact>().static_only = true;
+    auto& mover = bullet.object().add<PhysMover>();
+    ObjectRef shot = bullet.object_ref();
+    e.frame();  // in the world where it is made, as a spawned bullet is
+    if (shot) mover.velocity = {200, 0, 0};
+    frames(10);
+    EXPECT_FALSE(shot);
+    EXPECT_TRUE(player_probe.seen.empty());
+    if (shot) e.destroy(shot);
+  }
 }
 
 TEST_F(PhysicsTest, SweptBulletLyingStillIsMetByWhatMovesOntoIt) {
@@ -865,6 +948,65 @@ TEST_F(PhysicsTest, SweptBulletLyingStillIsMetByWhatMovesOntoIt) {
   EXPECT_EQ(bullet_probe.seen[0].tag, "crate");
   ASSERT_EQ(crate_probe.seen.size(), 1u);
   EXPECT_EQ(crate_probe.seen[0].tag, "bullet");
+}
+
+// --- Huge time scales --------------------------------------------------------------------
+
+TEST(PhysicsSubsteps, OnePerSixtiethOfASecondAtMostEightAndNeverOverflowing) {
+  const double huge = std::numeric_limits<double>::max();
+  struct Case {
+    double game_dt;
+    int substeps;
+  } cases[] = {
+      {0, 0},
+      {-1, 0},
+      {std::nan(""), 0},
+      {1.0 / 60, 1},
+      {1.0 / 50, 2},
+      {1.0 / 30, 2},
+      {0.1, 6},
+      {8.0 / 60, 8},
+      {0.2, 8},
+      {1e7 / 60, 8},
+      {3e9 / 60, 8},
+      {3.4e38, 8},
+      {huge, 8},
+      {std::numeric_limits<double>::infinity(), 8},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eng::substeps_for(c.game_dt), c.substeps) << c.game_dt;
+}
+
+// `set timescale 10000000` then `frames 1` once took seconds: one sub-step per 1/60 s of
+// scaled time. The frame now takes eight larger ones, keeps the clock, and a bullet crossing
+// the player within it is still caught.
+TEST_F(PhysicsTest, AHugeTimeScaleTakesEightLargerSubstepsAndKeepsTheWholeTime) {
+  auto& player = make("Player", {0, 0, 0}, "Player")->add<eng::CapsuleCollider>();
+  auto& player_probe = player.object().add<PhysProbe>();
+  auto& bullet = sphere("Bullet", {-5, 0, 0}, 0.05f, "bullet");
+  bullet.swept = true;
+  bullet.object().add<PhysMover>().velocity = {1e-4f, 0, 0};  // 16.7 units in the long frame
+  e.frame();
+  std::ostringstream out, err;
+  eng::automation::Runner runner(e, out);
+  ASSERT_EQ(runner.run_text("set timescale 10000000\nframes 1\n", err), eng::automation::Runner::kDone) << err.str();
+  EXPECT_EQ(w.last_substeps(), eng::kMaxSubsteps);
+  const double frame = static_cast<double>(e.frame_time());
+  EXPECT_DOUBLE_EQ(e.time(), frame + frame * 1e7);
+  EXPECT_GT(bullet.object().position().x, 5) << "it moved through the player in that one frame";
+  EXPECT_EQ(player_probe.seen.size(), 1u);
+  EXPECT_EQ(runner.run_text("set timescale 1\nframes 1\n", err), eng::automation::Runner::kDone);
+  EXPECT_EQ(w.last_substeps(), 1);
+  // A scale that no float holds is refused like any bad value; the largest float is kept.
+  EXPECT_EQ(runner.run_text("set timescale 1e300\n", err), eng::automation::Runner::kBadLine);
+  EXPECT_NE(err.str().find("is not a time scale"), std::string::npos) << err.str();
+  for (float s : {std::numeric_limits<float>::infinity(), std::nanf(""), -3.0f}) {
+    e.set_time_scale(s);
+    EXPECT_TRUE(std::isfinite(e.time_scale()) && e.time_scale() >= 0) << s;
+  }
+  e.set_time_scale(std::numeric_limits<float>::max());
+  e.frame();
+  EXPECT_EQ(w.last_substeps(), eng::kMaxSubsteps);
+  EXPECT_TRUE(std::isfinite(e.time()));
 }
 
 // --- Lifetime and teardown ---------------------------------------------------------------
@@ -893,20 +1035,21 @@ TEST_F(PhysicsTest, LifetimeRemovesItsObjectAfterItsSecondsOfGameTime) {
   }
 }
 
-TEST_F(PhysicsTest, ColliderOutlivingItsWorldIsTakenUpByTheNextOne) {
+// A world replaced in its engine hands its colliders on: the next takes up every collider of
+// the scene, those with bodies and those still waiting for one.
+TEST_F(PhysicsTest, CollidersOutlivingTheirWorldAreTakenUpByTheNextOne) {
   box("Crate", {5, 0, 0});
-  {
-    eng::PhysicsWorld second;
-    e.set_system(eng::Phase::Physics, &second);
-    EXPECT_EQ(eng::PhysicsWorld::current(), &second);
-    e.frame();
-    EXPECT_EQ(second.body_count(), 1u);
-    EXPECT_EQ(cast({0, 0, 0}, {1, 0, 0}), "Crate");
-  }
-  EXPECT_EQ(eng::PhysicsWorld::current(), &w);
-  e.frame();  // the dead world left the frame
+  e.frame();
+  box("Late", {0, 0, 5});  // no body yet
+  eng::PhysicsWorld& second = e.add_system<eng::PhysicsWorld>();
+  EXPECT_EQ(e.system<eng::PhysicsWorld>(), &second);
   EXPECT_EQ(cast({0, 0, 0}, {1, 0, 0}), "Crate");
-  EXPECT_EQ(w.body_count(), 1u);
+  EXPECT_EQ(cast({0, 0, 0}, {0, 0, 1}), "Late");
+  e.frame();
+  EXPECT_EQ(second.body_count(), 2u);
+  e.destroy(e.find_path("Late"));
+  e.frame();
+  EXPECT_EQ(second.body_count(), 1u);
 }
 
 }  // namespace

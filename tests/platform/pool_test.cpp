@@ -82,8 +82,7 @@ TEST(Pool, ObjectsMadeAndEndedEveryFrameSettleOnTheSameBlocks) {
   SKIP_WITHOUT_POOL();
   if (!bench::alloc::active()) GTEST_SKIP() << "allocations are not counted in this build";
   eng::Engine e;
-  eng::PhysicsWorld w;
-  e.set_system(eng::Phase::Physics, &w);
+  eng::PhysicsWorld& w = e.add_system<eng::PhysicsWorld>();
   auto ground = e.create_object("Ground");
   ground.get()->add<eng::BoxCollider>().size = {50, 1, 50};
   std::vector<eng::ObjectRef> flying;

@@ -191,6 +191,8 @@ TEST(ParseScript, ErrorMessagesNameTheProblem) {
       {"dt nan", "dt: 'nan' is not a finite number"},
       {"look x 0", "look: yaw 'x' is not a number"},
       {"look 0 -inf", "look: pitch '-inf' is not a finite number"},
+      {"look 1e39 0", "look: yaw '1e39' is out of range"},  // the angles are floats
+      {"look 0 -1e300", "look: pitch '-1e300' is out of range"},
       // Names.
       {"call reload", "call: 'reload' is not TYPE.OPERATION"},
       {"call Gun.", "call: 'Gun.' is not TYPE.OPERATION"},

@@ -20,6 +20,7 @@
 #include "platform/core/Object.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/services/Ads.h"
+#include "platform/services/ProgramServices.h"
 #include "platform/services/Url.h"
 #include "support/Harness.h"
 
@@ -151,12 +152,12 @@ TEST_F(FakeOpener, NoOpenerOnPathIsSaidOnce) {
   EXPECT_EQ(err, "cannot open web pages: none of xdg-open, sensible-browser, x-www-browser is on PATH\n");
 }
 
-TEST_F(Traced, EngineOpensOnlyWebAddressesAndTracesThem) {
-  eng::Engine e;
+TEST_F(Traced, ServicesOpenOnlyWebAddressesAndTraceThem) {
+  eng::ProgramServices services;
   std::vector<std::string> opened;
-  e.set_url_opener([&](const std::string& a) { opened.push_back(a); });
-  EXPECT_TRUE(e.open_url("https://example.org/store"));
-  EXPECT_FALSE(e.open_url("file:///etc/passwd"));
+  services.set_url_opener([&](const std::string& a) { opened.push_back(a); });
+  EXPECT_TRUE(services.open_url("https://example.org/store"));
+  EXPECT_FALSE(services.open_url("file:///etc/passwd"));
   EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/store"});
   EXPECT_EQ(lines, std::vector<std::string>{"url: https://example.org/store"});
 }
@@ -189,7 +190,9 @@ TEST_F(Traced, AdsTraceEveryCallAndRemoveAdsSticksAcrossRuns) {
 }
 
 TEST_F(Traced, AudioPauseIsTracedOnChangeAndOutlivesTheScene) {
+  eng::ProgramServices services;
   eng::Engine e;
+  services.attach(e);
   e.set_build_list({{"A", "a.json"}, {"B", "b.json"}});
   e.set_scene_builder([](eng::Engine& eng, const eng::SceneEntry&, std::string&) {
     eng.create_object("thing");
@@ -197,13 +200,13 @@ TEST_F(Traced, AudioPauseIsTracedOnChangeAndOutlivesTheScene) {
   });
   e.request_load(0);
   e.frame();
-  e.audio().set_paused(true);
-  e.audio().set_paused(true);
+  e.services().audio().set_paused(true);
+  e.services().audio().set_paused(true);
   e.request_load(1);
   e.frame();
-  EXPECT_TRUE(e.audio().paused());
-  e.audio().play("click");
-  e.audio().set_paused(false);
+  EXPECT_TRUE(e.services().audio().paused());
+  e.services().audio().play("click");
+  e.services().audio().set_paused(false);
   EXPECT_EQ(lines,
             (std::vector<std::string>{"scene: 0 A", "audio: paused", "scene: 1 B", "sound: click", "audio: resumed"}));
 }
@@ -222,9 +225,11 @@ struct Heard : eng::AudioBackend {
 // A source's plays, its own clip or another once, reach the backend under one name that no
 // other source has, not even one made later in the same memory; the trace is the same for all.
 TEST_F(Traced, SourcesPlayUnderTheirOwnNameAndPlainClipsUnderNone) {
+  eng::ProgramServices services;
   eng::Engine e;
+  services.attach(e);
   std::vector<std::tuple<uint64_t, std::string, float>> calls;
-  e.audio().set_backend(std::make_unique<Heard>(&calls));
+  e.services().audio().set_backend(std::make_unique<Heard>(&calls));
   eng::AudioSource& a = e.create_object("A")->add<eng::AudioSource>();
   eng::AudioSource& b = e.create_object("B")->add<eng::AudioSource>();
   a.clip = "warning";
@@ -233,7 +238,7 @@ TEST_F(Traced, SourcesPlayUnderTheirOwnNameAndPlainClipsUnderNone) {
   a.play();
   a.play_one_shot("reload");
   b.play();
-  e.audio().play("headshot");
+  e.services().audio().play("headshot");
   e.destroy(a.object_ref());
   e.frame();
   eng::AudioSource& c = e.create_object("C")->add<eng::AudioSource>();

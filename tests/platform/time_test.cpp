@@ -60,12 +60,19 @@ class Timed : public eng::Component {
     co_await eng::wait_seconds(second);
     record("step2");
   }
+  // Waits `period` again and again, noting the clock at each step.
+  eng::Task Every(double period, std::vector<double>* at) {
+    for (;;) {
+      co_await eng::wait_seconds(period);
+      at->push_back(engine().time());
+    }
+  }
   // Waits, then ends its own object from inside the sequence.
   eng::Task SelfDestruct(double after) {
     TornDown note{this};
     co_await eng::wait_seconds(after);
     record("boom");
-    eng::engine().destroy(object_ref());
+    engine().destroy(object_ref());
     record("after boom");
     co_await eng::wait_seconds(0.1);
     record("never");
@@ -81,7 +88,7 @@ class Timed : public eng::Component {
   }
 
   void record(const std::string& what) {
-    g_calls.push_back(object().name() + "." + what + "@" + std::to_string(eng::engine().frame_count() + 1));
+    g_calls.push_back(object().name() + "." + what + "@" + std::to_string(engine().frame_count() + 1));
   }
 
   static void describe(eng::TypeBuilder<Timed>& t) {
@@ -212,9 +219,13 @@ TEST_F(TimeTest, BadCallIsReportedOnStderrAndNothingRuns) {
     eng::Arg arg;
     const char* says;  // besides the operation, the type and the object path
   } cases[] = {
-      {"Explode", {}, "unknown operation"}, {"mark", {}, "unknown operation"},  // names match exactly
-      {"Count", {}, "whole number"},        {"Count", std::string("many"), "whole number"},
-      {"Count", 1.5f, "whole number"},      {"Scale", std::string("fast"), "number"},
+      {"Explode", {}, "unknown operation"},
+      {"mark", {}, "unknown operation"},  // names match exactly
+      {"Count", {}, "whole number"},
+      {"Count", std::string("many"), "whole number"},
+      {"Count", 1.5f, "whole number"},
+      {"Scale", std::string("fast"), "number"},
+      {"Scale", std::string("1e300"), "number"},  // beyond a float: not a float argument
       {"Mark", 3, "no argument"},
   };
   ObjectRef holder = e.create_object("Holder");
@@ -315,6 +326,37 @@ TEST_F(TimeTest, SequencesResumeAfterCallsByDueTimeThenSchedulingOrder) {
   b.invoke("Mark", 0.5);
   frames(3);
   EXPECT_EQ(g_calls, (Calls{"A.step0@1", "B.step0@1", "B.step1@1", "B.Mark@2", "A.step1@2", "B.step2@2", "A.step2@3"}));
+}
+
+// A sequence that waits its period again and again, and a delayed call that asks for itself
+// again, keep their period at any frame time: the k-th step runs in the first frame at or
+// after k periods, not a part of a frame later for every step before it.
+TEST_F(TimeTest, RepeatedWaitsAndCallsKeepTheirPeriodAtAnyFrameTime) {
+  const double period = 0.25;
+  for (float dt : {1.0f / 60, 0.07f, 0.0271f, 1.0f / 30, 0.2f}) {
+    SCOPED_TRACE("dt " + std::to_string(dt));
+    eng::Engine local;
+    local.set_frame_time(dt);
+    std::vector<double> steps, calls;
+    Timed& t = local.create_object("T")->add<Timed>();
+    t.start_hook = [&](Timed& self) {
+      self.start_sequence(self.Every(period, &steps));
+      self.invoke("Mark", period);
+    };
+    t.mark_hook = [&](Timed& self) {
+      calls.push_back(self.engine().time());
+      self.invoke("Mark", period);
+    };
+    while (local.time() < 30) local.frame();
+    for (const std::vector<double>* at : {&steps, &calls}) {
+      ASSERT_GE(at->size(), 100u);
+      for (size_t k = 0; k < at->size(); ++k) {
+        const double due = period * static_cast<double>(k + 1);
+        ASSERT_GE((*at)[k], due - 1e-6) << "step " << k + 1;
+        ASSERT_LT((*at)[k], due + dt) << "step " << k + 1 << " fell behind";
+      }
+    }
+  }
 }
 
 TEST_F(TimeTest, SequenceEndsWithItsObjectAndFreesItsFrame) {

@@ -83,7 +83,7 @@ RunResult run_script(const std::string& script, const fs::path& data_dir, const 
     }
     g.engine().frame();
     r.status = runner.run_text(script, err);
-    g.engine().prefs().flush();
+    g.services().prefs().flush();
     if constexpr (!std::is_same_v<Inspect, std::nullptr_t>) inspect(g.engine());
   }
   r.out = out.str();

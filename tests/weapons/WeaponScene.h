@@ -64,10 +64,10 @@ V& static_of(std::string_view type, std::string_view name) {
 }
 // Turns the main camera to the centre of the nearest active collider tagged `tag`, as the
 // scripted `aim` does; false when there is none.
-inline bool aim_at_tag(const std::string& tag) {
-  eng::Camera* cam = eng::Camera::main_camera();
+inline bool aim_at_tag(eng::Engine& e, const std::string& tag) {
+  eng::Camera* cam = eng::Camera::main_camera(e);
   if (!cam) return false;
-  eng::Collider* c = eng::nearest_collider_with_tag(tag, cam->object().position());
+  eng::Collider* c = eng::nearest_collider_with_tag(e, tag, cam->object().position());
   if (!c) return false;
   cam->object().look_at(c->world_center());
   return true;

@@ -203,6 +203,21 @@ TEST(HeadShotRecord, Level3RecordsSlot1aWithoutALogAndSlot4WithALogButNoRecord) 
   EXPECT_EQ(Raycast_Shooting::finalCount, 1);
 }
 
+// The records are 32-bit fields a script can set to anything: the counts saturate at the top
+// of the range instead of wrapping.
+TEST(HeadShotRecord, CountsSaturateAtTheTopOfTheRange) {
+  Range r;
+  ASSERT_TRUE(r.launch());
+  MainMenu::currentlevel = 1;
+  field<int32_t>(*r.rifle, "headShotCount2") = INT32_MAX;
+  field<int32_t>(*r.rifle, "headShotCount3") = INT32_MAX;
+  r.sniper->headShotCount = INT32_MAX;
+  for (Gun g : kGuns) r.shoot(g, "Target", "Head");
+  EXPECT_EQ(Raycast_Shooting::finalCount, INT32_MAX);
+  EXPECT_EQ(r.sniper->headShotCount, INT32_MAX);
+  EXPECT_EQ(SniperShooting::finalCount, INT32_MAX);
+}
+
 TEST(ShotDamage, AfterAHeadHitBodyAndCivilianHitsDeal20) {
   struct Case {
     Gun gun;
@@ -302,7 +317,7 @@ TEST(ShotFeedback, TheShotThenTheHitOrTheImpactOrNothing) {
       } else {
         r.s.at("View")->look_at({0, 100, 1});
       }
-      const eng::Camera* cam = eng::Camera::main_camera();
+      const eng::Camera* cam = eng::Camera::main_camera(r.s.engine());
       const eng::Vec3 eye = cam->viewport_center(), along = cam->forward();
       r.fire(g);
       r.s.frame();
@@ -339,7 +354,7 @@ TEST(ShotContent, Level6RifleHeadShotOnSlot4FromEndToEnd) {
   EXPECT_EQ(gm->enemycounter, 8);
   EXPECT_EQ(Health_AI3::currentHealth, 12);
 
-  ASSERT_TRUE(aim_at_tag("Head3"));
+  ASSERT_TRUE(aim_at_tag(s.engine(), "Head3"));
   s.take();
   rifle->PointerDown();
   rifle->FiringMethod();
@@ -375,14 +390,14 @@ TEST(ShotContent, Level6RifleHeadShotOnSlot4FromEndToEnd) {
 TEST(ShotContent, AWinAfterHeadShotsShowsTenPerHeadShotButPaysOnlyTheBase) {
   WeaponScene s;
   ASSERT_TRUE(s.launch_level(1, 1, 100));
-  s.engine().prefs().set_int("Coins", 1000);
+  s.engine().services().prefs().set_int("Coins", 1000);
   auto* gm = s.get<GameManager>("GameManager");
   auto* rifle = s.get<Raycast_Shooting>("Player/MainCamera/Rifle");
   ASSERT_TRUE(gm && rifle);
   EXPECT_EQ(rifle->gunDamage, 8);
   // Two head shots; the third enemy falls to a body hit, which deals 20 after a head hit.
   for (const char* tag : {"Head", "Head1", "Body2"}) {
-    ASSERT_TRUE(aim_at_tag(tag)) << tag;
+    ASSERT_TRUE(aim_at_tag(s.engine(), tag)) << tag;
     rifle->FiringMethod();
   }
   EXPECT_EQ(health_of("1"), -10);
@@ -396,7 +411,7 @@ TEST(ShotContent, AWinAfterHeadShotsShowsTenPerHeadShotButPaysOnlyTheBase) {
   EXPECT_EQ(gm->currentrewartext.get()->text, "120");
   EXPECT_EQ(gm->headShotDisplay1.get()->text, "2");
   EXPECT_EQ(gm->totalBodyCount1.get()->text, "3");
-  EXPECT_EQ(s.engine().prefs().get_int("Coins"), 1100);
+  EXPECT_EQ(s.engine().services().prefs().get_int("Coins"), 1100);
 }
 
 TEST(ShotContent, BothWeaponsRecordTheSameEnemyOnceEachAndRestartClearsTheCounts) {
@@ -406,11 +421,11 @@ TEST(ShotContent, BothWeaponsRecordTheSameEnemyOnceEachAndRestartClearsTheCounts
   auto* rifle = s.get<Raycast_Shooting>("Player/MainCamera/Rifle");
   auto* sniper = s.get<SniperShooting>("Player/MainCamera/Sniper");
   ASSERT_TRUE(gm && rifle && sniper);
-  ASSERT_TRUE(aim_at_tag("Head1"));
+  ASSERT_TRUE(aim_at_tag(s.engine(), "Head1"));
   rifle->FiringMethod();
   s.get<Switch_Weapon>("Loadout")->SwitchWeapon();
   s.frame();
-  ASSERT_TRUE(aim_at_tag("Head1"));  // the enemy is dead but still there until its removal
+  ASSERT_TRUE(aim_at_tag(s.engine(), "Head1"));  // the enemy is dead but still there until its removal
   sniper->FiringMethod();
   s.frame();
   EXPECT_EQ(Raycast_Shooting::finalCount, 1);

@@ -114,6 +114,10 @@ const std::string kGo = "#2f855aff", kAgain = "#b7791fff", kMenu = "#4a5568ff", 
 constexpr double kNodeAboveFloor = 0.9;
 constexpr double kEyeAboveNode = 0.7;
 
+// An enemy's gun in its own axes (right, up, ahead of its feet), and the muzzle ahead of the
+// gun where its bullets appear: the levels keep the line from there to the player clear.
+constexpr double kGunRight = 0.3, kGunUp = 1.3, kGunAhead = 0.3, kMuzzleAhead = 0.5;
+
 // A level's group of scene objects (levels.cpp), and where its player stands: the world
 // position of the player's node and the yaw he faces.
 json level_group(int level);

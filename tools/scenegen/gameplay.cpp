@@ -295,14 +295,14 @@ json enemy_template(std::string_view hook, std::string_view fire_class) {
   body["position"] = vec3(0, 0.85, 0);
   add_component(body, {{"type", "CapsuleCollider"}, {"radius", 0.35}, {"height", 1.3}});
   json gun = object("Gun");
-  gun["position"] = vec3(0.3, 1.3, 0.3);
+  gun["position"] = vec3(kGunRight, kGunUp, kGunAhead);
   add_component(gun, {{"type", fire_class},
                       {"enabled", false},  // its fire hook switches it on at the firing position
                       {"shot", "templates/bullet.json"},
                       {"shotspawn", "Gun/Spawn"},
                       {"firerate", 1}});
   json spawn = object("Spawn");
-  spawn["position"] = vec3(0, 0, 0.5);
+  spawn["position"] = vec3(0, 0, kMuzzleAhead);
   add_child(gun, std::move(spawn));
   for (json* c : {&head, &body}) add_child(root, std::move(*c));
   add_child(root, object("Model"));
@@ -324,13 +324,15 @@ json civilian_template() {
   return {{"template", root}};
 }
 
-// Bullets are swept so they cannot skip through the player between frames, and expire so
-// that a long level does not pile them up.
+// Bullets are swept so they cannot skip through the player between frames, end at the level
+// geometry they meet (no shots through walls, whatever the frame time) while flying on through
+// people, and expire so that a long level does not pile up those that met nothing.
 json bullet_template() {
   json root = object("Bullet");
   root["tag"] = "Bullet";
   add_component(root, {{"type", "Bullet"}});
   add_component(root, {{"type", "SphereCollider"}, {"radius", 0.08}, {"swept", true}, {"is_trigger", true}});
+  add_component(root, {{"type", "DestroyOnImpact"}, {"static_only", true}});
   add_component(root, {{"type", "Lifetime"}, {"seconds", 2}});
   return {{"template", root}};
 }

@@ -7,8 +7,10 @@
 // file reads in level coordinates. Geometry comes first; then each character is given spots
 // from a seeded search that keeps it in clear sight of the player's eye at its start and at
 // its firing position (a civilian at each point of its round): no box and no other character
-// on the line to its head or body. The search prefers spots beside cover, so an enemy reads
-// as leaning out from a crate or a wall corner rather than standing in the open.
+// on the line to its head or body. Level geometry stops enemy bullets, so an enemy's firing
+// position also keeps the line from its muzzle to the player's body clear of every box: no
+// enemy stands where cover makes it harmless. The search prefers spots beside cover, so an
+// enemy reads as leaning out from a crate or a wall corner rather than standing in the open.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -150,7 +152,21 @@ constexpr double kLeftmost = -42, kRightmost = 24;
 struct Character {
   std::vector<P2> spots;     // where it may stand for a while: start, firing position, round
   std::vector<double> aims;  // heights of its hit colliders' centres
+  std::vector<P2> fires;     // where it shoots from
 };
+
+// The muzzle of an enemy standing at `feet` turned to look at `target`, as its walker turns
+// it at its firing position (tilted up or down with the look, as the whole body is).
+P3 muzzle_of(P2 feet, P3 target) {
+  P3 f{target.x - feet.x, target.y, target.z - feet.z};
+  const double n = std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z), h = std::hypot(f.x, f.z);
+  f = {f.x / n, f.y / n, f.z / n};
+  const P3 r{f.z * n / h, 0, -f.x * n / h};                                         // up x forward
+  const P3 u{f.y * r.z - f.z * r.y, f.z * r.x - f.x * r.z, f.x * r.y - f.y * r.x};  // forward x right
+  const double ahead = kGunAhead + kMuzzleAhead;
+  return {feet.x + r.x * kGunRight + u.x * kGunUp + f.x * ahead, r.y * kGunRight + u.y * kGunUp + f.y * ahead,
+          feet.z + r.z * kGunRight + u.z * kGunUp + f.z * ahead};
+}
 
 struct Field {
   double x_min, x_max, z_min, z_max;  // where characters may stand
@@ -161,6 +177,7 @@ struct Layout {
   std::vector<Box> boxes;
   Field field{};
   double eye() const { return floor + 1.6; }
+  double node() const { return floor + kNodeAboveFloor; }  // what enemies aim at
 };
 
 struct Crowded : std::runtime_error {
@@ -200,6 +217,13 @@ class Placer {
         for (double h : o.aims)
           for (P2 q : c.spots)
             if (segment_hits_person(q, eye, {s.x, h, s.z}, kPersonRadius, kPersonHeight)) return false;
+    // Lines of fire, from the player's end: the margin grows towards the muzzle, which stands
+    // only roughly where it is put, and stays narrow over the perch's edge. Bullets fly on
+    // through people, so only boxes count.
+    const P3 node{0, l_.node(), 0};
+    for (P2 f : c.fires)
+      for (const Box& b : l_.boxes)
+        if (segment_hits(b, node, muzzle_of(f, node), kBoxMargin)) return false;
     return true;
   }
 
@@ -245,13 +269,14 @@ void add(Layout& l, std::string name, P2 at, double w, double h, double d, Finis
 void perch(Layout& l, Perch p) {
   switch (p) {
     case Perch::Tower:
-      // A guard tower: a solid block with a knee-high parapet, the player in its middle.
+      // A guard tower: a solid block with a knee-high parapet, the player a step behind its
+      // front, so that shots from below clear the parapet from all but the nearest ground.
       l.floor = 5;
-      add(l, "Tower", {0, 0}, 4, 5, 4, kConcrete);
-      add(l, "ParapetFront", {0, 1.9}, 4, 0.45, 0.2, kParapet, 0, 5);
-      add(l, "ParapetLeft", {-1.9, 0}, 0.2, 0.45, 3.6, kParapet, 0, 5);
-      add(l, "ParapetRight", {1.9, 0}, 0.2, 0.45, 3.6, kParapet, 0, 5);
-      add(l, "ParapetBack", {0, -1.9}, 4, 1.1, 0.2, kParapet, 0, 5);
+      add(l, "Tower", {0, -1.1}, 4, 5, 4, kConcrete);
+      add(l, "ParapetFront", {0, 0.8}, 4, 0.45, 0.2, kParapet, 0, 5);
+      add(l, "ParapetLeft", {-1.9, -1.1}, 0.2, 0.45, 3.6, kParapet, 0, 5);
+      add(l, "ParapetRight", {1.9, -1.1}, 0.2, 0.45, 3.6, kParapet, 0, 5);
+      add(l, "ParapetBack", {0, -3}, 4, 1.1, 0.2, kParapet, 0, 5);
       break;
     case Perch::Rooftop:
       // The flat roof of a house at the near end, the player a step back from its front edge.
@@ -513,7 +538,7 @@ Placed try_to_place(const Layout& l, int level, int enemies, int civilians, Rng&
       for (int i = 0; i < 4; ++i)
         round.push_back(
             at_bearing(skew + dir * span * (-1 + 2 * i / 3.0 + r.range(-0.1, 0.1)), d + (i % 2) * r.range(1, 4)));
-      Character ch{round, {kCivilianBody}};
+      Character ch{round, {kCivilianBody}, {}};
       if (!pl.fits(ch)) continue;
       pl.place(ch);
       out.civilian_paths.push_back(round);
@@ -532,7 +557,7 @@ Placed try_to_place(const Layout& l, int level, int enemies, int civilians, Rng&
       const P2 firing = at_bearing(std::clamp(b + r.range(-12, 12), kLeftmost, kRightmost), firing_distance);
       // The walker stops up to half a unit short of its node: that spot must be seen too.
       const P2 last_step = firing + (start - firing) * (kArrival / length(start - firing));
-      Character c{{start, firing, last_step}, {kEnemyBody, kEnemyHead}};
+      Character c{{start, firing, last_step}, {kEnemyBody, kEnemyHead}, {firing}};
       if (!pl.fits(c)) continue;
       // Beside cover, and away from the others' bearings so the enemies spread over the view.
       double apart = 12;
@@ -545,7 +570,7 @@ Placed try_to_place(const Layout& l, int level, int enemies, int civilians, Rng&
       if (tries > 250 && !chosen.empty()) break;
     }
     if (chosen.empty()) pl.fail("enemy " + std::to_string(k + 1));
-    pl.place({chosen, {kEnemyBody, kEnemyHead}});
+    pl.place({chosen, {kEnemyBody, kEnemyHead}, {chosen[1]}});
     bearings.push_back(bearing_of(chosen[0]));
     out.enemy_paths.push_back(walk(pl, chosen[0], chosen[1], r));
   }

@@ -154,7 +154,7 @@ inline Run run_scene(const Scene& s, const fs::path& work, const fs::path& sound
   runner->game = game::exports().commands;
 
   DiskMixer d(work / (s.name + ".raw"), sounds, true);
-  d.attach(g.engine().audio());
+  d.attach(g.services().audio());
   const size_t base = d.frames_written();
   const double dt = g.engine().frame_time();
   long long n = 0;
@@ -164,7 +164,7 @@ inline Run run_scene(const Scene& s, const fs::path& work, const fs::path& sound
   };
   const auto status = runner->run_text(s.heard, err);
   runner.reset();
-  g.engine().audio().set_backend(nullptr);  // closes the device: the file is whole
+  g.services().audio().set_backend(nullptr);  // closes the device: the file is whole
   if (status != eng::automation::Runner::kDone) throw std::runtime_error(s.name + ": " + err.str());
   return {d.finish(), trace.str()};
 }

@@ -8,11 +8,11 @@ namespace actors {
 void aim_at_player(eng::ObjectRef spawn) {
   eng::Object* s = spawn.get();
   if (!s) return;
-  if (eng::Object* player = eng::engine().find_with_tag("Player1").get()) s->look_at(player->position());
+  if (eng::Object* player = s->engine().find_with_tag("Player1").get()) s->look_at(player->position());
 }
 }  // namespace actors
 
-void Bullet::on_update() { object().translate_local(userdirection * speed * eng::engine().delta_time()); }
+void Bullet::on_update() { object().translate_local(userdirection * speed * engine().delta_time()); }
 
 namespace {
 bool is_level_geometry(const eng::Object* o) {

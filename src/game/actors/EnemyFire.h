@@ -50,7 +50,7 @@ class EnemyFire : public eng::Component {
   void Dummy() { start_sequence(Firing()); }
   eng::Task Firing() {
     for (;;) {
-      eng::Engine& e = eng::engine();
+      eng::Engine& e = engine();
       nextfire = static_cast<float>(e.time()) + firerate;
       if (eng::Object* at = shotspawn.get()) {
         e.spawn(shot, at->position(), at->rotation());

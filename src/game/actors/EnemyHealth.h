@@ -9,6 +9,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Math.h"
 #include "platform/core/Statics.h"
 #include "platform/data/Describe.h"
 #include "platform/fx/Feedback.h"
@@ -43,16 +44,17 @@ class EnemyHealth : public eng::Component {
     // with the slot's health used up by the last one.
     currentHealth = kSlot.start_health;
     animator = object().template get_ref<eng::Animator>();
+    if (eng::Animator* a = animator.get()) isDead_ = a->parameter("isDead");
     if constexpr (kWave) invoke("Play", slots::kWavePlayAfter);
   }
 
   void Damage(int damageAmount) {
-    currentHealth -= damageAmount;
+    currentHealth = eng::saturate_int32(int64_t{currentHealth} - damageAmount);
     if (currentHealth > 0 || value) return;
     value = true;
     eng::feedback::kill(*this, object().position(), object_ref());
-    if (GameManager* gm = GameManager::ins.get()) --gm->enemycounter;
-    if (eng::Animator* a = animator.get()) a->set_bool("isDead", true);
+    if (GameManager* gm = GameManager::ins.get()) gm->enemycounter = eng::saturate_int32(int64_t{gm->enemycounter} - 1);
+    if (eng::Animator* a = animator.get()) a->set_bool(isDead_, true);
     invoke("WaitforTime", 3);
   }
 
@@ -79,7 +81,7 @@ class EnemyHealth : public eng::Component {
   void WaitforTime() {
     // The panel this enemy raised would otherwise stay up for good: its "off" dies with it.
     if (offPending_) actors::hide_wave_panel();
-    eng::engine().destroy(object_ref());
+    engine().destroy(object_ref());
   }
   void Play() { invoke("Delay", slots::kWaveDelay[kSlot.alert_wave]); }
   void Delay() {
@@ -95,6 +97,7 @@ class EnemyHealth : public eng::Component {
     actors::hide_wave_panel();
   }
   bool offPending_ = false;
+  eng::AnimatorParameter isDead_;  // of `animator`, looked up on start
 };
 
 // The members, each its own class with its own statics, in slot order.

@@ -19,13 +19,18 @@ const std::vector<eng::ObjectRef>& Patrol_AI::points() const {
 void Patrol_AI::on_start() {
   agent = object().get_ref<eng::NavMeshAgent>();
   animator = object().get_ref<eng::Animator>();
+  if (eng::Animator* a = animator.get()) {
+    isRunning_ = a->parameter("isRunning");
+    isShooting_ = a->parameter("isShooting");
+  }
   GotoNextPoint();
 }
 
 void Patrol_AI::GotoNextPoint() {
   const auto& nodes = points();
-  // At or past the end (a path that lost nodes during play): nothing more to hand out.
-  if (nodes.empty() || destPoint >= static_cast<int32_t>(nodes.size())) return;
+  // At or past the end (a path that lost nodes during play), or before the start (a script
+  // wrote it): nothing to hand out.
+  if (nodes.empty() || destPoint < 0 || destPoint >= static_cast<int32_t>(nodes.size())) return;
   eng::Object* node = nodes[destPoint].get();
   if (eng::NavMeshAgent* a = agent.get(); a && node) a->set_destination(node->position());
   ++destPoint;
@@ -38,13 +43,13 @@ void Patrol_AI::on_update() {
   if (destPoint > kFiringNode) {
     if (eng::Object* p = player.get()) object().look_at(p->position());
     if (anim) {
-      anim->set_bool("isShooting", true);
-      anim->set_bool("isRunning", false);
+      anim->set_bool(isShooting_, true);
+      anim->set_bool(isRunning_, false);
     }
   } else {
     if (anim) {
-      anim->set_bool("isRunning", true);
-      anim->set_bool("isShooting", false);
+      anim->set_bool(isRunning_, true);
+      anim->set_bool(isShooting_, false);
     }
     GotoNextPoint();
   }
@@ -71,7 +76,8 @@ void Civilian_AI::on_start() {
 void Civilian_AI::GotoNextPoint() {
   const auto& nodes = points();
   if (nodes.empty()) return;
-  if (destPoint >= static_cast<int32_t>(nodes.size())) destPoint = 0;  // the path lost nodes
+  // The path lost nodes, or a script wrote an index outside it.
+  if (destPoint < 0 || destPoint >= static_cast<int32_t>(nodes.size())) destPoint = 0;
   eng::Object* node = nodes[destPoint].get();
   if (eng::NavMeshAgent* a = agent.get(); a && node) a->set_destination(node->position());
   destPoint = (destPoint + 1) % static_cast<int32_t>(nodes.size());

@@ -34,6 +34,7 @@ class Patrol_AI : public eng::Component {
 
  private:
   void GotoNextPoint();
+  eng::AnimatorParameter isRunning_, isShooting_;  // of `animator`, looked up on start
 };
 
 // Civilian walker: cycles through its path for as long as it exists.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
@@ -15,12 +17,13 @@ void WaypointPath::on_update() {
 }
 
 void WaypointPath::rebuild() {
-  // The walk, a reference look-up and a name compare per node, was most of a level's logic:
-  // skip it while it would find what it found last time and the list is still that one.
+  // Every path of a level rebuilds every frame: skip the walk (a look-up and a name compare per
+  // node) while it would find what it found last time and the list is still that one.
   const eng::Object& self = object();
-  const eng::Engine* in = eng::Engine::current();
-  if (built_version_ == self.tree_version() && built_in_ == in && !gathered_.empty() &&
-      std::equal(waypoints.begin(), waypoints.end(), gathered_.begin() + 1, gathered_.end()))
+  static_assert(std::has_unique_object_representations_v<eng::ObjectRef>, "references compare as bytes");
+  if (built_version_ == self.tree_version() && !gathered_.empty() && waypoints.size() == gathered_.size() - 1 &&
+      (waypoints.empty() ||
+       std::memcmp(waypoints.data(), gathered_.data() + 1, waypoints.size() * sizeof(eng::ObjectRef)) == 0))
     return;
   gathered_.clear();
   object().active_nodes(gathered_);
@@ -36,7 +39,6 @@ void WaypointPath::rebuild() {
     ++index;
   }
   built_version_ = self.tree_version();  // after the renames, which count as changes
-  built_in_ = in;
 }
 
 void WaypointPath::draw(eng::DebugColor spheres, eng::DebugColor lines) const {

@@ -28,7 +28,6 @@ class WaypointPath : public eng::Component {
  private:
   std::vector<eng::ObjectRef> gathered_;  // reused every frame; [1..] is the list last built
   uint64_t built_version_ = 0;            // the path's tree version when the list was last built
-  const void* built_in_ = nullptr;        // and the engine its references were read through
 };
 
 }  // namespace actors

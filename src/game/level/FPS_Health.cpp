@@ -4,6 +4,7 @@
 
 #include "level/GameManager.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Services.h"
 #include "platform/data/Describe.h"
 #include "platform/fx/Feedback.h"
 #include "platform/services/Ads.h"
@@ -22,7 +23,7 @@ void FPS_Health::on_collision_enter(const eng::Collision& c) {
     if (eng::Object* p = levelFailedPanel.get()) p->set_active(true);
     if (GameManager* gm = GameManager::ins.get())
       if (eng::AudioSource* s = gm->levefailedsound.get()) s->play();
-    eng::engine().ads().show_interstitial();
+    engine().services().ads().show_interstitial();
   }
 }
 

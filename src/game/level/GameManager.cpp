@@ -3,6 +3,8 @@
 #include "menu/MainMenu.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Math.h"
+#include "platform/core/Services.h"
 #include "platform/core/Statics.h"
 #include "platform/data/Describe.h"
 #include "platform/prefs/Prefs.h"
@@ -34,7 +36,7 @@ void set_text(const eng::ComponentRef<eng::Text>& t, int32_t v) {
 }  // namespace
 
 void GameManager::on_start() {
-  eng::Engine& e = eng::engine();
+  eng::Engine& e = engine();
   const int L = MainMenu::currentlevel;
   e.set_time_scale(1);
 
@@ -76,25 +78,25 @@ void GameManager::on_update() {
 
 void GameManager::Complete() {
   completionPending_ = false;
-  eng::Engine& e = eng::engine();
+  eng::Engine& e = engine();
   eng::Object* panel = levelcommpletepanel.get();
   if (panel && !panel->active_self()) {
     play(levelcompletesound);
     e.set_time_scale(0);
     panel->set_active(true);
     set_active(gameplaypanel, false);
-    Finalreward = MainMenu::currentCash + 10 * headShots;
+    Finalreward = eng::saturate_int32(int64_t{MainMenu::currentCash} + int64_t{10} * headShots);
     set_text(currentrewartext, Finalreward);
-    eng::Prefs& prefs = e.prefs();
-    prefs.set_int("Coins", prefs.get_int("Coins") + MainMenu::currentCash);
+    eng::Prefs& prefs = e.services().prefs();
+    prefs.set_int("Coins", eng::saturate_int32(int64_t{prefs.get_int("Coins")} + MainMenu::currentCash));
     const int L = MainMenu::currentlevel;
     if (L >= prefs.get_int("Levels")) prefs.set_int("Levels", L);
   }
   if (MainMenu* menu = MainMenu::instance.get()) set_active(menu->loadingPanel, false);
-  e.ads().show_rewarded_video(0);
+  e.services().ads().show_rewarded_video(0);
 }
 
-void GameManager::Load() { eng::engine().request_load(panelindex); }
+void GameManager::Load() { engine().request_load(panelindex); }
 
 void GameManager::BodyCount() {
   const int L = MainMenu::currentlevel;
@@ -103,7 +105,7 @@ void GameManager::BodyCount() {
     bool& counted = this->*kBodyFlags[i];
     if (!enemy(i) && !counted) {
       counted = true;
-      ++bodyCount;
+      bodyCount = eng::saturate_int32(int64_t{bodyCount} + 1);
     }
   }
   set_text(totalBodyCount, bodyCount);
@@ -111,13 +113,13 @@ void GameManager::BodyCount() {
 }
 
 void GameManager::DisplayCount() {
-  headShots = Raycast_Shooting::finalCount + SniperShooting::finalCount;
+  headShots = eng::saturate_int32(int64_t{Raycast_Shooting::finalCount} + SniperShooting::finalCount);
   set_text(headShotDisplay, headShots);
   set_text(headShotDisplay1, headShots);
 }
 
 void GameManager::butonarg(std::string btnname) {
-  eng::Engine& e = eng::engine();
+  eng::Engine& e = engine();
   if (btnname == "Pause") {
     play(buttonsound);
     e.set_time_scale(0);
@@ -133,17 +135,17 @@ void GameManager::butonarg(std::string btnname) {
     e.set_time_scale(1);
     panelindex = 0;
     set_active(loadingpanel, true);
-    e.ads().show_interstitial();
+    e.services().ads().show_interstitial();
     invoke("Load", 3);
   } else if (btnname == "Restart") {
     eng::log("Restart button");
     play(buttonsound);
     e.set_time_scale(1);
     panelindex = 2;
-    e.ads().show_interstitial();
+    e.services().ads().show_interstitial();
     e.request_load(panelindex);
   } else if (btnname == "Next") {
-    e.ads().show_interstitial();
+    e.services().ads().show_interstitial();
     isLevelSelection = true;
     play(buttonsound);
     e.set_time_scale(1);

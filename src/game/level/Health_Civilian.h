@@ -18,4 +18,7 @@ class Health_Civilian : public eng::Component {
   void on_start() override;
   void Damage(int damageAmount);
   static void describe(eng::TypeBuilder<Health_Civilian>& t);
+
+ private:
+  eng::AnimatorParameter isWalking_, isRunning_;  // of `animator`, looked up on start
 };

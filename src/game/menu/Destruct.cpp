@@ -3,7 +3,7 @@
 #include "platform/core/Engine.h"
 #include "platform/data/Describe.h"
 
-void Destruct::DestroyCurrentPanel() { eng::engine().destroy(object_ref()); }
+void Destruct::DestroyCurrentPanel() { engine().destroy(object_ref()); }
 
 void Destruct::describe(eng::TypeBuilder<Destruct>& t) { t.op("DestroyCurrentPanel", &Destruct::DestroyCurrentPanel); }
 

@@ -1,13 +1,14 @@
 #include "menu/MainMenu.h"
 
-#include <algorithm>
 #include <array>
-#include <limits>
 
 #include "level/GameManager.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Math.h"
 #include "platform/core/Object.h"
+#include "platform/core/Services.h"
 #include "platform/core/Statics.h"
 #include "platform/data/Describe.h"
 #include "platform/prefs/Prefs.h"
@@ -21,9 +22,10 @@ int32_t MainMenu::rifle_code = 0;
 int32_t MainMenu::currentlevel = 1;
 int32_t MainMenu::currentCash = 0;
 bool MainMenu::sounOnOff = false;
+bool MainMenu::rifleButtonPressed = false;
 static const eng::ResetToInitial reset_menu{MainMenu::instance,   MainMenu::currentriffle, MainMenu::Riffelindex,
                                             MainMenu::rifle_code, MainMenu::currentlevel,  MainMenu::currentCash,
-                                            MainMenu::sounOnOff};
+                                            MainMenu::sounOnOff,  MainMenu::rifleButtonPressed};
 
 namespace {
 
@@ -35,7 +37,7 @@ eng::ObjectRef child_of(eng::ObjectRef parent, int64_t i) {
   if (!p || i < 0 || i >= static_cast<int64_t>(p->child_count())) return {};
   return p->child(static_cast<size_t>(i));
 }
-eng::Prefs& prefs() { return eng::engine().prefs(); }
+eng::Prefs& prefs(const eng::Component& c) { return c.engine().services().prefs(); }
 
 }  // namespace
 
@@ -62,10 +64,10 @@ void MainMenu::ShowSoundPicture() {
 
 void MainMenu::on_start() {
   instance = eng::ref_of(this);
-  prefs().set_int(ownership_key(0), 1);  // the first rifle is always owned
+  prefs(*this).set_int(ownership_key(0), 1);  // the first rifle is always owned
   ShopStart();
 
-  const int32_t L = prefs().get_int("Levels");
+  const int32_t L = prefs(*this).get_int("Levels");
   values = static_cast<float>(L) / 20.0f;
   if (auto* list = levelChange.get()) list->horizontal_position = values;
   // Levels won so far plus the next one; the rest keep the scene's state.
@@ -78,13 +80,13 @@ void MainMenu::on_start() {
     set_active(levelSelectionPanel, true);
     set_active(mainMenuPanel, false);
   }
-  eng::engine().ads().show_banner();
+  engine().services().ads().show_banner();
   ShowSoundPicture();
 }
 
 void MainMenu::ShopStart() {
-  Riffelindex = prefs().get_int("Rifel");
-  if (prefs().get_int(ownership_key(Riffelindex)) != 1) return;
+  Riffelindex = prefs(*this).get_int("Rifel");
+  if (prefs(*this).get_int(ownership_key(Riffelindex)) != 1) return;
   set_active(buybtn, false);
   set_active(selectbtn, true);
   // The locks follow the saved choice: every rifle up to it is shown unlocked.
@@ -96,7 +98,7 @@ void MainMenu::ShopStart() {
 }
 
 void MainMenu::on_update() {
-  if (auto* t = totalcoins.get()) t->text = std::to_string(prefs().get_int("Coins"));
+  if (auto* t = totalcoins.get()) t->text = std::to_string(prefs(*this).get_int("Coins"));
 }
 
 // --- Buttons ---------------------------------------------------------------------------------
@@ -131,7 +133,7 @@ void MainMenu::butonsarg(std::string btnname) {
   if (btnname == "soundOnOff") {
     sounOnOff = !sounOnOff;
     ShowSoundPicture();
-    eng::engine().audio().set_paused(sounOnOff);
+    engine().services().audio().set_paused(sounOnOff);
   }
 
   if (btnname == "Select") {
@@ -146,9 +148,9 @@ void MainMenu::butonsarg(std::string btnname) {
     Click();
     set_active(quitPanel, true);
     set_active(mainMenuPanel, false);
-    eng::engine().ads().show_interstitial();
+    engine().services().ads().show_interstitial();
   } else if (btnname == "Yes") {
-    eng::engine().quit();
+    engine().quit();
   } else if (btnname == "No") {
     set_active(quitPanel, false);
     set_active(mainMenuPanel, true);
@@ -167,7 +169,7 @@ void MainMenu::butonsarg(std::string btnname) {
     set_active(rifleSelectionPanel, true);
     for (int k = 0; k < 4; ++k) set_active(rifle(k), false);
   } else if (btnname == "RateUs") {
-    eng::engine().open_url(eng::settings().store_url);
+    engine().services().open_url(engine().services().settings().store_url);
   }
 }
 
@@ -185,6 +187,7 @@ void MainMenu::ShowFirstRifle() {
   set_active(rifle1, true);
   for (int k = 1; k < 4; ++k) set_active(rifle(k), false);
   rifle_code = 1;
+  rifleButtonPressed = true;
   G_amount = 0;
   if (auto* t = gunamount.get()) t->text = std::to_string(G_amount);
   Riffelindex = 0;
@@ -199,10 +202,11 @@ void MainMenu::ShowRifle(int k) {
   for (int i = 0; i < 4; ++i)
     if (i != k) set_active(rifle(i), false);
   rifle_code = k + 1;
+  rifleButtonPressed = true;
   G_amount = k * kRiflePrice;
   if (auto* t = gunamount.get()) t->text = std::to_string(G_amount);
   Riffelindex = k;
-  if (prefs().get_int(ownership_key(k)) == 1) {
+  if (prefs(*this).get_int(ownership_key(k)) == 1) {
     set_active(buybtn, false);
     set_active(selectbtn, true);
   } else {
@@ -217,11 +221,15 @@ void MainMenu::Select() {
   set_active(rifleSelectionPanel, false);
   set_active(levelSelectionPanel, true);
   currentriffle = Riffelindex;
-  prefs().set_int("Rifel", Riffelindex);
+  prefs(*this).set_int("Rifel", Riffelindex);
+  // "Select" confirms the rifle on show. Before any rifle button of this run that is the saved
+  // choice, whose code the level would otherwise never get (it would start with code 0, the
+  // sniper set); a saved choice outside the shop shows no rifle and hands over nothing.
+  if (!rifleButtonPressed && Riffelindex >= 0 && Riffelindex < 4) rifle_code = Riffelindex + 1;
 }
 
 void MainMenu::Buy() {
-  eng::Prefs& p = prefs();
+  eng::Prefs& p = prefs(*this);
   // Riffelindex may come straight from the store; in 64 bits no stored value can overflow
   // the price or the balance.
   const int64_t price = static_cast<int64_t>(Riffelindex) * kRiflePrice;
@@ -232,9 +240,7 @@ void MainMenu::Buy() {
     return;
   }
   p.set_int(ownership_key(Riffelindex), 1);
-  const int64_t left = static_cast<int64_t>(p.get_int("Coins")) - price;
-  p.set_int("Coins", static_cast<int32_t>(std::clamp<int64_t>(left, std::numeric_limits<int32_t>::min(),
-                                                              std::numeric_limits<int32_t>::max())));
+  p.set_int("Coins", eng::saturate_int32(int64_t{p.get_int("Coins")} - price));
   set_active(selectbtn, true);
   set_active(buybtn, false);
   p.set_int("Rifel", Riffelindex);
@@ -247,7 +253,7 @@ void MainMenu::levelSelect(int levelNumber) {
   currentlevel = levelNumber;
   if (levelNumber < 1 || static_cast<size_t>(levelNumber) > Cash.size()) return;
   currentCash = Cash[static_cast<size_t>(levelNumber) - 1];
-  eng::engine().ads().show_interstitial();
+  engine().services().ads().show_interstitial();
   set_active(loadingPanel, true);
   // A second choice within the wait schedules a second load; the first to run carries the
   // latest choice and ends this scene, and the other with it.
@@ -255,10 +261,10 @@ void MainMenu::levelSelect(int levelNumber) {
 }
 
 void MainMenu::Load() {
-  if (!eng::engine().request_load("Gameplay")) eng::warn("MainMenu: the build list has no scene named Gameplay");
+  if (!engine().request_load("Gameplay")) eng::warn("MainMenu: the build list has no scene named Gameplay");
 }
 
-void MainMenu::RemoveAds() { eng::engine().ads().remove_ads(); }
+void MainMenu::RemoveAds() { engine().services().ads().remove_ads(); }
 
 // --- Registry --------------------------------------------------------------------------------
 

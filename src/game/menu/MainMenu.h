@@ -47,6 +47,9 @@ class MainMenu : public eng::Component {
   static int32_t currentCash;
   Ref lockedimg;
   static bool sounOnOff;
+  // Whether a rifle button was pressed in this program run: until then the rifle on show is
+  // the saved choice, and "Select" hands it over.
+  static bool rifleButtonPressed;
   Ref soundButton;
   std::vector<std::string> Sound;
   CRef<eng::Text> gunamount;

@@ -26,7 +26,7 @@ void RewardedVideo_Admob::HandleOnAdClosed(Sender, const EventArgs&) {}
 void RewardedVideo_Admob::HandleOnAdRewarded(Sender, const EventArgs&) { loadRewardVideoAd(); }
 void RewardedVideo_Admob::HandleOnAdLeavingApplication(Sender, const EventArgs&) {}
 
-void RewardedVideo_Admob::ResetScene() { eng::engine().request_load(0); }
+void RewardedVideo_Admob::ResetScene() { engine().request_load(0); }
 
 void RewardedVideo_Admob::describe(eng::TypeBuilder<RewardedVideo_Admob>& t) {
   t.field("infoText", &RewardedVideo_Admob::infoText);

@@ -4,11 +4,14 @@
 #include "platform/core/Object.h"
 #include "platform/data/Describe.h"
 
-void Gun_Animation::on_start() { gunAnimation = object().get_ref<eng::Animator>(); }
+void Gun_Animation::on_start() {
+  gunAnimation = object().get_ref<eng::Animator>();
+  if (eng::Animator* a = gunAnimation.get()) gunAnimation_ = a->parameter("gunAnimation");
+}
 
 void Gun_Animation::PlayAnimation() {
   eng::log("shooting animation");
-  if (eng::Animator* a = gunAnimation.get()) a->set_bool("gunAnimation", true);
+  if (eng::Animator* a = gunAnimation.get()) a->set_bool(gunAnimation_, true);
 }
 
 void Gun_Animation::describe(eng::TypeBuilder<Gun_Animation>& t) {

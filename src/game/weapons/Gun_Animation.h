@@ -11,4 +11,5 @@ class Gun_Animation : public eng::Component {
 
  private:
   eng::ComponentRef<eng::Animator> gunAnimation;
+  eng::AnimatorParameter gunAnimation_;  // of `gunAnimation`, looked up on start
 };

@@ -1,5 +1,6 @@
 #include "weapons/Raycast_Shooting.h"
 
+#include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/core/Statics.h"
 #include "platform/data/Describe.h"
@@ -20,6 +21,7 @@ void Raycast_Shooting::on_start() {
   gunDamage = 0;
   find_camera();
   animator = object().get_ref<eng::Animator>();
+  if (eng::Animator* a = animator.get()) rifleFiring_ = a->parameter("rifleFiring");
   headShotCount.fill(0);
   finalCount = 0;
   audioSource = object().get_ref<eng::AudioSource>();
@@ -28,7 +30,7 @@ void Raycast_Shooting::on_start() {
 void Raycast_Shooting::on_update() { show_ammo(bulletCount, totalBulletCount, currentBullets, totalBullets); }
 
 void Raycast_Shooting::FiringMethod() {
-  if (eng::Animator* a = animator.get()) a->set_bool("rifleFiring", true);
+  if (eng::Animator* a = animator.get()) a->set_bool(rifleFiring_, true);
   if (currentBullets <= 0 || totalBullets < 0) return;
 
   const eng::ObjectRef models[] = {rifle1, rifle2, rifle3, rifle4};
@@ -44,9 +46,9 @@ void Raycast_Shooting::FiringMethod() {
     int slot = resolve_hit(hit, {.sound_before_damage = false});
     if (slot >= 0) headShotCount[slot] = 1;
   }
-  int32_t sum = 0;
+  int64_t sum = 0;
   for (int32_t c : headShotCount) sum += c;
-  finalCount = sum;
+  finalCount = eng::saturate_int32(sum);
   currentBullets -= 1;
 }
 
@@ -59,7 +61,7 @@ void Raycast_Shooting::PointerDown() {
 }
 
 void Raycast_Shooting::PointerUp() {
-  if (eng::Animator* a = animator.get()) a->set_bool("rifleFiring", false);
+  if (eng::Animator* a = animator.get()) a->set_bool(rifleFiring_, false);
 }
 
 void Raycast_Shooting::Reload() {

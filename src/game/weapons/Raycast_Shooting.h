@@ -39,4 +39,5 @@ class Raycast_Shooting : public weapons::FiringWeapon {
  private:
   eng::ComponentRef<eng::Animator> animator;
   eng::ComponentRef<eng::AudioSource> audioSource;
+  eng::AnimatorParameter rifleFiring_;  // of `animator`, looked up on start
 };

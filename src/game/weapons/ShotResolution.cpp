@@ -28,7 +28,7 @@ bool FiringWeapon::cast(eng::RayHit& hit) const {
   const eng::Camera* cam = fpsCam.get();
   if (!cam) return false;
   eng::feedback::shot(*this, cam->viewport_center(), cam->forward(), true);
-  return eng::raycast(cam->viewport_center(), cam->forward(), weaponRange, hit);
+  return eng::raycast(engine(), cam->viewport_center(), cam->forward(), weaponRange, hit);
 }
 
 int FiringWeapon::resolve_hit(const eng::RayHit& hit, Style style) {

@@ -1,5 +1,6 @@
 #include "weapons/SniperShooting.h"
 
+#include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/core/Statics.h"
 #include "platform/data/Describe.h"
@@ -22,7 +23,8 @@ void SniperShooting::FiringMethod() {
   eng::RayHit hit;
   if (cast(hit)) {
     if (eng::AudioSource* s = sniperfire.get()) s->play();
-    if (resolve_hit(hit, {.sound_before_damage = true}) >= 0) ++headShotCount;
+    if (resolve_hit(hit, {.sound_before_damage = true}) >= 0)
+      headShotCount = eng::saturate_int32(int64_t{headShotCount} + 1);
   }
   finalCount = headShotCount;
   currentBullets -= 1;

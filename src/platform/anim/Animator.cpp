@@ -250,21 +250,9 @@ struct Codec<ControllerRef> {
   }
 };
 
-// --- The live list of the animation phase ------------------------------------------------
+// --- The animation phase -----------------------------------------------------------------
 
 namespace {
-
-// Started animators, by creation order. While the phase runs, a freed animator leaves a hole
-// and a new one waits aside, so the walk never shifts under itself.
-struct Listing {
-  std::vector<Animator*> list;
-  std::vector<Animator*> arriving;
-  bool walking = false;
-};
-Listing& listing() {
-  static Listing* l = new Listing;  // never destroyed: animators of a static engine outlive statics
-  return *l;
-}
 
 void insert_ordered(std::vector<Animator*>& list, Animator* a) {
   auto later = [](const Animator* x, const Animator* y) { return x->creation_seq() < y->creation_seq(); };
@@ -273,29 +261,48 @@ void insert_ordered(std::vector<Animator*>& list, Animator* a) {
 
 }  // namespace
 
-size_t AnimationWorld::listed() {
-  const Engine* e = Engine::current();
-  return static_cast<size_t>(std::count_if(listing().list.begin(), listing().list.end(),
-                                           [e](const Animator* a) { return a && a->engine_ == e; }));
+AnimationWorld::~AnimationWorld() {
+  for (auto* list : {&list_, &arriving_})
+    for (Animator* a : *list)
+      if (a) a->world_ = nullptr;
+}
+
+size_t AnimationWorld::listed() const {
+  return static_cast<size_t>(std::count_if(list_.begin(), list_.end(), [](const Animator* a) { return a; })) +
+         arriving_.size();
+}
+
+void AnimationWorld::add(Animator* a) {
+  a->world_ = this;
+  if (walking_) arriving_.push_back(a);
+  else insert_ordered(list_, a);
+}
+
+void AnimationWorld::remove(Animator* a) {
+  for (auto* list : {&list_, &arriving_}) {
+    auto it = std::find(list->begin(), list->end(), a);
+    if (it == list->end()) continue;
+    if (walking_ && list == &list_) *it = nullptr;
+    else list->erase(it);
+  }
+  a->world_ = nullptr;
 }
 
 void AnimationWorld::step(double game_dt) {
   if (!(game_dt > 0)) return;  // frozen at time scale 0
-  Engine* e = Engine::current();
-  Listing& l = listing();
   struct Walk {
-    Listing& l;
-    explicit Walk(Listing& x) : l(x) { l.walking = true; }
+    AnimationWorld& w;
+    explicit Walk(AnimationWorld& x) : w(x) { w.walking_ = true; }
     ~Walk() {
-      l.walking = false;
-      std::erase(l.list, nullptr);
-      for (Animator* a : l.arriving) insert_ordered(l.list, a);
-      l.arriving.clear();
+      w.walking_ = false;
+      std::erase(w.list_, nullptr);
+      for (Animator* a : w.arriving_) insert_ordered(w.list_, a);
+      w.arriving_.clear();
     }
-  } walk(l);
-  for (size_t i = 0; i < l.list.size(); ++i) {
-    Animator* a = l.list[i];
-    if (a && a->engine_ == e && a->is_active_and_enabled()) a->evaluate();
+  } walk(*this);
+  for (size_t i = 0; i < list_.size(); ++i) {
+    Animator* a = list_[i];
+    if (a && a->is_active_and_enabled()) a->evaluate();
   }
 }
 
@@ -303,25 +310,15 @@ void AnimationWorld::step(double game_dt) {
 
 Animator::~Animator() {
   *alive_token_ = false;
-  if (!engine_) return;
-  Listing& l = listing();
-  for (auto* list : {&l.list, &l.arriving}) {
-    auto it = std::find(list->begin(), list->end(), this);
-    if (it == list->end()) continue;
-    if (l.walking && list == &l.list) *it = nullptr;
-    else list->erase(it);
-  }
+  if (world_) world_->remove(this);
 }
 
 void Animator::describe(TypeBuilder<Animator>& t) { t.field("controller", &Animator::controller); }
 
 void Animator::on_start() {
   bind();
-  if (engine_) return;
-  engine_ = Engine::current();
-  Listing& l = listing();
-  if (l.walking) l.arriving.push_back(this);
-  else insert_ordered(l.list, this);
+  if (world_) return;
+  if (AnimationWorld* w = engine().system<AnimationWorld>()) w->add(this);
 }
 
 const AnimatorController* Animator::bind() {
@@ -336,17 +333,10 @@ const AnimatorController* Animator::bind() {
   return bound_.get();
 }
 
-int Animator::parameter_index(std::string_view name, const char* use) const {
+AnimatorParameter Animator::find_parameter(std::string_view name, const char* use) const {
   const AnimatorController* c = used();
-  for (const KnownName& k : known_)
-    if (k.controller == c && c && k.text == name.data() && k.size == name.size() &&
-        static_cast<size_t>(k.index) < c->parameters.size() && std::string_view(c->parameters[k.index].name) == name)
-      return k.index;
-  int i = c ? c->parameter(name) : -1;
-  if (i >= 0) {
-    known_[next_known_++ % std::size(known_)] = {c, name.data(), name.size(), i};
-    return i;
-  }
+  const int i = c ? c->parameter(name) : -1;
+  if (i >= 0) return {c, i};
   if (std::find(warned_.begin(), warned_.end(), name) == warned_.end()) {
     warned_.emplace_back(name);
     const Object* o = object_ref().get();
@@ -354,20 +344,25 @@ int Animator::parameter_index(std::string_view name, const char* use) const {
          (c ? "controller " + c->source + " has no parameter '" : std::string("no controller, so no parameter '")) +
          std::string(name) + "'; " + use);
   }
-  return -1;
+  return {};
+}
+
+AnimatorParameter Animator::parameter(std::string_view name) const {
+  return find_parameter(name, "setting it does nothing, reading it gives false");
+}
+
+bool Animator::get_bool(AnimatorParameter p) const {
+  const AnimatorController* c = used();
+  if (!p || p.controller != c) return false;
+  return bound_ ? params_[p.index] : c->parameters[p.index].initial;
 }
 
 void Animator::set_bool(std::string_view name, bool value) {
   bind();
-  int i = parameter_index(name, "nothing set");
-  if (i >= 0) params_[i] = value;
+  set_bool(find_parameter(name, "nothing set"), value);
 }
 
-bool Animator::get_bool(std::string_view name) const {
-  int i = parameter_index(name, "read as false");
-  if (i < 0) return false;
-  return bound_ ? params_[i] : used()->parameters[i].initial;
-}
+bool Animator::get_bool(std::string_view name) const { return get_bool(find_parameter(name, "read as false")); }
 
 bool Animator::has_parameter(std::string_view name) const {
   const AnimatorController* c = used();
@@ -381,7 +376,7 @@ const std::string& Animator::current_state_name() const {
 
 void Animator::evaluate() {
   const AnimatorController* c = bind();
-  if (!c) return;
+  if (!c || settled_) return;
   if (state_ < 0) {
     enter(c->default_state);
     return;
@@ -393,15 +388,16 @@ void Animator::evaluate() {
     if (t.to != state_ && holds(t)) return enter(t.to);
   for (const auto& t : c->states[state_].out)
     if (holds(t)) return enter(t.to);
+  settled_ = true;
 }
 
 void Animator::enter(int s) {
   // Held here: a hook may free this animator, and with it these.
   const ControllerRef controller_held = bound_;
   const std::shared_ptr<bool> alive_held = alive_token_;
-  const Engine* e = Engine::current();
   state_ = s;
-  entered_at_ = e ? e->time() : 0;
+  settled_ = false;  // the new state's transitions are looked at next frame
+  entered_at_ = engine().time();
   const AnimatorStateInfo info{controller_held->states[s].name, s, entered_at_};
   for (size_t i = 0;; ++i) {
     if (!*alive_held || !alive() || i >= hooks_[s].size()) return;

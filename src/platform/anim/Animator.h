@@ -22,6 +22,7 @@
 namespace eng {
 
 class Animator;
+class AnimationWorld;
 
 struct AnimatorStateInfo {
   std::string_view name;
@@ -53,6 +54,15 @@ struct StateHookRegistrar {
 struct AnimatorController;
 using ControllerRef = std::shared_ptr<const AnimatorController>;
 
+// A parameter of an animator's controller, looked up by name once (when its user starts) and
+// used every frame after, as an immediate-mode UI resolves a label to an id once. Empty for a
+// name that is not a parameter: setting it does nothing, reading it gives false.
+struct AnimatorParameter {
+  const AnimatorController* controller = nullptr;
+  int index = -1;
+  explicit operator bool() const { return index >= 0; }
+};
+
 // Reads a controller file once; later loads of the same file share it. Names with ".." or
 // absolute paths are refused. Null with `err` ("<name>: what is wrong") on any fault.
 ControllerRef load_controller(const std::filesystem::path& assets_dir, const std::string& name, std::string& err);
@@ -66,8 +76,15 @@ class Animator : public Component {
 
   ~Animator() override;
 
-  // Unknown parameters are reported once per animator and name on stderr and change nothing;
-  // an unknown one reads false. A set is seen at the next evaluation.
+  // The handle of the parameter `name` of the controller this animator uses. An unknown name
+  // is reported once per animator and name on stderr and gives an empty handle.
+  AnimatorParameter parameter(std::string_view name) const;
+  // A set is seen at the next evaluation. A handle of another controller sets nothing and
+  // reads false.
+  void set_bool(AnimatorParameter p, bool value);
+  bool get_bool(AnimatorParameter p) const;
+  // The same by name, looked up at each call (scripts, tests, rare events); unknown names are
+  // reported as above, change nothing and read false.
   void set_bool(std::string_view name, bool value);
   bool get_bool(std::string_view name) const;
   bool has_parameter(std::string_view name) const;
@@ -89,27 +106,20 @@ class Animator : public Component {
   const AnimatorController* bind();
   const AnimatorController* used() const { return bound_ ? bound_.get() : controller.get(); }
   void enter(int state);
-  // The parameter's index, or -1 after reporting it (once) as unknown.
-  int parameter_index(std::string_view name, const char* use) const;
+  // The parameter's handle, empty after reporting it (once) as unknown; `use` says what
+  // becomes of it.
+  AnimatorParameter find_parameter(std::string_view name, const char* use) const;
 
   ControllerRef bound_;
   std::vector<bool> params_;
   std::vector<std::vector<std::unique_ptr<StateHook>>> hooks_;  // per state
   mutable std::vector<std::string> warned_;
-  // The last names found, by where their text sits: a game sets the same few literals every
-  // frame. A hit is still checked against the parameter's name, so a reused buffer holding
-  // other text looks up afresh.
-  struct KnownName {
-    const AnimatorController* controller = nullptr;
-    const char* text = nullptr;
-    size_t size = 0;
-    int index = -1;
-  };
-  mutable KnownName known_[4];
-  mutable unsigned next_known_ = 0;
+  // Nothing has changed since the last evaluation took no transition, so the next would take
+  // none either: evaluate() passes it by.
+  bool settled_ = false;
   int state_ = -1;
   double entered_at_ = 0;
-  Engine* engine_ = nullptr;  // set while listed in the animation phase
+  AnimationWorld* world_ = nullptr;  // set while listed in its engine's animation phase
   // Cleared by the destructor, so that `enter` can tell between two hooks that the animator
   // is gone, even when a hook tore the whole scene down.
   std::shared_ptr<bool> alive_token_ = std::make_shared<bool>(true);
@@ -117,16 +127,39 @@ class Animator : public Component {
   friend class AnimationWorld;
 };
 
-// The animation phase of the frame: evaluates the started animators of the current engine
-// that are enabled and active, in creation order; nothing while the game is frozen.
+// The animation phase of the frame, one per engine (Engine::add_system<AnimationWorld>()):
+// evaluates its engine's started animators that are enabled and active, in creation order;
+// nothing while the game is frozen.
 class AnimationWorld : public FrameSystem {
  public:
+  static constexpr Phase kPhase = Phase::Animation;
+  explicit AnimationWorld(Engine&) {}
+  ~AnimationWorld() override;
+  AnimationWorld(const AnimationWorld&) = delete;
+  AnimationWorld& operator=(const AnimationWorld&) = delete;
   void step(double game_dt) override;
-  // Animators of the current engine listed for the animation phase (started, not yet freed).
-  static size_t listed();
+  // Animators listed for the animation phase (started, not yet freed).
+  size_t listed() const;
+
+ private:
+  friend class Animator;
+  void add(Animator* a);
+  void remove(Animator* a);
+  // Started animators, by creation order. While the phase runs, a freed animator leaves a hole
+  // and a new one waits aside, so the walk never shifts under itself.
+  std::vector<Animator*> list_;
+  std::vector<Animator*> arriving_;
+  bool walking_ = false;
 };
 
 }  // namespace eng
+
+inline void eng::Animator::set_bool(AnimatorParameter p, bool value) {
+  if (!bound_) bind();
+  if (!p || p.controller != bound_.get() || params_[p.index] == value) return;
+  params_[p.index] = value;
+  settled_ = false;
+}
 
 #define ENG_STATE_HOOK(T) \
   static const ::eng::StateHookRegistrar<T> eng_state_hook_##T { #T }

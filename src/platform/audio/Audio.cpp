@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Services.h"
 #include "platform/data/Describe.h"
 
 namespace eng {
@@ -27,9 +28,9 @@ void Audio::set_paused(bool paused) {
 
 // Components are numbered once per engine and never again, so the number names this source
 // even after its object is gone and another takes its place in memory.
-void AudioSource::play() { Engine::current()->audio().play_on(creation_seq(), clip, volume); }
+void AudioSource::play() { engine().services().audio().play_on(creation_seq(), clip, volume); }
 void AudioSource::play_one_shot(std::string_view other_clip) {
-  Engine::current()->audio().play_on(creation_seq(), other_clip, volume);
+  engine().services().audio().play_on(creation_seq(), other_clip, volume);
 }
 
 void AudioSource::describe(TypeBuilder<AudioSource>& t) {

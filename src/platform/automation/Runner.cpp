@@ -1,10 +1,12 @@
 #include "platform/automation/Runner.h"
 
 #include <cmath>
+#include <limits>
 
 #include "platform/core/Camera.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
+#include "platform/core/Services.h"
 #include "platform/prefs/Prefs.h"
 
 namespace eng::automation {
@@ -22,46 +24,38 @@ std::string join(const std::vector<std::string>& w) {
 struct FieldTarget {
   const FieldInfo* field = nullptr;
   Component* owner = nullptr;  // null for statics
-  std::string error;
   void* address() const { return field->address(owner); }
 };
 
 // TYPE.FIELD: a static of the type, else a field of its first component in scene order.
-FieldTarget find_field(Engine& e, const std::string& name) {
-  FieldTarget t;
+bool find_field(Engine& e, const std::string& name, FieldTarget& t, std::string& err) {
   size_t dot = name.find('.');
   if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) {
-    t.error = "'" + name + "' is not a name (prefs KEY, TYPE.FIELD, time or timescale)";
-    return t;
+    err = "'" + name + "' is not a name (prefs KEY, TYPE.FIELD, time or timescale)";
+    return false;
   }
   std::string type = name.substr(0, dot), field = name.substr(dot + 1);
   const TypeInfo* info = Registry::get().find(type);
   if (!info) {
-    t.error = "unknown type '" + type + "'";
-    return t;
+    err = "unknown type '" + type + "'";
+    return false;
   }
-  if ((t.field = info->static_field(field))) return t;
+  if ((t.field = info->static_field(field))) return true;
   t.field = info->field(field);
   if (!t.field) {
-    t.error = type + " has no field '" + field + "'";
-    return t;
+    err = type + " has no field '" + field + "'";
+    return false;
   }
   t.owner = e.find_first(*info);
-  if (!t.owner) t.error = "no " + type + " in the current scene";
-  return t;
-}
-
-// A hook's answer as execute() gives it: "" when it ran, else what is wrong.
-std::string outcome(bool ran, std::string err, const char* what) {
-  if (ran) return "";
-  return err.empty() ? std::string(what) + " failed" : err;
+  if (t.owner) return true;
+  err = "no " + type + " in the current scene";
+  return false;
 }
 
 }  // namespace
 
 void look(Engine& e, float yaw, float pitch) {
-  if (Camera* c = Camera::main_camera()) c->object().set_rotation(Quat::euler({-pitch, yaw, 0}));
-  (void)e;
+  if (Camera* c = Camera::main_camera(e)) c->object().set_rotation(Quat::euler({-pitch, yaw, 0}));
 }
 
 Runner::Runner(Engine& e, std::ostream& out) : e_(e), out_(out) {
@@ -89,12 +83,13 @@ Runner::Status Runner::run_text(std::string_view text, std::ostream& err) {
 Runner::Status Runner::run(const std::vector<Command>& commands, std::ostream& err) {
   for (const Command& c : commands) {
     if (stopped()) break;
-    std::string problem = execute(c);
+    std::string problem;
+    const bool done = execute(c, problem);
     if (!e_.fatal_error().empty()) {
       out_.flush();
       return kFailed;
     }
-    if (!problem.empty()) {
+    if (!done) {
       out_.flush();
       err << format_error({c.line, problem}) << '\n';
       return kBadLine;
@@ -104,34 +99,44 @@ Runner::Status Runner::run(const std::vector<Command>& commands, std::ostream& e
   return e_.fatal_error().empty() ? kDone : kFailed;
 }
 
-std::string Runner::frames(long long n) {
+void Runner::frames(long long n) {
   for (long long i = 0; i < n && !stopped(); ++i) run_frame();
-  return "";
 }
 
-std::string Runner::execute(const Command& c) {
+bool Runner::execute(const Command& c, std::string& err) {
+  auto fail = [&err](std::string why) {
+    err = std::move(why);
+    return false;
+  };
+  // A hook that fails without saying why still fails, in its own words.
+  auto ran = [&err](bool ok, const char* what) {
+    if (!ok && err.empty()) err = std::string(what) + " failed";
+    return ok;
+  };
   switch (c.op) {
     case Op::Frames:
-      return frames(c.count);
+      frames(c.count);
+      return true;
     case Op::Wait: {
       double n = std::round(c.a / e_.frame_time());
-      if (n > static_cast<double>(kMaxFrames)) return "wait is too long at this frame time";
-      return frames(static_cast<long long>(n));
+      if (n > static_cast<double>(kMaxFrames)) return fail("wait is too long at this frame time");
+      frames(static_cast<long long>(n));
+      return true;
     }
     case Op::Dt:
-      if (c.a < kMinDt || c.a > kMaxDt) return "dt must be between 0.0001 and 1 second";
+      if (c.a < kMinDt || c.a > kMaxDt) return fail("dt must be between 0.0001 and 1 second");
       e_.set_frame_time(static_cast<float>(c.a));
-      return "";
+      return true;
     case Op::Load: {
       const std::string& w = c.words[0];
       if (auto index = parse_int(w)) {
         if (*index < 0 || *index >= static_cast<long long>(e_.build_list().size()) ||
             !e_.request_load(static_cast<int>(*index)))
-          return "no scene with build index " + w;
+          return fail("no scene with build index " + w);
       } else if (!e_.request_load(w)) {
-        return "no scene named '" + w + "'";
+        return fail("no scene named '" + w + "'");
       }
-      return "";
+      return true;
     }
     case Op::Button: {
       Component* found = nullptr;
@@ -143,73 +148,69 @@ std::string Runner::execute(const Command& c) {
           }
         return true;
       });
-      if (!found) return "no button dispatcher in the current scene";
+      if (!found) return fail("no button dispatcher in the current scene");
       const OpInfo* op = found->type().op(found->type().dispatcher);
       op->call(*found, Arg{c.words[0]});
-      return "";
+      return true;
     }
     case Op::Level: {
-      if (game.level.empty()) return "level needs the game's level selection, which this build does not have";
+      if (game.level.empty()) return fail("level needs the game's level selection, which this build does not have");
       Command call_cmd = c;
       call_cmd.words = {game.level, c.words[0]};
-      return call(call_cmd);
+      return call(call_cmd, err);
     }
     case Op::Call:
-      return call(c);
+      return call(c, err);
     case Op::Look:
-      if (!Camera::main_camera()) return "no main camera in the current scene";
+      if (!Camera::main_camera(e_)) return fail("no main camera in the current scene");
       look(e_, static_cast<float>(c.a), static_cast<float>(c.b));
-      return "";
-    case Op::Aim: {
+      return true;
+    case Op::Aim:
       if (c.words[0] == "sky") {
-        if (!Camera::main_camera()) return "no main camera in the current scene";
-        look(e_, Camera::main_camera()->object().rotation().euler_degrees().y, 90);
-        return "";
+        if (!Camera::main_camera(e_)) return fail("no main camera in the current scene");
+        look(e_, Camera::main_camera(e_)->object().rotation().euler_degrees().y, 90);
+        return true;
       }
-      if (!game.aim) return "aim needs colliders, which this build does not have yet";
-      std::string err;
-      const bool ran = game.aim(e_, c.words[0], err);
-      return outcome(ran, std::move(err), "aim");
-    }
-    case Op::Fire: {
-      if (!game.fire) return "fire needs a weapon, which this build does not have yet";
-      std::string err;
-      const bool ran = game.fire(e_, err);
-      return outcome(ran, std::move(err), "fire");
-    }
+      if (!game.aim) return fail("aim needs colliders, which this build does not have yet");
+      return ran(game.aim(e_, c.words[0], err), "aim");
+    case Op::Fire:
+      if (!game.fire) return fail("fire needs a weapon, which this build does not have yet");
+      return ran(game.fire(e_, err), "fire");
     case Op::Destroy: {
       ObjectRef o = e_.find_with_tag(c.words[0]);
-      if (!o) return "no active object tagged '" + c.words[0] + "'";
+      if (!o) return fail("no active object tagged '" + c.words[0] + "'");
       e_.destroy(o);
-      return "";
+      return true;
     }
     case Op::Set:
-      return set(c);
+      return set(c, err);
     case Op::Print:
-      return print(c);
+      return print(c, err);
     case Op::PrintActive:
-      return print_active(c);
-    case Op::Screenshot: {
-      if (!screenshot) return "screenshot needs a window (run without --headless)";
-      std::string err;
-      const bool ran = screenshot(c.words[0], err);
-      return outcome(ran, std::move(err), "screenshot");
-    }
+      return print_active(c, err);
+    case Op::Screenshot:
+      if (!screenshot) return fail("screenshot needs a window (run without --headless)");
+      return ran(screenshot(c.words[0], err), "screenshot");
   }
-  return "unknown command";
+  return fail("unknown command");
 }
 
-std::string Runner::call(const Command& c) {
+bool Runner::call(const Command& c, std::string& err) {
+  auto fail = [&err](std::string why) {
+    err = std::move(why);
+    return false;
+  };
   const std::string& target = c.words[0];
   size_t dot = target.find('.');
-  if (dot == std::string::npos || dot == 0 || dot + 1 == target.size()) return "'" + target + "' is not TYPE.OPERATION";
+  if (dot == std::string::npos || dot == 0 || dot + 1 == target.size())
+    return fail("'" + target + "' is not TYPE.OPERATION");
   std::string type = target.substr(0, dot), opname = target.substr(dot + 1);
   const TypeInfo* info = Registry::get().find(type);
-  if (!info) return "unknown type '" + type + "'";
+  if (!info) return fail("unknown type '" + type + "'");
   const OpInfo* op = info->op(opname);
-  if (!op) return type + " has no operation '" + opname + "'";
+  if (!op) return fail(type + " has no operation '" + opname + "'");
   Component* comp = e_.find_first(*info);
-  if (!comp) return "no " + type + " in the current scene";
+  if (!comp) return fail("no " + type + " in the current scene");
   Arg written;
   if (c.words.size() > 1) {
     if (auto i = parse_int(c.words[1]); i && *i >= INT32_MIN && *i <= INT32_MAX) written = static_cast<int32_t>(*i);
@@ -217,67 +218,79 @@ std::string Runner::call(const Command& c) {
   }
   Arg arg;
   std::string why;
-  if (!convert_arg(written, op->arg, arg, why)) return type + "." + opname + " " + why;
+  if (!convert_arg(written, op->arg, arg, why)) return fail(type + "." + opname + " " + why);
   op->call(*comp, arg);
-  return "";
+  return true;
 }
 
-std::string Runner::print(const Command& c) {
+bool Runner::print(const Command& c, std::string& err) {
   std::string name = join(c.words);
   std::string value;
   if (c.words[0] == "prefs") {
-    value = std::to_string(e_.prefs().get_int(c.words[1]));
+    value = std::to_string(e_.services().prefs().get_int(c.words[1]));
   } else if (name == "time") {
     value = format_float(e_.time());
   } else if (name == "timescale") {
     value = format_float(e_.time_scale());
   } else {
-    FieldTarget t = find_field(e_, name);
-    if (!t.error.empty()) return t.error;
+    FieldTarget t;
+    if (!find_field(e_, name, t, err)) return false;
     value = t.field->codec->print(t.address());
   }
   out_ << name << " = " << value << '\n';
-  return "";
+  return true;
 }
 
-std::string Runner::set(const Command& c) {
+bool Runner::set(const Command& c, std::string& err) {
+  auto fail = [&err](std::string why) {
+    err = std::move(why);
+    return false;
+  };
   const std::string& value = c.words.back();
   if (c.words[0] == "prefs") {
     auto v = parse_int(value);
-    if (!v || *v < INT32_MIN || *v > INT32_MAX) return "'" + value + "' is not a 32-bit whole number";
-    e_.prefs().set_int(c.words[1], static_cast<int32_t>(*v));
-    return "";
+    if (!v || *v < INT32_MIN || *v > INT32_MAX) return fail("'" + value + "' is not a 32-bit whole number");
+    e_.services().prefs().set_int(c.words[1], static_cast<int32_t>(*v));
+    return true;
   }
   const std::string& name = c.words[0];
   if (name == "timescale") {
     auto v = parse_number(value);
-    if (!v || *v < 0) return "'" + value + "' is not a time scale (a number from 0)";
+    // Beyond the float range it could not even be held.
+    if (!v || !(*v >= 0) || *v > std::numeric_limits<float>::max())
+      return fail("'" + value + "' is not a time scale (a number from 0)");
     e_.set_time_scale(static_cast<float>(*v));
-    return "";
+    return true;
   }
-  if (name == "time") return "the game clock cannot be set";
-  FieldTarget t = find_field(e_, name);
-  if (!t.error.empty()) return t.error;
-  if (!t.field->codec->from_text) return name + " is " + t.field->codec->kind + " and cannot be set from a script";
-  std::string err;
-  if (!t.field->codec->from_text(t.address(), value, err)) return name + ": " + err;
-  return "";
+  if (name == "time") return fail("the game clock cannot be set");
+  FieldTarget t;
+  if (!find_field(e_, name, t, err)) return false;
+  if (!t.field->codec->from_text)
+    return fail(name + " is " + t.field->codec->kind + " and cannot be set from a script");
+  std::string why;
+  if (!t.field->codec->from_text(t.address(), value, why)) return fail(name + ": " + why);
+  if (t.owner) t.owner->note_fields_changed();
+  return true;
 }
 
-std::string Runner::print_active(const Command& c) {
+bool Runner::print_active(const Command& c, std::string& err) {
   const std::string& name = c.words[0];
   Object* o = nullptr;
-  FieldTarget t = find_field(e_, name);
-  if (t.error.empty()) {
-    if (!t.field->codec->as_object) return name + " does not refer to an object";
+  FieldTarget t;
+  if (find_field(e_, name, t, err)) {
+    if (!t.field->codec->as_object) {
+      err = name + " does not refer to an object";
+      return false;
+    }
     o = t.field->codec->as_object(t.address());
   } else if (ObjectRef r = e_.find_path(name)) {
     o = r.get();  // an object path in the scene also names an object
+    err.clear();
   } else {
-    return t.error;
+    return false;
   }
   out_ << "active " << name << " = " << format_bool(o && o->active_in_hierarchy()) << '\n';
-  return "";
+  return true;
 }
 
 }  // namespace eng::automation

@@ -24,6 +24,7 @@ class Runner {
   // Attaches the trace to `out` for the runner's lifetime.
   Runner(Engine& e, std::ostream& out);
   ~Runner();
+  Engine& engine() const { return e_; }
 
   // Commands that need parts outside the engine: the game's `aim` and `fire`, and a front
   // end's `screenshot` (true, or false with `err`).
@@ -41,12 +42,13 @@ class Runner {
   Status run_text(std::string_view text, std::ostream& err);
 
  private:
-  std::string execute(const Command& c);  // "" or the error
-  std::string frames(long long n);
-  std::string print(const Command& c);
-  std::string set(const Command& c);
-  std::string print_active(const Command& c);
-  std::string call(const Command& c);
+  // Each false with what is wrong in `err`.
+  bool execute(const Command& c, std::string& err);
+  bool print(const Command& c, std::string& err);
+  bool set(const Command& c, std::string& err);
+  bool print_active(const Command& c, std::string& err);
+  bool call(const Command& c, std::string& err);
+  void frames(long long n);
   bool stopped() const;
 
   Engine& e_;

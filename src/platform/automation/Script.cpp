@@ -145,8 +145,11 @@ std::optional<Fail> parse_command(std::string_view name, std::vector<std::string
       if (!(fail = expect_args(name, words, 1))) fail = read_float(name, "", words[0], Sign::Positive, c.a);
       break;
     case Op::Look:
+      // Angles are floats to the camera: nothing beyond the float range.
       if (!(fail = expect_args(name, words, 2))) fail = read_float(name, "yaw", words[0], Sign::Any, c.a);
+      if (!fail && !fits_float(c.a)) fail = Fail{"look: yaw " + quote(words[0]) + " is out of range"};
       if (!fail) fail = read_float(name, "pitch", words[1], Sign::Any, c.b);
+      if (!fail && !fits_float(c.b)) fail = Fail{"look: pitch " + quote(words[1]) + " is out of range"};
       break;
     case Op::Load:
     case Op::Button:

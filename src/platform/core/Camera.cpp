@@ -1,16 +1,15 @@
 #include "platform/core/Camera.h"
 
 #include "platform/core/Engine.h"
-#include "platform/data/Describe.h"
 
 namespace eng {
 
 Vec3 Camera::forward() const { return object().forward(); }
 Vec3 Camera::viewport_center() const { return object().position() + forward() * near_plane; }
 
-Camera* Camera::main_camera() {
+Camera* Camera::main_camera(const Engine& e) {
   Camera* found = nullptr;
-  Engine::current()->for_each_object([&](Object& o) {
+  e.for_each_object([&](Object& o) {
     if (auto* c = o.get<Camera>(); c && c->main && c->is_active_and_enabled()) {
       found = c;
       return false;
@@ -19,13 +18,5 @@ Camera* Camera::main_camera() {
   });
   return found;
 }
-
-void Camera::describe(TypeBuilder<Camera>& t) {
-  t.field("field_of_view", &Camera::field_of_view);
-  t.field("near_plane", &Camera::near_plane);
-  t.field("main", &Camera::main);
-  t.field("depth", &Camera::depth);
-}
-ENG_COMPONENT(Camera);
 
 }  // namespace eng

@@ -4,6 +4,8 @@
 
 namespace eng {
 
+class Engine;
+
 class Camera : public Component {
  public:
   float field_of_view = 60;  // vertical, degrees
@@ -14,10 +16,10 @@ class Camera : public Component {
   Vec3 forward() const;
   // The world point at the centre of the viewport, on the near plane.
   Vec3 viewport_center() const;
-  // The active main camera of the scene, or null.
-  static Camera* main_camera();
+  // The active main camera of the engine's scene, or null.
+  static Camera* main_camera(const Engine& e);
 
-  static void describe(TypeBuilder<Camera>& t);
+  static void describe(TypeBuilder<Camera>& t);  // in data/CoreTypes.cpp, beside the codecs it uses
 };
 
 }  // namespace eng

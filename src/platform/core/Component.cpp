@@ -9,9 +9,25 @@ namespace eng {
 
 Component::~Component() { stop_sequences(); }
 
-ObjectRef Component::object_ref() const { return object_ ? object_->ref() : ObjectRef{}; }
+EnabledFlag& EnabledFlag::operator=(bool v) {
+  if (v != v_) {
+    v_ = v;
+    owner_->enabled_changed();
+  }
+  return *this;
+}
 
-bool Component::is_active_and_enabled() const { return enabled && !dead_ && object_ && object_->active_in_hierarchy(); }
+void Component::enabled_changed() {
+  if (!engine_) return;
+  engine_->activation_changed();
+  note_fields_changed();
+}
+
+void Component::note_fields_changed() {
+  if (engine_ && type_->mirrors_node) engine_->list_changed(*object_);
+}
+
+ObjectRef Component::object_ref() const { return object_ ? object_->ref() : ObjectRef{}; }
 
 void Component::invoke(std::string_view op, double seconds, Arg arg) {
   const OpInfo* info = type_->op(op);
@@ -28,7 +44,7 @@ void Component::invoke(std::string_view op, double seconds, Arg arg) {
          why + "; nothing scheduled");
     return;
   }
-  Engine::current()->schedule_call(*this, *info, std::move(converted), seconds);
+  engine_->schedule_call(*this, *info, std::move(converted), seconds);
 }
 
 void Component::start_sequence(Task task) {
@@ -72,7 +88,7 @@ void Component::stop_sequences() {
 
 void WaitSeconds::await_suspend(Task::Handle h) const {
   Component* owner = h.promise().owner;
-  if (owner && !h.promise().stopped) Engine::current()->schedule_resume(*owner, h.promise().id, seconds);
+  if (owner && !h.promise().stopped) owner->engine_->schedule_resume(*owner, h.promise().id, seconds);
 }
 
 }  // namespace eng

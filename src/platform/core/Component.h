@@ -10,28 +10,23 @@
 
 namespace eng {
 
+class Engine;
 class Object;
 struct Collision;
 
-// Tells the engine that something may have become active or enabled, so components not yet
-// started are looked at again; nothing else makes the start step scan them.
-void note_activation_change();
-
-// The enabled flag: a plain bool to the game; a change lets the engine know.
+// The enabled flag: a plain bool to the game; a change lets the component's engine know, so
+// components not yet started are looked at again (nothing else makes the start step scan them).
 class EnabledFlag {
  public:
-  EnabledFlag(bool v = true) : v_(v) {}
-  EnabledFlag& operator=(bool v) {
-    if (v != v_) {
-      v_ = v;
-      note_activation_change();
-    }
-    return *this;
-  }
+  explicit EnabledFlag(Component* owner) : owner_(owner) {}
+  EnabledFlag(const EnabledFlag&) = delete;
+  EnabledFlag& operator=(bool v);
+  EnabledFlag& operator=(const EnabledFlag& o) { return *this = static_cast<bool>(o); }
   operator bool() const { return v_; }
 
  private:
-  bool v_;
+  Component* owner_;
+  bool v_ = true;
 };
 
 // Pooled: a spawned object's components are made and freed with it.
@@ -42,21 +37,31 @@ class Component : public pool::Pooled {
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
 
-  EnabledFlag enabled = true;
+  EnabledFlag enabled{this};
 
   Object& object() const { return *object_; }
+  // The engine of its object: its scene, its time, its systems and the program services.
+  Engine& engine() const { return *engine_; }
   ObjectRef object_ref() const;
   const TypeInfo& type() const { return *type_; }
   bool alive() const { return !dead_; }
   bool started() const { return started_; }
   uint64_t creation_seq() const { return seq_; }
   // Enabled, on an object that is active in the hierarchy.
-  bool is_active_and_enabled() const;
+  bool is_active_and_enabled() const;  // inline in core/Object.h
 
   // Hooks the engine calls. Named so they cannot clash with the game's own operation names.
+  // on_attach runs once the component is on its object, before anything else: the engine's own
+  // components (colliders, rigidbodies) register with their engine's systems there.
+  virtual void on_attach() {}
   virtual void on_start() {}
   virtual void on_update() {}
   virtual void on_collision_enter(const Collision&) {}
+
+  // Its fields were changed from outside its own code (a script, a test): a system that
+  // mirrors it (physics, for a collider's size) takes the change up at its next step or ray
+  // cast. Scene data and scripted `set` call it themselves.
+  void note_fields_changed();
 
   // Runs the named operation after `seconds` of game time, unless the object is gone by then.
   // An unknown name is reported on stderr and nothing is scheduled.
@@ -70,9 +75,13 @@ class Component : public pool::Pooled {
  private:
   friend class Engine;
   friend class Object;
+  friend class EnabledFlag;
   friend struct WaitSeconds;
 
+  void enabled_changed();
+
   Object* object_ = nullptr;
+  Engine* engine_ = nullptr;
   const TypeInfo* type_ = nullptr;
   uint64_t seq_ = 0;  // creation order, for execution order ties
   bool started_ = false;

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 
-#include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/core/Pool.h"
-#include "platform/prefs/Prefs.h"
-#include "platform/services/Ads.h"
-#include "platform/services/Url.h"
 
 namespace eng {
 namespace {
@@ -18,29 +16,77 @@ namespace {
 constexpr double kDueSlack = 1e-9;
 constexpr double kDueSlackOfStep = 1e-3;
 // New components up to this many are placed one by one in the start list; more (a scene
-// load) are appended and sorted together.
+// load) are merged in at once.
 constexpr size_t kPlacedOneByOne = 16;
+// Start passes in one frame before the rest wait for the next: a start step that keeps
+// switching on components which switch on more must not hold the frame for ever.
+constexpr int kMaxStartPasses = 64;
+
+// The live engines, by the low byte of their ids; the rest of an id counts the engines that
+// have had its place, so a reference into an ended engine never resolves in a later one.
+constexpr uint32_t kPlaces = ref_detail::kWorlds;
+struct Place {
+  Engine* engine = nullptr;
+  uint32_t uses = 0;
+};
+Place g_places[kPlaces];
+constexpr uint32_t kUsesLimit = 1u << 24;
 }  // namespace
 
-Engine::Engine()
-    : prefs_(std::make_unique<Prefs>()), audio_(std::make_unique<Audio>()), ads_(std::make_unique<LocalAds>(*prefs_)) {
-  previous_ = current_;
-  current_ = this;
+Engine::Engine() {
+  for (uint32_t i = 0; i < kPlaces && id_ == 0; ++i) {
+    Place& p = g_places[i];
+    if (p.engine) continue;
+    p.engine = this;
+    p.uses = p.uses + 1 < kUsesLimit ? p.uses + 1 : 1;
+    id_ = p.uses << 8 | i;
+  }
+  if (id_ == 0) {
+    std::fprintf(stderr, "engine: more than %u engines at once in one process\n", kPlaces);
+    std::abort();
+  }
   slots_.emplace_back();  // index 0 stays null
+  publish_slots();
+}
+
+void Engine::publish_slots() {
+  ref_detail::World& w = ref_detail::worlds[id_ & (kPlaces - 1)];
+  w.id = id_;
+  w.count = static_cast<uint32_t>(slots_.size());
+  w.slots = slots_.data();
 }
 
 Engine::~Engine() {
-  end_scene();
-  if (current_ == this) current_ = previous_;
+  end_scene();  // while the systems that hold the scene's state still exist
+  for (int p = static_cast<int>(Phase::Count); p-- > 0;) end_system(static_cast<Phase>(p));
+  g_places[id_ & (kPlaces - 1)].engine = nullptr;
+  ref_detail::worlds[id_ & (kPlaces - 1)] = {};
 }
 
-void note_activation_change() {
-  if (Engine* e = Engine::current()) e->activation_changed();
+Engine* Engine::with_id(uint32_t id) {
+  Engine* e = g_places[id & (kPlaces - 1)].engine;
+  return e && e->id_ == id ? e : nullptr;
 }
 
-Object* ObjectRef::get() const {
-  Engine* e = Engine::current();
-  return e ? e->resolve(*this) : nullptr;
+// --- Systems --------------------------------------------------------------------------
+
+void Engine::end_system(Phase p) {
+  const int i = static_cast<int>(p);
+  if (!systems_[i]) return;
+  if (steps_[i] == systems_[i].get()) steps_[i] = nullptr;
+  systems_[i].reset();
+}
+
+void Engine::install(Phase p, std::unique_ptr<FrameSystem> s) {
+  const int i = static_cast<int>(p);
+  systems_[i] = std::move(s);
+  steps_[i] = steppers_[i] ? steppers_[i] : systems_[i].get();
+}
+
+void Engine::set_stepper(Phase p, FrameSystem* s) {
+  const int i = static_cast<int>(p);
+  steppers_[i] = s;
+  steps_[i] = s ? s : systems_[i].get();
 }
 
 // --- Objects --------------------------------------------------------------------------
@@ -53,20 +99,22 @@ ObjectRef Engine::create_object(std::string name, ObjectRef parent) {
   } else {
     index = static_cast<uint32_t>(slots_.size());
     slots_.emplace_back();
+    publish_slots();
   }
-  Slot& s = slots_[index];
-  s.obj = std::make_unique<Object>();
-  s.obj->name_ = std::move(name);
-  s.obj->self_ = ObjectRef{index, s.gen};
+  ref_detail::Slot& s = slots_[index];
+  Object& o = *(s.object = new Object());
+  o.name_ = std::move(name);
+  o.engine_ = this;
+  o.self_ = ObjectRef{index, s.gen, id_};
   ++live_objects_;
-  ObjectRef ref = s.obj->self_;
+  ObjectRef ref = o.self_;
   if (Object* p = resolve(parent)) {
-    s.obj->parent_ = parent;
+    o.parent_ = parent;
     p->children_.push_back(ref);
   } else {
     roots_.push_back(ref);
   }
-  s.obj->touch_tree();
+  o.touch_tree();
   return ref;
 }
 
@@ -93,25 +141,31 @@ void Engine::destroy_recursive(Object& o) {
   if (!o.tag_.empty())
     if (auto it = tagged_.find(std::string_view(o.tag_)); it != tagged_.end()) std::erase(it->second, o.self_);
   o.dead_ = true;
-  o.node_changed();
-  o.known_ = 0;  // a dead object reads as it always has: inactive, and placed by its own node
-  Slot& s = slots_[o.self_.index];
+  list_changed(o);
+  o.cached_ = 0;  // a dead object reads as it always has: inactive, and placed by its own node
+  ref_detail::Slot& s = slots_[o.self_.index];
   ++s.gen;  // every reference to it reads empty from now on
   if (s.gen == 0) s.gen = 1;
-  dead_objects_.push_back(std::move(s.obj));
+  dead_objects_.emplace_back(std::exchange(s.object, nullptr));
   --live_objects_;
-  lists_dirty_ = true;
+  have_dead_ = true;
 }
 
 void Engine::free_dead() {
-  if (!lists_dirty_) return;
+  if (!have_dead_) return;
   auto dead = [](Component* c) { return c->dead_; };
   std::erase_if(new_components_, dead);
   std::erase_if(unstarted_, [](const Unstarted& u) { return u.c->dead_; });
   std::erase_if(updating_, dead);
+  std::erase_if(changed_, [](const Object* o) { return o->dead_; });
   for (auto& o : dead_objects_) free_slots_.push_back(o->self_.index);
   dead_objects_.clear();
-  lists_dirty_ = false;
+  have_dead_ = false;
+}
+
+void Engine::clear_changed_nodes() {
+  for (Object* o : changed_) o->listed_ = o->listed_below_ = false;
+  changed_.clear();
 }
 
 ObjectRef Engine::spawn(const Prefab& p, Vec3 position, Quat rotation, ObjectRef parent) {
@@ -136,11 +190,25 @@ void Engine::for_each_object(const std::function<bool(Object&)>& fn) const {
   }
 }
 
-ObjectRef Engine::find_with_tag(std::string_view tag) const {
+const std::vector<ObjectRef>* Engine::tag_list(std::string_view tag) const {
+  // The same tag asked again (every enemy gun looks for the player every frame) skips the hash.
+  if (last_tagged_ && tag == last_tag_) return last_tagged_;
   auto it = tagged_.find(tag);
-  if (it == tagged_.end()) return {};
-  for (ObjectRef r : it->second)
-    if (Object* o = resolve(r); o && o->active_in_hierarchy()) return r;
+  if (it == tagged_.end()) return nullptr;
+  last_tag_.assign(tag);
+  return last_tagged_ = &it->second;  // entries are never erased, so the list stays where it is
+}
+
+const std::vector<ObjectRef>& Engine::tagged(std::string_view tag) const {
+  static const std::vector<ObjectRef> none;
+  const std::vector<ObjectRef>* list = tag_list(tag);
+  return list ? *list : none;
+}
+
+ObjectRef Engine::find_with_tag(std::string_view tag) const {
+  if (const std::vector<ObjectRef>* list = tag_list(tag))
+    for (ObjectRef r : *list)
+      if (Object* o = resolve(r); o && o->active_in_hierarchy()) return r;
   return {};
 }
 
@@ -192,10 +260,12 @@ Component* Engine::find_first(const TypeInfo& t) const {
 void Engine::component_added(Component& c) {
   c.seq_ = next_component_seq_++;
   new_components_.push_back(&c);
-  start_dirty_ = true;
+  may_start_more_ = true;
 }
 
 // --- Time -----------------------------------------------------------------------------
+
+void Engine::set_time_scale(float s) { time_scale_ = s > 0 ? std::min(s, std::numeric_limits<float>::max()) : 0; }
 
 void Engine::push_timer(std::vector<Timer>& heap, Timer t) {
   heap.push_back(std::move(t));
@@ -204,12 +274,12 @@ void Engine::push_timer(std::vector<Timer>& heap, Timer t) {
 
 void Engine::schedule_call(Component& c, const OpInfo& op, Arg arg, double delay) {
   if (c.dead_) return;
-  push_timer(calls_, Timer{clock_ + std::max(0.0, delay), next_timer_seq_++,
+  push_timer(calls_, Timer{now_for_schedule() + std::max(0.0, delay), next_timer_seq_++,
                            ComponentRef<Component>{c.object_ref(), &c}, &op, std::move(arg), 0});
 }
 
 void Engine::schedule_resume(Component& c, uint64_t sequence_id, double delay) {
-  push_timer(resumes_, Timer{clock_ + std::max(0.0, delay),
+  push_timer(resumes_, Timer{now_for_schedule() + std::max(0.0, delay),
                              next_timer_seq_++,
                              ComponentRef<Component>{c.object_ref(), &c},
                              nullptr,
@@ -232,9 +302,11 @@ void Engine::run_timers(std::vector<Timer>& heap) {
   for (Timer& t : due) {
     Component* c = t.target.get();
     if (!c || c->dead_) continue;  // its object or scene is gone
+    running_due_ = t.due;
     if (t.op) t.op->call(*c, t.arg);
     else c->resume_sequence(t.sequence);
   }
+  running_due_ = -1;
   due.clear();
 }
 
@@ -259,7 +331,7 @@ const std::string& Engine::scene_name() const {
 }
 
 void Engine::end_scene() {
-  for (FrameSystem* s : systems_)
+  for (auto& s : systems_)
     if (s) s->scene_ended();
   while (!roots_.empty()) destroy(roots_.back());
   calls_.clear();
@@ -285,7 +357,7 @@ void Engine::run_load() {
     warn(fatal_);
     return;
   }
-  for (FrameSystem* s : systems_)
+  for (auto& s : systems_)
     if (s) s->scene_built();
   trace("scene: " + std::to_string(index) + " " + entry.name);
 }
@@ -296,47 +368,85 @@ namespace {
 bool order_less(const Component* a, const Component* b);
 }
 
+void Engine::start(Component& c) {
+  c.started_ = true;
+  if (c.type().has_update) updating_.insert(std::upper_bound(updating_.begin(), updating_.end(), &c, order_less), &c);
+  c.on_start();
+}
+
+void Engine::file_unstarted(std::vector<Unstarted>& list) {
+  auto before = [](const Unstarted& x, const Unstarted& y) { return order_less(x.c, y.c); };
+  if (list.size() > kPlacedOneByOne) {
+    const auto middle = unstarted_.insert(unstarted_.end(), list.begin(), list.end());
+    std::inplace_merge(unstarted_.begin(), middle, unstarted_.end(), before);
+  } else {
+    for (const Unstarted& u : list)
+      unstarted_.insert(std::upper_bound(unstarted_.begin(), unstarted_.end(), u, before), u);
+  }
+  list.clear();
+}
+
+bool Engine::start_filed_from(size_t i) {
+  bool any = false;
+  for (; i < unstarted_.size(); ++i) {
+    Component* c = unstarted_[i].c;
+    if (c->dead_ || c->started_ || !c->is_active_and_enabled()) continue;
+    start(*c);
+    any = true;
+  }
+  if (any) std::erase_if(unstarted_, [](const Unstarted& u) { return u.c->started_ || u.c->dead_; });
+  return any;
+}
+
 void Engine::run_start() {
   // A component enabled during this step (a level group switched on by a start-up, say)
-  // starts in this same frame: keep passing until a pass starts nothing.
-  // Only a new component, an activation or an enable can make one startable: in the steady
-  // state of a level the thousands of components of inactive level groups are not looked at.
-  for (int pass = 0; pass < 64 && start_dirty_; ++pass) {
-    start_dirty_ = false;
-    auto before = [](const Unstarted& x, const Unstarted& y) { return order_less(x.c, y.c); };
-    if (new_components_.size() > kPlacedOneByOne) {
-      for (Component* c : new_components_) unstarted_.push_back({c, c->seq_});
-      new_components_.clear();
-      std::stable_sort(unstarted_.begin(), unstarted_.end(), before);
-    } else {
-      // A few (a spawned bullet) go straight to their places: re-sorting the thousands of
-      // components of a level's inactive groups at every spawn took a buffer and a sort.
-      // The order is total (creation order breaks ties), so the list comes out the same.
-      for (Component* c : new_components_) {
-        const Unstarted u{c, c->seq_};
-        unstarted_.insert(std::upper_bound(unstarted_.begin(), unstarted_.end(), u, before), u);
-      }
-      new_components_.clear();
+  // starts in this same frame: keep passing until a pass starts nothing. Only a new
+  // component, an activation or an enable can make one startable, so a pass looks at the new
+  // ones alone unless something was switched on, enabled or moved since the last: in the
+  // steady state of a level the thousands of components of inactive groups are not read.
+  auto before = [](const Unstarted& x, const Unstarted& y) { return order_less(x.c, y.c); };
+  for (int pass = 0; may_start_more_; ++pass) {
+    if (pass == kMaxStartPasses) {
+      warn("engine: start steps were still making or switching on components after " + std::to_string(kMaxStartPasses) +
+           " passes in one frame; the rest start next frame (look for a start step that switches on or "
+           "makes a component whose start step does the same again)");
+      break;
     }
-    // Without a switch or an enable since the last look, those looked at are as they were.
-    // One during this pass (a start-up switching a group on) opens the rest of it to all.
-    const bool full = std::exchange(activation_dirty_, false);
-    const uint64_t from = full ? 0 : looked_at_before_;
-    looked_at_before_ = next_component_seq_;
+    may_start_more_ = false;
+    for (Component* c : new_components_) fresh_.push_back({c, c->seq_});
+    new_components_.clear();
+    std::sort(fresh_.begin(), fresh_.end(), before);
     bool any = false;
-    for (size_t i = 0; i < unstarted_.size(); ++i) {
-      if (unstarted_[i].seq < from && !activation_dirty_) continue;
-      Component* c = unstarted_[i].c;
-      if (c->dead_ || c->started_ || !c->is_active_and_enabled()) continue;
-      c->started_ = true;
-      any = true;
-      if (c->type().has_update)
-        updating_.insert(std::upper_bound(updating_.begin(), updating_.end(), c, order_less), c);
-      c->on_start();
+    if (std::exchange(activation_changed_, false)) {
+      // Anything may have become startable: every unstarted component, in order.
+      file_unstarted(fresh_);
+      any = start_filed_from(0);
+    } else {
+      for (size_t k = 0; k < fresh_.size(); ++k) {
+        Component* c = fresh_[k].c;
+        if (c->dead_) continue;
+        if (!c->is_active_and_enabled()) {
+          deferred_.push_back(fresh_[k]);
+          continue;
+        }
+        start(*c);
+        any = true;
+        if (!activation_changed_) continue;
+        // A start step switched something on: from here on in the order, the unstarted
+        // components made before are candidates too.
+        const Unstarted at = fresh_[k];
+        fresh_.erase(fresh_.begin(), fresh_.begin() + static_cast<std::ptrdiff_t>(k + 1));
+        file_unstarted(fresh_);
+        file_unstarted(deferred_);
+        start_filed_from(static_cast<size_t>(std::upper_bound(unstarted_.begin(), unstarted_.end(), at, before) -
+                                             unstarted_.begin()));
+        break;
+      }
+      fresh_.clear();
+      file_unstarted(deferred_);
     }
-    if (any) std::erase_if(unstarted_, [](const Unstarted& u) { return u.c->started_ || u.c->dead_; });
     if (!any && new_components_.empty()) break;
-    start_dirty_ = true;  // a start step may have enabled more; look once again
+    may_start_more_ = true;  // a start step may have enabled more; look once again
   }
 }
 
@@ -357,31 +467,27 @@ void Engine::frame() {
   clock_ += game_dt;
   run_timers(calls_);
   run_timers(resumes_);
-  for (FrameSystem* s : systems_)
-    if (s) s->step(game_dt);
+  for (int p = 0; p < static_cast<int>(Phase::FrameEnd); ++p)
+    if (FrameSystem* s = steps_[p]) s->step(game_dt);
   free_dead();
-  if (prefs_->dirty()) prefs_->flush();
+  if (!changes_watched_) clear_changed_nodes();
+  if (FrameSystem* end = steps_[static_cast<int>(Phase::FrameEnd)]) end->step(game_dt);
   ++frame_count_;
 }
 
 // --- Services -------------------------------------------------------------------------
 
-void Engine::set_ads(std::unique_ptr<AdService> a) { ads_ = std::move(a); }
+Services& Engine::services() const {
+  if (!services_) {
+    std::fprintf(stderr, "engine: no program services were attached to this engine (ProgramServices::attach)\n");
+    std::abort();
+  }
+  return *services_;
+}
 
 void Engine::quit() {
   if (!quit_) trace("quit");
   quit_ = true;
-}
-
-bool Engine::open_url(std::string_view address) {
-  std::string a(address);
-  if (!is_openable_url(a)) {
-    warn("refusing to open '" + a + "': only plain http and https addresses are opened");
-    return false;
-  }
-  trace("url: " + a);
-  if (url_opener_) url_opener_(a);
-  return true;
 }
 
 namespace {

@@ -1,7 +1,9 @@
 #pragma once
-// The engine: owns the scene's objects, runs the frame, keeps game time, delayed calls and
-// timed sequences, loads scenes from the build list and holds the program services.
-// One thread, deterministic: the same inputs give the same frames.
+// The engine: owns the scene's objects and its systems (physics, navigation, animation), runs
+// the frame, keeps game time, delayed calls and timed sequences, loads scenes from the build
+// list and hands game code the program services. One thread, deterministic: the same inputs
+// give the same frames. Engines are independent of each other: several may live in one process,
+// each object, component and reference belongs to exactly one.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,9 +17,7 @@
 
 namespace eng {
 
-class Prefs;
-class Audio;
-class AdService;
+class Services;
 class Feedback;
 
 struct SceneEntry {
@@ -33,7 +33,9 @@ struct PrefabData {
 };
 using Prefab = std::shared_ptr<const PrefabData>;
 
-// A subsystem stepped once per frame in its phase (physics, navigation, animation).
+// A system of an engine, stepped once per frame in its phase (physics, navigation, animation,
+// the frame's end). Each class names its phase (`static constexpr Phase kPhase`) and is made by
+// Engine::add_system with the engine as its first argument.
 struct FrameSystem {
   virtual ~FrameSystem() = default;
   // `game_dt` is frame time x time scale; 0 while the game is frozen.
@@ -41,7 +43,9 @@ struct FrameSystem {
   virtual void scene_built() {}
   virtual void scene_ended() {}
 };
-enum class Phase { Physics, Navigation, Animation, Count };
+// Physics, navigation and animation step in this order after the game's own steps; the frame's
+// end step runs last, once destroyed objects are gone (the preference store's write).
+enum class Phase { Physics, Navigation, Animation, FrameEnd, Count };
 
 class Engine {
  public:
@@ -49,8 +53,11 @@ class Engine {
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
-  // The engine that references resolve through; the newest live one.
-  static Engine* current() { return current_; }
+  // Carried by every reference into this engine; never 0, never reused while the process
+  // makes fewer than 2^24 engines in one of the 256 places for live ones.
+  uint32_t id() const { return id_; }
+  // The live engine with this id, or null when it has ended.
+  static Engine* with_id(uint32_t id);
 
   // --- Objects -------------------------------------------------------------------------
   ObjectRef create_object(std::string name, ObjectRef parent = {});
@@ -62,6 +69,8 @@ class Engine {
   // The first object active in the hierarchy carrying `tag`, in tagging order (scene order
   // for a loaded scene; objects tagged or spawned later come after).
   ObjectRef find_with_tag(std::string_view tag) const;
+  // Every live object carrying `tag`, active or not, in that order.
+  const std::vector<ObjectRef>& tagged(std::string_view tag) const;
   // "Root/Child/Leaf" from the scene's top level.
   ObjectRef find_path(std::string_view path) const;
   // Visits every object in scene order (depth-first); stop by returning false.
@@ -80,7 +89,9 @@ class Engine {
   void set_frame_time(float dt) { dt_ = dt; }
   float delta_time() const { return dt_ * time_scale_; }
   float time_scale() const { return time_scale_; }
-  void set_time_scale(float s) { time_scale_ = s < 0 ? 0 : s; }
+  // Below 0 (or not a number) is 0, beyond the largest float the largest: the frame's game
+  // time stays a number.
+  void set_time_scale(float s);
   uint64_t frame_count() const { return frame_count_; }
 
   void schedule_call(Component& c, const OpInfo& op, Arg arg, double delay);
@@ -102,38 +113,70 @@ class Engine {
   // Ends every object of the scene now, with its delayed calls and sequences.
   void end_scene();
 
-  // --- The frame -----------------------------------------------------------------------
+  // --- The frame and the systems -----------------------------------------------------
   void frame();
-  void set_system(Phase p, FrameSystem* s) { systems_[static_cast<int>(p)] = s; }
+  // Makes the engine's system for S::kPhase as S(*this, args...), replacing (and first ending)
+  // the one it had there. The engine owns it and ends it after its last scene.
+  template <class S, class... Args>
+  S& add_system(Args&&... args) {
+    end_system(S::kPhase);
+    auto made = std::make_unique<S>(*this, std::forward<Args>(args)...);
+    S& s = *made;
+    install(S::kPhase, std::move(made));
+    return s;
+  }
+  // This engine's system of class S, or null when it has none.
+  template <class S>
+  S* system() const {
+    return static_cast<S*>(systems_[static_cast<int>(S::kPhase)].get());
+  }
+  // What steps a phase in the frame: its system, unless `s` stands in for it (the benchmarks
+  // time each phase through one that steps the system itself). Null gives the phase back.
+  void set_stepper(Phase p, FrameSystem* s);
 
   // --- Program services ----------------------------------------------------------------
-  Prefs& prefs() { return *prefs_; }
-  Audio& audio() { return *audio_; }
-  AdService& ads() { return *ads_; }
-  void set_ads(std::unique_ptr<AdService> a);
+  // The app's (ProgramServices::attach); game code reaches saved progress, sound, ads and the
+  // page opener through these. Asking an engine that was given none is a fault in the program.
+  Services& services() const;
+  void set_services(Services* s) { services_ = s; }
   void quit();
   bool quit_requested() const { return quit_; }
+
+  // --- The change list ----------------------------------------------------------------
+  // Objects whose node changed since the list was last emptied, each once, in the order of
+  // its first change: its local pose, its active flag or its parent, or one above it (so its
+  // world pose or activity); a component added, or an enabled flag or fields changed of one
+  // whose type mirrors the node (TypeInfo::mirrors_node); destroyed. Systems that mirror
+  // nodes (physics) read the list instead of looking at everything, and empty it once they
+  // have taken it up; when none watches it, the frame's end empties it.
+  const std::vector<Object*>& changed_nodes() const { return changed_; }
+  void clear_changed_nodes();
+  void set_changes_watched(bool watched) { changes_watched_ = watched; }
+
   // The frame's feedback channel (platform/fx/Feedback.h), or null: a channel made on this
   // engine sets itself here for as long as it lives.
   Feedback* feedback() const { return feedback_; }
   void set_feedback(Feedback* f) { feedback_ = f; }
-  // Only http and https addresses; others are refused with a warning. Returns whether it opened.
-  using UrlOpener = std::function<void(const std::string&)>;
-  void set_url_opener(UrlOpener o) { url_opener_ = std::move(o); }
-  bool open_url(std::string_view address);
 
   // Used by Object and Component; not for game code.
   void component_added(Component& c);
-  void activation_changed() { start_dirty_ = activation_dirty_ = true; }
-  double now_for_schedule() const { return clock_; }
+  void list_changed(Object& o) {
+    if (o.listed_) return;
+    o.listed_ = true;
+    changed_.push_back(&o);
+  }
+  void activation_changed() { may_start_more_ = activation_changed_ = true; }
+  // The game time delays count from: the due time of the delayed call or sequence step now
+  // running, else the clock. So a call that schedules itself again, or a sequence's waits,
+  // keep their period at any frame time instead of each adding the part of a frame it ran late.
+  double now_for_schedule() const { return running_due_ >= 0 ? running_due_ : clock_; }
 
  private:
   friend class Object;
-  // Inline, with resolve below: every reference read goes through these two.
-  static inline Engine* current_ = nullptr;
-  struct Slot {
-    std::unique_ptr<Object> obj;
-    uint32_t gen = 1;
+  // A component not started yet, with its creation number beside it.
+  struct Unstarted {
+    Component* c;
+    uint64_t seq;
   };
   struct Timer {
     double due;
@@ -147,16 +190,24 @@ class Engine {
     bool operator()(const Timer& a, const Timer& b) const { return a.due != b.due ? a.due > b.due : a.seq > b.seq; }
   };
 
+  void end_system(Phase p);
+  void install(Phase p, std::unique_ptr<FrameSystem> s);
   void destroy_recursive(Object& o);
   void retag(Object& o, const std::string& old_tag);
   void free_dead();
   void run_load();
   void run_start();
+  void start(Component& c);
+  // Puts `list` (in order) into unstarted_, in its places, and empties it.
+  void file_unstarted(std::vector<Unstarted>& list);
+  // Starts every startable component of unstarted_ from position i on, in order; whether any.
+  bool start_filed_from(size_t i);
   void run_update();
   void run_timers(std::vector<Timer>& heap);
   void push_timer(std::vector<Timer>& heap, Timer t);
 
-  std::vector<Slot> slots_;
+  std::vector<ref_detail::Slot> slots_;  // owns the live objects; read by references too
+  void publish_slots();
   std::vector<uint32_t> free_slots_;
   std::vector<std::unique_ptr<Object>> dead_objects_;
   std::vector<ObjectRef> roots_;
@@ -168,25 +219,24 @@ class Engine {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   std::unordered_map<std::string, std::vector<ObjectRef>, TagHash, std::equal_to<>> tagged_;
+  const std::vector<ObjectRef>* tag_list(std::string_view tag) const;
+  mutable std::string last_tag_;
+  mutable const std::vector<ObjectRef>* last_tagged_ = nullptr;
 
   uint64_t next_component_seq_ = 1;
-  std::vector<Component*> new_components_;
-  // Not started yet, in execution order, each with its creation number beside it: a pass
-  // after a spawn looks at the new ones only, without reading the thousands of others.
-  struct Unstarted {
-    Component* c;
-    uint64_t seq;
-  };
-  std::vector<Unstarted> unstarted_;
+  std::vector<Component*> new_components_;  // added since the last start pass took them
+  std::vector<Unstarted> unstarted_;        // looked at by a start pass, and not startable then
+  std::vector<Unstarted> fresh_;            // a start pass's new components, in order
+  std::vector<Unstarted> deferred_;         // of those, the ones it could not start
   std::vector<Component*> updating_;
-  bool lists_dirty_ = false;
-  bool start_dirty_ = true;  // something may have become startable since the last start step
-  // Something was switched on, enabled or moved to another parent since the last full pass:
-  // only then can a component looked at before have become startable.
-  bool activation_dirty_ = true;
-  uint64_t looked_at_before_ = 0;  // every unstarted component made before this number was looked at since
+  bool have_dead_ = false;      // destroyed objects wait to be freed and taken off the lists
+  bool may_start_more_ = true;  // something may have become startable since the last start pass
+  // Something was switched on, enabled or moved to another parent since the last start pass
+  // began: only then can a component in `unstarted_` have become startable.
+  bool activation_changed_ = true;
 
   double clock_ = 0;
+  double running_due_ = -1;  // while a due timer runs
   float dt_ = 1.0f / 60.0f;
   float time_scale_ = 1;
   uint64_t frame_count_ = 0;
@@ -194,6 +244,8 @@ class Engine {
   std::vector<Timer> calls_;
   std::vector<Timer> resumes_;
   std::vector<Timer> due_;  // run_timers' working list
+  std::vector<Object*> changed_;
+  bool changes_watched_ = false;
 
   std::vector<SceneEntry> build_list_;
   SceneBuilder builder_;
@@ -201,23 +253,20 @@ class Engine {
   int scene_index_ = -1;
   std::string fatal_;
 
-  FrameSystem* systems_[static_cast<int>(Phase::Count)] = {};
+  std::unique_ptr<FrameSystem> systems_[static_cast<int>(Phase::Count)];
+  FrameSystem* steppers_[static_cast<int>(Phase::Count)] = {};  // stand-ins, where set
+  FrameSystem* steps_[static_cast<int>(Phase::Count)] = {};     // what the frame steps
 
-  std::unique_ptr<Prefs> prefs_;
-  std::unique_ptr<Audio> audio_;
-  std::unique_ptr<AdService> ads_;
-  UrlOpener url_opener_;
+  Services* services_ = nullptr;
   Feedback* feedback_ = nullptr;
   bool quit_ = false;
-  Engine* previous_ = nullptr;
+  uint32_t id_ = 0;
 };
 
 inline Object* Engine::resolve(ObjectRef r) const {
-  if (r.index == 0 || r.index >= slots_.size()) return nullptr;
-  const Slot& s = slots_[r.index];
-  return s.gen == r.gen ? s.obj.get() : nullptr;
+  if (r.world != id_ || r.index >= slots_.size()) return nullptr;
+  const ref_detail::Slot& s = slots_[r.index];
+  return s.gen == r.gen ? s.object : nullptr;
 }
-
-inline Engine& engine() { return *Engine::current(); }
 
 }  // namespace eng

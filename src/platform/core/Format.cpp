@@ -52,7 +52,7 @@ std::string expand_exponent(std::string_view sci) {
 std::string format_float(double v) {
   if (std::isnan(v)) return "nan";
   // Narrowing a double beyond the float range is undefined, so map it to infinity first.
-  if (std::isinf(v) || std::fabs(v) > std::numeric_limits<float>::max()) return v < 0 ? "-inf" : "inf";
+  if (!fits_float(v)) return v < 0 ? "-inf" : "inf";
   const float f = static_cast<float>(v);
   if (f == 0) return "0";  // also catches -0 and tiny negatives that narrow to -0
   char buf[64];            // shortest float form is at most ~15 characters
@@ -70,6 +70,14 @@ std::optional<double> parse_number(std::string_view word) {
   const auto res = double_from_chars(word.data(), end, v);
   if (res.ec != std::errc() || res.ptr != end || !std::isfinite(v)) return std::nullopt;
   return v;
+}
+
+bool fits_float(double v) { return std::isfinite(v) && std::fabs(v) <= std::numeric_limits<float>::max(); }
+
+std::optional<float> parse_float(std::string_view word) {
+  const std::optional<double> v = parse_number(word);
+  if (!v || !fits_float(*v)) return std::nullopt;
+  return static_cast<float>(*v);
 }
 
 std::optional<long long> parse_int(std::string_view word) {

@@ -21,6 +21,11 @@ std::string format_bool(bool v);
 // parse_number only returns finite values: "nan", "inf" and out-of-range words such as
 // "1e999" are rejected, so callers never receive a value the game cannot use.
 std::optional<double> parse_number(std::string_view word);
+// Whether a double narrows to a float as the same number: finite and no larger than the
+// largest float (narrowing one beyond is undefined, in practice infinity).
+bool fits_float(double v);
+// parse_number, and only a value that fits_float.
+std::optional<float> parse_float(std::string_view word);
 // Base 10 only; values outside long long give nullopt.
 std::optional<long long> parse_int(std::string_view word);
 // Exactly "true" or "false" (case matters, matching what format_bool writes).

@@ -1,9 +1,17 @@
 #pragma once
-// Small vector and rotation types the game sees instead of any library's.
-// Axes: +x right, +y up, +z forward (yaw 0 looks along +z).
+// Small vector and rotation types the game sees instead of any library's, and the game's
+// 32-bit integer arithmetic. Axes: +x right, +y up, +z forward (yaw 0 looks along +z).
 #include <cmath>
+#include <cstdint>
 
 namespace eng {
+
+// The game's counters, healths and saved values are 32-bit, and scripts and saved files can
+// put any value there: worked out in 64 bits, a result saturates at the ends of the range
+// instead of overflowing (the preference store's largest value is INT32_MAX).
+constexpr int32_t saturate_int32(int64_t v) {
+  return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
+}
 
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float deg2rad(float d) { return d * kPi / 180.0f; }
@@ -107,5 +115,12 @@ inline Quat Quat::look_rotation(Vec3 forward, Vec3 up) {
   }
   return q;
 }
+
+// A box in world space: its centre, its turn and half its size along its own axes.
+struct OrientedBox {
+  Vec3 center;
+  Quat rotation;
+  Vec3 half_extents;
+};
 
 }  // namespace eng

@@ -5,81 +5,66 @@
 #include <utility>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 
 namespace eng {
 namespace {
 uint64_t g_tree_clock = 0;
-
-// parent_.get() without the call: the walks up below run for every updating component and
-// every aim, each frame.
-inline const Object* parent_of(ObjectRef r) {
-  const Engine* e = Engine::current();
-  return e ? e->resolve(r) : nullptr;
-}
 }  // namespace
 
 void Object::touch_tree() {
   const uint64_t v = ++g_tree_clock;
-  for (Object* o = this; o; o = o->parent_.get()) o->tree_version_ = v;
+  for (Object* o = this; o; o = engine_->resolve(o->parent_)) o->tree_version_ = v;
 }
 
 void Object::set_tag(std::string t) {
   if (t == tag_) return;
   std::string old = std::exchange(tag_, std::move(t));
-  Engine::current()->retag(*this, old);
+  engine_->retag(*this, old);
 }
 
-bool Object::active_in_hierarchy() const {
-  if (!(known_ & kActiveKnown)) {
-    const Object* p = parent_of(parent_);
-    active_in_ = active_ && !dead_ && (!p || p->active_in_hierarchy());
-    known_ |= kActiveKnown;
-  }
+void Object::node_changed(uint8_t what) {
+  // Nothing cached below where nothing is cached here, and all of it listed already.
+  if (!(cached_ & what) && listed_below_) return;
+  cached_ &= static_cast<uint8_t>(~what);
+  engine_->list_changed(*this);
+  listed_below_ = true;
+  for (ObjectRef c : children_)
+    if (Object* o = engine_->resolve(c)) o->node_changed(what);
+}
+
+void Object::set_active(bool a) {
+  if (a == active_) return;
+  active_ = a;
+  node_changed(kActiveCached);
+  touch_tree();
+  engine_->activation_changed();
+}
+
+bool Object::find_active_in_hierarchy() const {
+  const Object* p = engine_->resolve(parent_);
+  active_in_ = active_ && !dead_ && (!p || p->active_in_hierarchy());
+  cached_ |= kActiveCached;
   return active_in_;
 }
 
-void Object::forget_below(uint8_t what) {
-  known_ &= static_cast<uint8_t>(~what);
-  for (ObjectRef c : children_)
-    if (Object* o = c.get()) o->forget(what);
-}
-
-// Position and rotation in one walk up: position() on its own asked each ancestor for both,
-// and each of those asked its own ancestors again. The same arithmetic, so the same values.
-void Object::world_pose(Vec3& position, Quat& rotation) const {
-  if (!(known_ & kPoseKnown)) {
-    if (const Object* p = parent_of(parent_)) {
-      Vec3 pp;
-      Quat pr;
-      p->world_pose(pp, pr);
-      world_pos_ = pp + pr * local_pos_;
-      world_rot_ = pr * local_rot_;
-    } else {
-      world_pos_ = local_pos_;
-      world_rot_ = local_rot_;
-    }
-    known_ |= kPoseKnown;
+// Position and rotation in one walk up, the same arithmetic as composing them one by one.
+void Object::cache_world_pose() const {
+  if (const Object* p = engine_->resolve(parent_)) {
+    Vec3 pp;
+    Quat pr;
+    p->world_pose(pp, pr);
+    world_pos_ = pp + pr * local_pos_;
+    world_rot_ = pr * local_rot_;
+  } else {
+    world_pos_ = local_pos_;
+    world_rot_ = local_rot_;
   }
-  position = world_pos_;
-  rotation = world_rot_;
-}
-
-Vec3 Object::position() const {
-  Vec3 p;
-  Quat r;
-  world_pose(p, r);
-  return p;
-}
-
-Quat Object::rotation() const {
-  Vec3 p;
-  Quat r;
-  world_pose(p, r);
-  return r;
+  cached_ |= kPoseCached;
 }
 
 void Object::set_position(Vec3 w) {
-  const Object* p = parent_.get();
+  const Object* p = engine_->resolve(parent_);
   if (!p) {
     set_local_position(w);
     return;
@@ -91,53 +76,61 @@ void Object::set_position(Vec3 w) {
 }
 
 void Object::set_rotation(Quat w) {
-  const Object* p = parent_.get();
+  const Object* p = engine_->resolve(parent_);
   set_local_rotation(p ? p->rotation().inverse() * w : w);
 }
 
 void Object::look_at(Vec3 target, Vec3 world_up) {
   // position() and then set_rotation(), with the parent's pose worked out once for both.
-  const Object* p = parent_of(parent_);
+  const Object* p = engine_->resolve(parent_);
   Vec3 pp;
   Quat pr;
   if (p) p->world_pose(pp, pr);
-  Vec3 d = target - (p ? pp + pr * local_pos_ : local_pos_);
-  if (dot(d, d) < 1e-12f) return;
   // Compared bit for bit, so a -0 or a NaN never takes another input's answer.
-  auto same = [](const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; };
+  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
   LookMemo* m = look_memo_.get();
-  if (!m || !same(m->direction, d) || !same(m->up, world_up)) {
-    if (!m) m = (look_memo_ = std::make_unique<LookMemo>()).get();
-    *m = {d, world_up, Quat::look_rotation(d, world_up)};
+  if (m && m->has_parent == (p != nullptr) && same(m->target, target) && same(m->up, world_up) &&
+      same(m->parent_position, pp) && same(m->parent_rotation, pr) && same(m->local_position, local_pos_)) {
+    if (m->turns) set_local_rotation(m->rotation);
+    return;
   }
-  const Quat w = m->rotation;
-  set_local_rotation(p ? pr.inverse() * w : w);
+  if (!m) m = (look_memo_ = std::make_unique<LookMemo>()).get();
+  *m = {target, world_up, pp, local_pos_, pr, p != nullptr, false, {}};
+  const Vec3 d = target - (p ? pp + pr * local_pos_ : local_pos_);
+  if (dot(d, d) < 1e-12f) return;
+  const Quat w = Quat::look_rotation(d, world_up);
+  m->turns = true;
+  m->rotation = p ? pr.inverse() * w : w;
+  set_local_rotation(m->rotation);
 }
 
 void Object::translate_local(Vec3 delta) { set_local_position(local_pos_ + local_rot_ * delta); }
 
 ObjectRef Object::find_child(std::string_view n) const {
   for (ObjectRef c : children_)
-    if (Object* o = c.get(); o && o->name_ == n) return c;
+    if (Object* o = engine_->resolve(c); o && o->name_ == n) return c;
   return {};
 }
 
 void Object::set_parent(ObjectRef p, bool keep_world) {
-  Engine& e = *Engine::current();
+  Engine& e = *engine_;
+  if (p && p.world != self_.world) {
+    warn("object '" + path() + "' cannot be put under an object of another engine; it stays where it is");
+    return;
+  }
   Vec3 wp = position();
   Quat wr = rotation();
-  for (Object* a = p.get(); a; a = a->parent_.get())
+  for (Object* a = e.resolve(p); a; a = e.resolve(a->parent_))
     if (a == this) return;  // would make a cycle
-  if (Object* old = parent_.get()) {
+  if (Object* old = e.resolve(parent_)) {
     std::erase(old->children_, self_);
     old->touch_tree();
   } else {
     std::erase(e.roots_, self_);
   }
-  Object* np = p.get();
+  Object* np = e.resolve(p);
   parent_ = np ? p : ObjectRef{};
-  node_changed();
-  forget(kPoseKnown | kActiveKnown);
+  node_changed(kPoseCached | kActiveCached);
   if (np) np->children_.push_back(self_);
   else e.roots_.push_back(self_);
   touch_tree();
@@ -152,12 +145,12 @@ void Object::active_nodes(std::vector<ObjectRef>& out) const {
   if (!active_ || dead_) return;
   out.push_back(self_);
   for (ObjectRef c : children_)
-    if (Object* o = c.get()) o->active_nodes(out);
+    if (Object* o = engine_->resolve(c)) o->active_nodes(out);
 }
 
 std::string Object::path() const {
   std::string p = name_;
-  for (const Object* o = parent_.get(); o; o = o->parent_.get()) p = o->name_ + "/" + p;
+  for (const Object* o = engine_->resolve(parent_); o; o = engine_->resolve(o->parent_)) p = o->name_ + "/" + p;
   return p;
 }
 
@@ -170,12 +163,18 @@ Component* Object::get(const TypeInfo& t) const {
 Component& Object::add(const TypeInfo& t) {
   std::unique_ptr<Component> c = t.create();
   c->object_ = this;
+  c->engine_ = engine_;
   c->type_ = &t;
   Component& ref = *c;
-  // Room for a few at once: a spawned bullet's three took three allocations, one per growth.
+  // Room for a few at once: a spawned bullet has three.
   if (components_.capacity() == 0) components_.reserve(4);
   components_.push_back(std::move(c));
-  Engine::current()->component_added(ref);
+  if (t.mirrors_node) {
+    ++mirrored_;
+    engine_->list_changed(*this);
+  }
+  engine_->component_added(ref);
+  ref.on_attach();
   return ref;
 }
 

@@ -16,6 +16,9 @@ struct Collision {
   std::string other_tag;
   Vec3 point;
   Vec3 normal;
+  // What the other collider is: a trigger (it only reports touches), level geometry.
+  bool other_is_trigger = false;
+  bool other_is_static = false;
 };
 
 // A scene object: name, tag, active flag, one node (position, rotation, parent, ordered
@@ -32,37 +35,34 @@ class Object : public pool::Pooled {
   const std::string& tag() const { return tag_; }
   void set_tag(std::string t);
   ObjectRef ref() const { return self_; }
+  Engine& engine() const { return *engine_; }
 
   bool active_self() const { return active_; }
-  void set_active(bool a) {
-    if (a != active_) {
-      active_ = a;
-      node_changed();
-      forget(kActiveKnown);
-      touch_tree();
-      note_activation_change();
-    }
-  }
-  bool active_in_hierarchy() const;
+  void set_active(bool a);
+  bool active_in_hierarchy() const { return cached_ & kActiveCached ? active_in_ : find_active_in_hierarchy(); }
 
   // The node. Positions and rotations are in world space unless named local.
   Vec3 local_position() const { return local_pos_; }
   Quat local_rotation() const { return local_rot_; }
-  // The same bits again (an enemy turned to a player standing still) keep what is known below.
+  // The same bits again (an enemy turned to a player standing still) change nothing.
   void set_local_position(Vec3 p) {
     if (std::memcmp(&p, &local_pos_, sizeof p) == 0) return;
     local_pos_ = p;
-    node_changed();
-    forget(kPoseKnown);
+    node_changed(kPoseCached);
   }
   void set_local_rotation(Quat q) {
     if (std::memcmp(&q, &local_rot_, sizeof q) == 0) return;
     local_rot_ = q;
-    node_changed();
-    forget(kPoseKnown);
+    node_changed(kPoseCached);
   }
-  Vec3 position() const;
-  Quat rotation() const;
+  Vec3 position() const {
+    if (!(cached_ & kPoseCached)) cache_world_pose();
+    return world_pos_;
+  }
+  Quat rotation() const {
+    if (!(cached_ & kPoseCached)) cache_world_pose();
+    return world_rot_;
+  }
   void set_position(Vec3 p);
   void set_rotation(Quat q);
   Vec3 forward() const { return rotation() * Vec3{0, 0, 1}; }
@@ -76,7 +76,8 @@ class Object : public pool::Pooled {
   size_t child_count() const { return children_.size(); }
   ObjectRef child(size_t i) const { return i < children_.size() ? children_[i] : ObjectRef{}; }
   ObjectRef find_child(std::string_view name) const;
-  // Reparents, keeping the world pose when `keep_world` is set.
+  // Reparents, keeping the world pose when `keep_world` is set. A parent in another engine is
+  // refused with a warning.
   void set_parent(ObjectRef p, bool keep_world = true);
   // This object (if active) and its active descendants, depth-first; inactive subtrees skipped.
   void active_nodes(std::vector<ObjectRef>& out) const;
@@ -85,12 +86,9 @@ class Object : public pool::Pooled {
   // or switched on or off; never the same for two states, in any engine. Poses do not count.
   // Lets a walk over a subtree (a waypoint path) be skipped while its result would not change.
   uint64_t tree_version() const { return tree_version_; }
-  // When this object's own node last changed: its local pose, its active flag or its parent
-  // (or it was made or destroyed). One clock for all objects, so "nothing on this chain
-  // changed since T" is one comparison per link: the physics sync asks it of every collider
-  // and its parents at every step.
-  uint64_t node_changed_at() const { return node_changed_at_; }
-  static uint64_t node_clock() { return node_clock_; }
+  // Whether it carries a component whose node a system mirrors (a collider, a rigidbody): the
+  // entries of the engine's change list that such a system looks at.
+  bool mirrored() const { return mirrored_ != 0; }
 
   template <class T>
   T* get() const {
@@ -112,19 +110,23 @@ class Object : public pool::Pooled {
   friend class Engine;
   // Gives this object and its ancestors a new tree version.
   void touch_tree();
-  void world_pose(Vec3& position, Quat& rotation) const;
-  // The world pose and whether active in the hierarchy are kept once worked out, until this
-  // object or one above it changes: enemies aim, walk and update every frame from deep in
-  // their levels, and walking up every time was a good part of the frame. Known for an
-  // object means known for its parent too, so forgetting stops where nothing below is known.
-  // The same arithmetic as the walk, so the same values.
-  static constexpr uint8_t kPoseKnown = 1, kActiveKnown = 2;
-  void forget(uint8_t what) {
-    if (known_ & what) forget_below(what);
+  void world_pose(Vec3& position, Quat& rotation) const {
+    if (!(cached_ & kPoseCached)) cache_world_pose();
+    position = world_pos_;
+    rotation = world_rot_;
   }
-  void forget_below(uint8_t what);
-  void node_changed() { node_changed_at_ = ++node_clock_; }
-  static inline uint64_t node_clock_ = 0;
+  void cache_world_pose() const;
+  bool find_active_in_hierarchy() const;
+  // The world pose and whether active in the hierarchy are cached once worked out, until this
+  // object or one above it changes: enemies aim, walk and update every frame from deep in
+  // their levels. Cached for an object means cached for its parent too, so a change stops
+  // going down where nothing is cached. The same arithmetic as the walk, so the same values.
+  static constexpr uint8_t kPoseCached = 1, kActiveCached = 2;
+  // Its local pose (kPoseCached), its active flag (kActiveCached) or its parent (both)
+  // changed: what is cached of it and below it is dropped, and it and everything below it go
+  // on the engine's change list.
+  void node_changed(uint8_t what);
+  Engine* engine_ = nullptr;
   std::string name_;
   std::string tag_;
   bool active_ = true;
@@ -136,20 +138,28 @@ class Object : public pool::Pooled {
   std::vector<ObjectRef> children_;
   ComponentList components_;
   uint64_t tree_version_ = 0;
-  uint64_t node_changed_at_ = ++node_clock_;
-  mutable uint8_t known_ = 0;
+  uint16_t mirrored_ = 0;       // components whose type mirrors the node
+  bool listed_ = false;         // on the engine's change list
+  bool listed_below_ = false;   // and so is everything below it
+  mutable uint8_t cached_ = 0;  // kPoseCached | kActiveCached
   mutable bool active_in_ = false;
   mutable Vec3 world_pos_;
   mutable Quat world_rot_;
-  // The last look_at's direction and up and the world rotation they gave: enemies turn to a
-  // player who mostly stands still, and the same inputs give the same bits.
+  // The last look_at's inputs and the local rotation they gave: enemies turn to a player who
+  // mostly stands still, every frame, and the same inputs give the same bits.
   struct LookMemo {
-    Vec3 direction;
-    Vec3 up;
+    Vec3 target, up, parent_position, local_position;
+    Quat parent_rotation;
+    bool has_parent = false;
+    bool turns = false;  // false: the target was on its position, nothing was turned
     Quat rotation;
   };
   std::unique_ptr<LookMemo> look_memo_;
 };
+
+inline bool Component::is_active_and_enabled() const {
+  return enabled && !dead_ && object_ && object_->active_in_hierarchy();
+}
 
 template <class T>
 T& Object::add() {

@@ -63,8 +63,8 @@ bool convert_arg(const Arg& in, ArgKind kind, Arg& out, std::string& err) {
         return true;
       }
       if (auto* s = std::get_if<std::string>(&in)) {
-        if (auto v = parse_number(*s)) {
-          out = static_cast<float>(*v);
+        if (auto v = parse_float(*s)) {
+          out = *v;
           return true;
         }
       }

@@ -34,8 +34,9 @@ struct OpInfo {
 // Resolves references written as paths once every object of a file exists.
 struct LoadContext {
   virtual ~LoadContext() = default;
-  // `bind` gets the object at `path` and returns an error text, or "" when it took it.
-  virtual void defer(std::string path, std::function<std::string(ObjectRef)> bind) = 0;
+  // `bind` gets the object at `path`; false with `err` when it cannot take it.
+  using Bind = std::function<bool(ObjectRef, std::string& err)>;
+  virtual void defer(std::string path, Bind bind) = 0;
   // Object templates and other files are named relative to the assets folder.
   virtual std::string asset_path(const std::string& name) const = 0;
 };
@@ -61,12 +62,18 @@ struct TypeInfo {
   std::string name;
   int order = 0;
   bool has_update = false;
+  // A system keeps a copy of the node of objects carrying it (colliders and rigidbodies have
+  // bodies in the physics world): the engine lists such objects in its change list.
+  bool mirrors_node = false;
   std::function<std::unique_ptr<Component>()> create;
   std::function<bool(const Component&)> is_instance;
   std::vector<FieldInfo> fields;
   std::vector<FieldInfo> statics;
   std::vector<OpInfo> ops;
   std::string dispatcher;  // the operation a `button NAME` press goes to, if any
+  // What a reference to a component of this type prints (a widget prints what it shows);
+  // null: its object's name.
+  std::function<std::string(const Component&)> shown_as;
 
   const FieldInfo* field(std::string_view n) const;
   const FieldInfo* static_field(std::string_view n) const;

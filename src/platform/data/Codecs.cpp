@@ -1,8 +1,6 @@
-#include <cmath>
 #include <limits>
 
 #include "platform/data/Describe.h"
-#include "platform/ui/Widgets.h"
 
 namespace eng {
 namespace codec_detail {
@@ -11,13 +9,11 @@ std::string print_object(const Object* o) { return o ? o->name() : "none"; }
 
 std::string print_component(const Component* c) {
   if (!c) return "none";
-  if (auto* t = dynamic_cast<const Text*>(c)) return t->text;
-  if (auto* i = dynamic_cast<const Image*>(c)) return format_float(i->fill);
+  if (c->type().shown_as) return c->type().shown_as(*c);
   return c->object().name();
 }
 
-bool object_from_json(const nlohmann::json& j, LoadContext& ctx, std::string& err,
-                      std::function<std::string(ObjectRef)> bind) {
+bool object_from_json(const nlohmann::json& j, LoadContext& ctx, std::string& err, LoadContext::Bind bind) {
   if (j.is_null()) return true;  // an empty reference
   if (!j.is_string()) {
     err = "expects an object path (text) or null";
@@ -32,9 +28,7 @@ bool object_from_json(const nlohmann::json& j, LoadContext& ctx, std::string& er
 namespace {
 
 // JSON numbers are doubles; one beyond the float range would silently become infinity.
-bool is_float(const nlohmann::json& j) {
-  return j.is_number() && std::fabs(j.get<double>()) <= std::numeric_limits<float>::max();
-}
+bool is_float(const nlohmann::json& j) { return j.is_number() && fits_float(j.get<double>()); }
 
 template <class F>
 const F& as(const void* v) {
@@ -75,12 +69,14 @@ const FieldCodec& Codec<int32_t>::get() {
 const FieldCodec& Codec<float>::get() {
   static const FieldCodec c{"a number", [](const void* v) { return format_float(as<float>(v)); },
                             [](void* v, std::string_view text, std::string& err) {
-                              auto n = parse_number(text);
-                              if (!n || !std::isfinite(*n)) {
-                                err = "'" + std::string(text) + "' is not a number";
+                              // The scene loader's rule: nothing beyond the float range.
+                              auto f = parse_float(text);
+                              if (!f) {
+                                err = "'" + std::string(text) + "' is not a number" +
+                                      (parse_number(text) ? " within the range of a float" : "");
                                 return false;
                               }
-                              as<float>(v) = static_cast<float>(*n);
+                              as<float>(v) = *f;
                               return true;
                             },
                             [](void* v, const nlohmann::json& j, LoadContext&, std::string& err) {
@@ -161,9 +157,9 @@ const FieldCodec& Codec<ObjectRef>::get() {
                             [](const void* v) { return codec_detail::print_object(as<ObjectRef>(v).get()); }, nullptr,
                             [](void* v, const nlohmann::json& j, LoadContext& ctx, std::string& err) {
                               auto* ref = static_cast<ObjectRef*>(v);
-                              return codec_detail::object_from_json(j, ctx, err, [ref](ObjectRef o) -> std::string {
+                              return codec_detail::object_from_json(j, ctx, err, [ref](ObjectRef o, std::string&) {
                                 *ref = o;
-                                return "";
+                                return true;
                               });
                             },
                             [](const void* v) -> Object* { return as<ObjectRef>(v).get(); }};

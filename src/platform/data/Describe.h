@@ -33,8 +33,7 @@ struct Codec;  // specialised below; an unsupported field type fails to compile
 
 namespace codec_detail {
 std::string print_object(const Object* o);
-bool object_from_json(const nlohmann::json& j, LoadContext& ctx, std::string& err,
-                      std::function<std::string(ObjectRef)> bind);
+bool object_from_json(const nlohmann::json& j, LoadContext& ctx, std::string& err, LoadContext::Bind bind);
 // What a reference to a component prints: its object's name, or what a widget shows.
 std::string print_component(const Component* c);
 }  // namespace codec_detail
@@ -77,11 +76,14 @@ struct Codec<ComponentRef<T>> {
         nullptr,
         [](void* v, const nlohmann::json& j, LoadContext& ctx, std::string& err) {
           auto* ref = static_cast<ComponentRef<T>*>(v);
-          return codec_detail::object_from_json(j, ctx, err, [ref](ObjectRef o) -> std::string {
+          return codec_detail::object_from_json(j, ctx, err, [ref](ObjectRef o, std::string& why) {
             T* comp = o ? o->template get<T>() : nullptr;
-            if (!comp) return "object '" + o->path() + "' has no " + type_info_of<T>->name;
+            if (!comp) {
+              why = "object '" + o->path() + "' has no " + type_info_of<T>->name;
+              return false;
+            }
             *ref = ComponentRef<T>{o, comp};
-            return "";
+            return true;
           });
         },
         [](const void* v) -> Object* { return static_cast<const ComponentRef<T>*>(v)->object.get(); }};
@@ -175,8 +177,14 @@ class TypeBuilder {
     t_.ops.push_back({name, ArgKind::Text,
                       [fn](Component& c, const Arg& a) { (static_cast<T&>(c).*fn)(std::get<std::string>(a)); }});
   }
+  // A system mirrors the node of objects carrying this type (see TypeInfo::mirrors_node).
+  void mirrors_node() { t_.mirrors_node = true; }
   // The operation that the scripted `button NAME` presses go to in this type's scene.
   void dispatcher(const char* op_name) { t_.dispatcher = op_name; }
+  // What a reference to a component of this type prints, instead of its object's name.
+  void shown_as(std::string (*show)(const T&)) {
+    t_.shown_as = [show](const Component& c) { return show(static_cast<const T&>(c)); };
+  }
 
  private:
   TypeInfo& t_;

@@ -64,7 +64,7 @@ class Builder final : public LoadContext {
   // `assets` outlives the builder: it is the loader's or the template's own.
   Builder(Engine& e, const fs::path& assets, int depth = 0) : e_(e), assets_(assets), depth_(depth) {}
 
-  void defer(std::string path, std::function<std::string(ObjectRef)> bind) override {
+  void defer(std::string path, Bind bind) override {
     pending_.push_back({base_, std::move(path), std::move(bind), where(), field_});
   }
   std::string asset_path(const std::string& name) const override { return (assets_ / name).string(); }
@@ -88,8 +88,8 @@ class Builder final : public LoadContext {
     for (auto& p : pending_) {
       ObjectRef o = resolve_path(p.base, p.path);
       if (!o) fail(p.where + ": no object at path '" + p.path + "'");
-      std::string why = p.bind(o);
-      if (!why.empty()) fail(p.where + ": " + why);
+      std::string why;
+      if (!p.bind(o, why)) fail(p.where + ": " + why);
     }
     pending_.clear();
   }
@@ -97,8 +97,8 @@ class Builder final : public LoadContext {
   [[noreturn]] static void fail(std::string msg) { throw LoadError{std::move(msg)}; }
 
   // The field being read, for the message of a reference that cannot be resolved later. Kept
-  // as its pieces and joined only when a reference is deferred: a spawned bullet's fields are
-  // numbers, and every spawn used to build this text for each of them.
+  // as its pieces and joined only when a reference is deferred: most fields (all of a spawned
+  // bullet's) are numbers, which never need it.
   struct FieldPlace {
     const std::string* file = nullptr;
     const std::string* object = nullptr;
@@ -123,7 +123,7 @@ class Builder final : public LoadContext {
   struct Pending {
     ObjectRef base;
     std::string path;
-    std::function<std::string(ObjectRef)> bind;
+    Bind bind;
     std::string where;
     const void* field;
   };

@@ -93,7 +93,7 @@ void Controls::pointer_move(int64_t id, float px, float py) {
   float dx = px - p->last_x, dy = py - p->last_y;
   p->last_x = px;
   p->last_y = py;
-  if (p->grab == Grab::Button && p->in_scroll && std::fabs(px - p->down_x) > kScrollSlop) {
+  if (p->grab == Grab::Button && p->in_scroll && std::fabs(px - p->down_x) > kScrollSlop * pixels_per_point_) {
     // A drag that began on a level button scrolls the list instead of choosing the level.
     release(*p, false);
     p->grab = Grab::Scroll;
@@ -160,7 +160,7 @@ void Controls::take_drag(float& dx, float& dy) {
 
 bool Controls::turn(float yaw_degrees, float pitch_degrees) {
   if ((yaw_degrees == 0 && pitch_degrees == 0) || !can_look()) return false;
-  Camera* cam = Camera::main_camera();
+  Camera* cam = Camera::main_camera(e_);
   if (!cam) return false;
   const Vec3 angles = cam->object().rotation().euler_degrees();
   float yaw = std::fmod(angles.y + yaw_degrees, 360.0f);

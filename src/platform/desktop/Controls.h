@@ -20,7 +20,7 @@ class Controls {
  public:
   static constexpr int64_t kMouse = -1;
   static constexpr int64_t kFireKey = -2;  // the fire key or trigger, a pointer of its own
-  // Moving a button press this far (window pixels) inside a scroll view turns it into a scroll.
+  // Moving a button press this far (window points) inside a scroll view turns it into a scroll.
   static constexpr float kScrollSlop = 12;
 
   // `layout` gives the UI as shown now; it is asked again after any press that ran.
@@ -28,6 +28,9 @@ class Controls {
 
   // The scene may have changed: lay out again before the next hit test.
   void invalidate() { stale_ = true; }
+  // Pixels (what pointers are given in) per window point: above 1 on a dense screen, and in a
+  // web page by its render scale. A finger's slop is the same distance on any of them.
+  void set_pixels_per_point(float k) { pixels_per_point_ = k > 0 ? k : 1; }
   const UiFrame& ui();
 
   // `fires` (the left mouse button): a press on free screen also pulls the trigger.
@@ -96,6 +99,7 @@ class Controls {
   bool stale_ = true;
   std::vector<Pointer> pointers_;
   float drag_x_ = 0, drag_y_ = 0;
+  float pixels_per_point_ = 1;
 };
 
 }  // namespace eng::desktop

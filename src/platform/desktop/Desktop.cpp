@@ -1,7 +1,6 @@
 #include "platform/desktop/Desktop.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,7 +15,9 @@
 #include "platform/core/Camera.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
+#include "platform/core/Services.h"
 #include "platform/desktop/DesktopPrefs.h"
+#include "platform/desktop/Gl.h"
 #include "platform/desktop/MixerAudio.h"
 #include "platform/desktop/Recorder.h"
 #include "platform/prefs/Prefs.h"
@@ -50,12 +51,16 @@ struct Desktop::Impl {
   DebugLines debug;
   bool debug_on = false;
   std::unique_ptr<Recorder> recorder;
+  std::string record_file;
   std::unique_ptr<Controls> controls;
   std::map<SDL_JoystickID, SDL_GameController*> pads;
   bool right_trigger = false, left_trigger = false;
   float hover_x = -1, hover_y = -1;
   float last_frame_ms = 0;
   bool vsync = true;
+  bool host_sized = false;
+  int pixel_w = 0, pixel_h = 0;                      // the host's drawable size, with host_sized
+  std::chrono::steady_clock::time_point last_frame;  // the start of the last frame played
   int quality_override = -1;
   bool sdl_started = false;
   MixerAudio* mixer = nullptr;  // owned by the engine's audio once handed over
@@ -71,7 +76,14 @@ struct Desktop::Impl {
     if (sdl_started) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
   }
 
-  void drawable(int& w, int& h) const { SDL_GL_GetDrawableSize(window, &w, &h); }
+  void drawable(int& w, int& h) const {
+    if (host_sized && pixel_w > 0 && pixel_h > 0) {
+      w = pixel_w;
+      h = pixel_h;
+    } else {
+      SDL_GL_GetDrawableSize(window, &w, &h);
+    }
+  }
   // Window points (what SDL reports for the mouse) to drawable pixels: they differ on high-DPI screens.
   void to_pixels(float& x, float& y) const {
     int ww, wh, dw, dh;
@@ -87,7 +99,7 @@ struct Desktop::Impl {
     drawable(w, h);
     return layout_ui(e, static_cast<float>(w), static_cast<float>(h), static_cast<float>(prefs.ui_scale) / 100.0f);
   }
-  LocalAds* ads() { return dynamic_cast<LocalAds*>(&e.ads()); }
+  LocalAds* ads() { return dynamic_cast<LocalAds*>(&e.services().ads()); }
 
   void make_controls(Recorder* rec) {
     controls = std::make_unique<Controls>(
@@ -161,6 +173,12 @@ struct Desktop::Impl {
   void turn_view(float dt) {
     float dx = 0, dy = 0;
     controls->take_drag(dx, dy);
+    // Turned by window points, not by pixels drawn: the same drag turns as far on any pixel
+    // density, and in the web page whatever its render scale.
+    float px_per_x = 1, px_per_y = 1;
+    to_pixels(px_per_x, px_per_y);
+    dx /= px_per_x;
+    dy /= px_per_y;
     float yaw_deg = 0, pitch_deg = 0;
     const bool scoped_view = [&] {
       for (const UiItem& it : controls->ui().items)
@@ -189,7 +207,7 @@ struct Desktop::Impl {
     bool changed = false;
     bool taken = overlays.press(px, py, e, ads(), controls->ui(), prefs, changed);
     if (changed) {
-      prefs.write(e.prefs());
+      prefs.write(e.services().prefs());
       apply_prefs();
       controls->invalidate();
     }
@@ -265,11 +283,13 @@ struct Desktop::Impl {
 
   // --- Input: one handler per kind of window event ----------------------------------------------
 
+  void attention_lost() {
+    controls->release_all();
+    controls->pause_if_playing();
+  }
+
   void on_window(const SDL_Event& ev, bool) {
-    if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-      controls->release_all();
-      controls->pause_if_playing();
-    }
+    if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) attention_lost();
     controls->invalidate();
   }
   void on_key_down(const SDL_Event& ev, bool modal) {
@@ -357,6 +377,9 @@ struct Desktop::Impl {
 
   // One batch of window events. Returns false when the window asks to close.
   bool events() {
+    float pixels_per_point = 1, unused = 1;
+    to_pixels(pixels_per_point, unused);
+    controls->set_pixels_per_point(pixels_per_point);
     SDL_Event ev;
     bool open = true;
     while (SDL_PollEvent(&ev)) {
@@ -383,11 +406,13 @@ bool Desktop::open(const WindowOptions& w, std::string& err) {
   }
   d.sdl_started = true;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, w.gles ? 0 : 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, w.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  d.host_sized = w.host_sized;
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
+  if (!w.host_sized) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
   if (w.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   d.window = SDL_CreateWindow(w.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(320, w.width),
                               std::max(200, w.height), flags);
@@ -398,15 +423,18 @@ bool Desktop::open(const WindowOptions& w, std::string& err) {
   SDL_SetWindowMinimumSize(d.window, 320, 200);
   d.gl = SDL_GL_CreateContext(d.window);
   if (!d.gl) {
-    err = std::string("cannot get OpenGL 3.3: ") + SDL_GetError();
+    err = std::string(w.gles ? "cannot get OpenGL ES 3.0: " : "cannot get OpenGL 3.3: ") + SDL_GetError();
     return false;
   }
   d.vsync = w.vsync;
-  if (w.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
-  if (!w.vsync) SDL_GL_SetSwapInterval(0);
+  // A browser paces the frames it asks for itself.
+  if (!w.gles) {
+    if (w.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    if (!w.vsync) SDL_GL_SetSwapInterval(0);
+  }
   d.quality_override = std::clamp(w.quality, -1, 2);
-  if (!d.renderer.init(SHOOTER_FONT_DIR, w.textures, err)) return false;
-  d.prefs = DesktopPrefs::read(d.e.prefs());
+  if (!d.renderer.init(w.font_dir.empty() ? SHOOTER_FONT_DIR : w.font_dir, w.textures, err)) return false;
+  d.prefs = DesktopPrefs::read(d.e.services().prefs());
   d.apply_prefs();
   for (int i = 0; i < SDL_NumJoysticks(); ++i) d.open_pad(i);
   d.make_controls(nullptr);
@@ -422,46 +450,65 @@ void Desktop::use_sound(const std::filesystem::path& dir) {
     return;
   }
   d.mixer = m.get();
-  d.e.audio().set_backend(std::move(m));
+  d.e.services().audio().set_backend(std::move(m));
   d.apply_prefs();
 }
 
 int Desktop::play(const std::string& record_file) {
+  Impl& d = *impl_;
+  begin_play(record_file);
+  while (play_step()) {
+    if (d.prefs.frame_cap > 0) {
+      const auto due = d.last_frame + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                          std::chrono::duration<double>(1.0 / d.prefs.frame_cap));
+      std::this_thread::sleep_until(due);
+    }
+  }
+  return end_play();
+}
+
+void Desktop::begin_play(const std::string& record_file) {
   Impl& d = *impl_;
   if (!record_file.empty()) {
     d.recorder = std::make_unique<Recorder>(d.level_choice);
     d.make_controls(d.recorder.get());
     d.overlays.recorder = d.recorder.get();
   }
-  using clock = std::chrono::steady_clock;
+  d.record_file = record_file;
   d.draw(1.0f / 60.0f);
-  auto last = clock::now();  // after the first draw, which may take a while to warm up
-  while (true) {
-    d.controls->invalidate();
-    if (!d.events()) break;
-    const auto now = clock::now();
-    const float dt = std::clamp(std::chrono::duration<float>(now - last).count(), kMinFrame, kMaxFrame);
-    last = now;
-    d.turn_view(dt);
-    d.e.set_frame_time(dt);
-    if (d.recorder) d.recorder->set_dt(dt);
-    d.debug.clear();
-    d.e.frame();
-    if (d.recorder) d.recorder->frame();
-    if (d.e.quit_requested() || !d.e.fatal_error().empty()) break;
-    d.controls->invalidate();
-    d.overlays.update(d.e, d.ads(), d.controls->ui(), dt);
-    d.draw(dt);
-    if (d.prefs.frame_cap > 0) {
-      const auto due =
-          now + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / d.prefs.frame_cap));
-      std::this_thread::sleep_until(due);
-    }
-  }
-  d.e.prefs().flush();
+  d.last_frame = std::chrono::steady_clock::now();  // after the first draw, which may take a while to warm up
+}
+
+bool Desktop::play_step() {
+  Impl& d = *impl_;
+  using clock = std::chrono::steady_clock;
+  // A tenth of a frame's slack: a browser's frame callbacks come a little early or late.
+  if (d.prefs.frame_cap > 0 && clock::now() - d.last_frame < std::chrono::duration<double>(0.9 / d.prefs.frame_cap))
+    return true;
+  d.controls->invalidate();
+  if (!d.events()) return false;
+  const auto now = clock::now();
+  const float dt = std::clamp(std::chrono::duration<float>(now - d.last_frame).count(), kMinFrame, kMaxFrame);
+  d.last_frame = now;
+  d.turn_view(dt);
+  d.e.set_frame_time(dt);
+  if (d.recorder) d.recorder->set_dt(dt);
+  d.debug.clear();
+  d.e.frame();
+  if (d.recorder) d.recorder->frame();
+  if (d.e.quit_requested() || !d.e.fatal_error().empty()) return false;
+  d.controls->invalidate();
+  d.overlays.update(d.e, d.ads(), d.controls->ui(), dt);
+  d.draw(dt);
+  return true;
+}
+
+int Desktop::end_play() {
+  Impl& d = *impl_;
+  d.e.services().prefs().flush();
   if (d.recorder) {
     std::string err;
-    if (!d.recorder->write(record_file, err)) {
+    if (!d.recorder->write(d.record_file, err)) {
       std::fprintf(stderr, "%s\n", err.c_str());
       return 1;
     }
@@ -471,6 +518,38 @@ int Desktop::play(const std::string& record_file) {
     return 1;
   }
   return 0;
+}
+
+void Desktop::attention_lost() { impl_->attention_lost(); }
+
+void Desktop::set_pixel_size(int width, int height) {
+  Impl& d = *impl_;
+  if (width == d.pixel_w && height == d.pixel_h) return;
+  d.pixel_w = width;
+  d.pixel_h = height;
+  d.controls->invalidate();
+}
+
+bool Desktop::locate(const std::string& name, float& px, float& py) {
+  Impl& d = *impl_;
+  d.controls->invalidate();
+  const UiFrame& ui = d.controls->ui();
+  auto centre = [&](const Rect& canvas_rect) {
+    const Rect r = ui.to_window(canvas_rect);
+    px = r.cx();
+    py = r.cy();
+    return true;
+  };
+  // Overlays lie on top: while one holds the input, the scene's buttons are out of reach.
+  const std::vector<OverlayWidget> over = d.overlays.widgets(d.e, d.ads(), ui, d.prefs);
+  for (auto it = over.rbegin(); it != over.rend(); ++it)
+    if (it->action != OverlayWidget::kNone && it->enabled && it->text == name) return centre(it->rect);
+  if (d.overlays.blocks_input(d.ads())) return false;
+  for (int i = static_cast<int>(ui.items.size()) - 1; i >= 0; --i) {
+    const UiItem& it = ui.items[static_cast<size_t>(i)];
+    if (it.button && it.object->name() == name && ui.owned_by_cover(i)) return centre(it.rect);
+  }
+  return false;
 }
 
 void Desktop::scripted_frame() {

@@ -24,6 +24,13 @@ struct WindowOptions {
   bool fullscreen = false;
   bool vsync = true;
   std::string title = "Shooter";
+  // DejaVuSans.ttf and DejaVuSans-Bold.ttf; empty: the system's (fonts-dejavu-core).
+  std::string font_dir;
+  // OpenGL ES 3.0 instead of OpenGL 3.3 core: the web build, where it is WebGL2.
+  bool gles = false;
+  // The host sets the drawable's size in pixels (set_pixel_size) instead of the screen's pixel
+  // ratio: the web page picks its resolution by its render scale.
+  bool host_sized = false;
   std::filesystem::path textures;  // the materials' textures; empty: surfaces plain
   int quality = -1;                // 0 Low, 1 Medium, 2 High for this run; -1: the saved setting
 };
@@ -48,6 +55,23 @@ class Desktop {
   // quits; returns the exit status. With `record_file`, the session is written there as a
   // script when it ends.
   int play(const std::string& record_file);
+  // The same, a pass at a time, for a host that owns the loop and calls once a frame (the
+  // browser): begin_play after the launch frame, play_step at every call until it returns
+  // false (the window closed, the game quit or a scene failed to build), then end_play for the
+  // exit status. With a frame cap set, a call that comes early runs nothing.
+  void begin_play(const std::string& record_file);
+  bool play_step();
+  int end_play();
+
+  // The player's attention went elsewhere (the window lost focus, the page was hidden): held
+  // pointers let go and a level being played pauses.
+  void attention_lost();
+  // With WindowOptions::host_sized: the drawable's size in pixels, as the host made it.
+  void set_pixel_size(int width, int height);
+  // Where a shown control is, for tests that press it as a person would: an overlay's button
+  // by its text, else (when no overlay holds the input) a scene button by its object's name.
+  // Its centre in drawable pixels (origin top left); false when none is shown.
+  bool locate(const std::string& name, float& px, float& py);
 
   // Scripted runs: one frame at the engine's fixed frame time, drawn and shown; and the
   // current state drawn without running a frame.

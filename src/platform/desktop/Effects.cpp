@@ -136,7 +136,7 @@ void Renderer::Impl::take_feedback(const Engine& e) {
         if (ev.by_player) {
           player_shot_at = now;
           // The rifle throws out its case: up and to the right, spinning, then falling away.
-          const Object* cam = Camera::main_camera() ? &Camera::main_camera()->object() : nullptr;
+          const Object* cam = Camera::main_camera(e) ? &Camera::main_camera(e)->object() : nullptr;
           bool rifle = false;
           if (cam) {
             std::vector<ObjectRef> nodes;

@@ -3,6 +3,8 @@
 // in one call each (a software renderer pays for every draw call, so the world is one static
 // batch, the characters, guns and props one batch a frame), and the shapes the figures and
 // guns are built from, transformed on the CPU.
+#include "platform/desktop/Gl.h"
+
 #include <cstdint>
 #include <vector>
 

@@ -27,7 +27,13 @@ constexpr int kVoices = 32;  // sounding at once: a burst of fire with tails rin
 constexpr int kSlots = kVoices + 16;
 // Device buffers to try, shortest first: a sound starts on a buffer's edge, so a long buffer
 // makes fast fire uneven; a device that cannot keep up with the short one gets a longer one.
+// A browser mixes on its main thread, between the game's frames and behind a level's load: a
+// buffer shorter than a frame would run dry there.
+#ifdef __EMSCRIPTEN__
+constexpr int kBufferFrames[] = {1024, 2048};
+#else
 constexpr int kBufferFrames[] = {256, 512, 1024};
+#endif
 constexpr float kFadeSeconds = 0.010f;  // short enough to be a cut, long enough not to click
 constexpr float kCeiling = 0.891f;      // -1 dBFS: the limiter's ceiling, under any converter's overshoot
 constexpr float kLookahead = 0.0015f;   // seconds the limiter sees ahead, over which it turns a peak down

@@ -32,10 +32,11 @@ class MixerAudio : public AudioBackend {
 
 // Opens the default audio device and mixes the clips from `sounds_dir` in SDL_mixer's post-mix
 // hook, with a device buffer of 256 frames (6 ms at 44.1 kHz: a sound starts at most that late
-// after its play) where the device takes it, else 512 or 1024. Returns null, with `err` saying
-// why, when the device cannot be opened (no sound card, no sound server), when `sounds_dir` is
-// missing, or while another one is open (SDL_mixer has one device per program); the game then
-// runs silent. A clip that cannot be read is reported once on stderr and stays silent.
+// after its play) where the device takes it, else 512 or 1024; in a browser 1024 (23 ms).
+// Returns null, with `err` saying why, when the device cannot be opened (no sound card, no
+// sound server), when `sounds_dir` is missing, or while another one is open (SDL_mixer has one
+// device per program); the game then runs silent. A clip that cannot be read is reported once
+// on stderr and stays silent.
 //
 // - An audio source plays one sound at a time: a play on it ends what it played with a 10 ms
 //   fade (at once, when none of it has been heard yet).

@@ -365,7 +365,7 @@ void Renderer::draw(const Engine& e, const DrawState& s) {
   // OpenGL's right-handed ones turns that clockwise on screen.
   glFrontFace(GL_CW);
 
-  const Camera* main = Camera::main_camera();
+  const Camera* main = Camera::main_camera(e);
   const Camera* weapon = nullptr;
   if (main) {
     const Object& pose = main->object();

@@ -4,7 +4,7 @@
 // CharacterPuppet.cpp (the figures), Guns.cpp (guns on show and in hand), Effects.cpp (what the
 // frame's feedback leaves in the world: puffs, sparks, tracers, casings, flashes) and
 // UiPass.cpp (the UI and the overlays).
-#include <epoxy/gl.h>
+#include "platform/desktop/Gl.h"
 
 #include <algorithm>
 #include <string>

@@ -1,5 +1,8 @@
 #include "platform/desktop/Shaders.h"
 
+#include <cstring>
+#include <iterator>
+
 namespace eng::desktop {
 namespace {
 
@@ -230,28 +233,55 @@ void main() {
 const char* const kLitDefines[5] = {"", "#define TEXTURED\n", "#define TEXTURED\n#define SHADOWS\n",
                                     "#define SHADOWS\n", "#define TEXTURED\n#define SHADOWS\n#define SOFT_SHADOWS\n"};
 
-GLuint compile(GLenum kind, const std::string& src, const std::string& what, std::string& err) {
+struct ProgramText {
+  const char* name;
+  const char* vs;
+  const char* fs;
+};
+const ProgramText kOthers[] = {{"depth", kDepthVs, kDepthFs},
+                               {"sky", kSkyVs, kSkyFs},
+                               {"fx", kFxVs, kFxFs},
+                               {"line", kLineVs, kLineFs},
+                               {"ui", kUiVs, kUiFs}};
+
+// The context's own version: desktop OpenGL says "4.6 (Core Profile) ...", OpenGL ES and
+// WebGL2 (through emscripten) say "OpenGL ES 3.0 ...".
+bool es_context() {
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  return version && std::strncmp(version, "OpenGL ES", 9) == 0;
+}
+
+}  // namespace
+
+const char* shader_prelude() {
+  static const char* const kDesktop = "#version 330 core\n";
+  static const char* const kEs = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+  return es_context() ? kEs : kDesktop;
+}
+
+GLuint compile_shader(GLenum kind, const char* body, std::string& err, const std::string& defines) {
   GLuint s = glCreateShader(kind);
-  const char* text = src.c_str();
-  glShaderSource(s, 1, &text, nullptr);
+  // #line 0 after the defines, and every body starts on a new line: the compiler's messages
+  // count the body's lines.
+  const char* parts[4] = {shader_prelude(), defines.c_str(), "#line 0\n", body};
+  glShaderSource(s, 4, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
   if (!ok) {
     char log[2048];
     glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    err = "shader " + what + ": " + log;
+    err = std::string(kind == GL_VERTEX_SHADER ? "vertex shader: " : "fragment shader: ") + defines + log;
     glDeleteShader(s);
     return 0;
   }
   return s;
 }
 
-GLuint link(const std::string& name, const std::string& defines, const char* vs, const char* fs, std::string& err) {
-  const std::string head = shader_prelude(Dialect::Glsl330) + defines;
-  GLuint v = compile(GL_VERTEX_SHADER, head + vs, name + " (vertex)", err);
+GLuint link_program(const char* vs_body, const char* fs_body, std::string& err, const std::string& defines) {
+  GLuint v = compile_shader(GL_VERTEX_SHADER, vs_body, err, defines);
   if (!v) return 0;
-  GLuint f = compile(GL_FRAGMENT_SHADER, head + fs, name + " (fragment)", err);
+  GLuint f = compile_shader(GL_FRAGMENT_SHADER, fs_body, err, defines);
   if (!f) {
     glDeleteShader(v);
     return 0;
@@ -267,50 +297,22 @@ GLuint link(const std::string& name, const std::string& defines, const char* vs,
   if (!ok) {
     char log[2048];
     glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    err = "shader link " + name + ": " + log;
+    err = std::string("shader link: ") + defines + log;
+    glDeleteProgram(p);
     return 0;
   }
   return p;
 }
 
-struct ProgramText {
-  const char* name;
-  const char* vs;
-  const char* fs;
-};
-const ProgramText kOthers[] = {{"depth", kDepthVs, kDepthFs},
-                               {"sky", kSkyVs, kSkyFs},
-                               {"fx", kFxVs, kFxFs},
-                               {"line", kLineVs, kLineFs},
-                               {"ui", kUiVs, kUiFs}};
-
-}  // namespace
-
-std::string shader_prelude(Dialect d) {
-  if (d == Dialect::Glsl330) return "#version 330 core\n";
-  return "#version 300 es\nprecision highp float;\nprecision highp int;\n";
-}
-
-std::vector<ShaderSource> shader_sources() {
-  std::vector<ShaderSource> out;
-  for (int q = 0; q < 5; ++q) {
-    const std::string name = "lit" + std::to_string(q);
-    out.push_back({name, GL_VERTEX_SHADER, kLitDefines[q], kLitVs});
-    out.push_back({name, GL_FRAGMENT_SHADER, kLitDefines[q], kLitFs});
-  }
-  for (const ProgramText& p : kOthers) {
-    out.push_back({p.name, GL_VERTEX_SHADER, "", p.vs});
-    out.push_back({p.name, GL_FRAGMENT_SHADER, "", p.fs});
-  }
-  return out;
-}
-
 bool Programs::build(std::string& err) {
   for (int q = 0; q < 5; ++q)
-    if (!(lit[q] = link("lit" + std::to_string(q), kLitDefines[q], kLitVs, kLitFs, err))) return false;
+    if (!(lit[q] = link_program(kLitVs, kLitFs, err, kLitDefines[q]))) return false;
   GLuint* slots[] = {&depth, &sky, &fx, &line, &ui};
   for (size_t i = 0; i < std::size(kOthers); ++i)
-    if (!(*slots[i] = link(kOthers[i].name, "", kOthers[i].vs, kOthers[i].fs, err))) return false;
+    if (!(*slots[i] = link_program(kOthers[i].vs, kOthers[i].fs, err))) {
+      err = std::string(kOthers[i].name) + " " + err;
+      return false;
+    }
   return true;
 }
 

@@ -4,16 +4,19 @@
 // precision where ES asks for it, float literals, no implicit conversions), so the desktop
 // (OpenGL 3.3) and the browser (WebGL2) compile the same text: only the prelude differs, the
 // first lines that name the language and its default precision.
-#include <epoxy/gl.h>
+#include "platform/desktop/Gl.h"
 
 #include <string>
-#include <vector>
 
 namespace eng::desktop {
 
-enum class Dialect { Glsl330, Essl300 };
-// The lines before every body: the version, and for ES the default precision.
-std::string shader_prelude(Dialect d);
+// The #version and precision lines for the current context, chosen from its GL_VERSION.
+const char* shader_prelude();
+// A shader from its body, after the prelude and `defines`; 0 with the compiler's log in `err`.
+GLuint compile_shader(GLenum kind, const char* body, std::string& err, const std::string& defines = "");
+// A program from its two bodies; 0 with the compiler's or linker's log in `err`.
+GLuint link_program(const char* vertex_body, const char* fragment_body, std::string& err,
+                    const std::string& defines = "");
 
 // What a UI vertex draws (the UI program's a_kind).
 enum UiKind { kSolid = 0, kText = 1, kBold = 2, kScope = 3, kDisc = 4 };
@@ -28,17 +31,6 @@ constexpr int kSkyCellsX = 32, kSkyCellsY = 18;
 
 // Texture units the world's programs sample from (the UI's fonts take 0 and 1).
 constexpr int kMaterialUnit = 2, kShadowUnit = 3;
-
-// One stage of one program, as the renderer compiles it; `defines` come between the prelude
-// and the body. Listed so that a test can compile every one in both dialects.
-struct ShaderSource {
-  std::string program;  // "lit", "sky", ...
-  GLenum stage;         // GL_VERTEX_SHADER or GL_FRAGMENT_SHADER
-  std::string defines;
-  const char* body;
-};
-// Every stage of every program and variant the renderer builds.
-std::vector<ShaderSource> shader_sources();
 
 // The lit program's variants: what it reads per pixel besides the paint.
 enum LitProgram {

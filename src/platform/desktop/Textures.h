@@ -3,7 +3,7 @@
 // array texture, layer k for Material k, with mipmaps; layer 0, the plain material, is a flat
 // mid grey that leaves the paint as it is. A file that is missing or cannot be read leaves its
 // layer plain, and says so once on stderr; the game plays on.
-#include <epoxy/gl.h>
+#include "platform/desktop/Gl.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -32,10 +32,9 @@ uint64_t Feedback::frame() const { return frame_; }
 namespace feedback {
 namespace {
 
-// The channel of the component's engine (the current one), if it has one.
-void report(const Component&, const FeedbackEvent& ev) {
-  if (Engine* e = Engine::current())
-    if (Feedback* f = e->feedback()) f->push(ev);
+// The channel of the component's engine, if it has one.
+void report(const Component& by, const FeedbackEvent& ev) {
+  if (Feedback* f = by.engine().feedback()) f->push(ev);
 }
 
 }  // namespace

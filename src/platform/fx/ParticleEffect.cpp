@@ -7,12 +7,10 @@ namespace eng {
 
 void ParticleEffect::play() {
   ++plays_;
-  last_played_ = Engine::current()->time();
+  last_played_ = engine().time();
 }
 
-bool ParticleEffect::showing() const {
-  return last_played_ >= 0 && Engine::current()->time() - last_played_ <= duration;
-}
+bool ParticleEffect::showing() const { return last_played_ >= 0 && engine().time() - last_played_ <= duration; }
 
 void ParticleEffect::describe(TypeBuilder<ParticleEffect>& t) {
   t.field("duration", &ParticleEffect::duration);

@@ -1,9 +1,13 @@
 #pragma once
 // Navigation: a mesh built at scene load from the scene's static level geometry, path
 // queries on it, and agents that walk their paths on game time. Recast and Detour do the
-// work inside this folder; nothing outside it sees their headers.
+// work inside this folder; nothing outside it sees their headers. Inside, by concept:
+// Geometry (what a mesh is built from), Recipe (the Recast configuration, the key of a
+// geometry and the build), BakedFile (the file a mesh is baked into), World (the world's life
+// with its scenes, and where each mesh comes from), Queries and Agents.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,23 +39,26 @@ struct NavBuildSettings {
   bool operator==(const NavBuildSettings&) const = default;
 };
 
-// The navigation phase of the frame, one per engine: destroying it takes it out of the frame
-// of the engine that last ran it (the current one at its last step or build). Builds the mesh when a scene has been
-// built (or on rebuild()), from every enabled, non-trigger collider with `is_static` on an active object: boxes as they
-// are, spheres and capsules as the boxes around them.
+// The navigation phase of the frame, one per engine (Engine::add_system<NavigationWorld>()).
+// Builds the mesh when a scene has been built (or on rebuild()), from the solid boxes its
+// geometry source finds in its engine's scene.
 class NavigationWorld : public FrameSystem {
  public:
-  explicit NavigationWorld(NavBuildSettings settings = {});
+  static constexpr Phase kPhase = Phase::Navigation;
+  explicit NavigationWorld(Engine& e, NavBuildSettings settings = {});
   ~NavigationWorld() override;
+  // Appends the level's solid geometry in the engine's scene to `out`. Navigation knows no
+  // colliders: whoever puts the engine together wires it to the physics world's static
+  // colliders (eng::static_boxes). Without one, a build finds nothing to walk on.
+  using GeometrySource = std::function<void(const Engine&, std::vector<OrientedBox>& out)>;
+  void set_geometry_source(GeometrySource source);
   NavigationWorld(const NavigationWorld&) = delete;
   NavigationWorld& operator=(const NavigationWorld&) = delete;
   void step(double game_dt) override;
   void scene_built() override;
   void scene_ended() override;
-  // The newest live world; agents attach to it.
-  static NavigationWorld* current();
 
-  // Builds the mesh from the current engine's scene as it is now (scenes built in code have
+  // Builds the mesh from its engine's scene as it is now (scenes built in code have
   // no scene_built()). True when there is a mesh afterwards. Agents re-plan on the new mesh;
   // without one they drop their paths.
   bool rebuild();
@@ -84,8 +91,7 @@ class NavigationWorld : public FrameSystem {
   void detach(NavMeshAgent* a);
   std::unique_ptr<Impl> impl_;
   std::vector<NavMeshAgent*> agents_;
-  Engine* engine_ = nullptr;
-  NavigationWorld* previous_ = nullptr;
+  Engine& engine_;
 };
 
 // Walks the mesh towards a destination. Each navigation phase it follows the straight path

@@ -1,5 +1,4 @@
-// The components: colliders, rigidbodies and lifetimes, their fields, and the lists through
-// which the physics world finds them.
+// The components: colliders, rigidbodies, lifetimes and impact removal, and their fields.
 #include <algorithm>
 #include <cmath>
 
@@ -8,39 +7,15 @@
 
 namespace eng {
 
-// Never freed: a collider may outlive every other static at program exit.
-std::vector<Collider*>& live_colliders() {
-  static auto* list = new std::vector<Collider*>();
-  return *list;
-}
-
-std::vector<Collider*>& waiting_colliders() {
-  static auto* list = new std::vector<Collider*>();
-  return *list;
-}
-
-std::vector<Rigidbody*>& new_rigidbodies() {
-  static auto* list = new std::vector<Rigidbody*>();
-  return *list;
-}
-
 // --- Colliders ------------------------------------------------------------------------
 
-Collider::Collider() {
-  auto& list = live_colliders();
-  registry_slot_ = list.size();
-  list.push_back(this);
-  PhysicsWorld::Impl::wait(*this);
+void Collider::on_attach() {
+  if (PhysicsWorld* w = engine().system<PhysicsWorld>()) w->impl_->wait(*this);
 }
 
 Collider::~Collider() {
   if (body_ && body_->world) body_->world->release(*body_);
-  else PhysicsWorld::Impl::stop_waiting(*this);
-  auto& list = live_colliders();
-  Collider* last = list.back();
-  list[registry_slot_] = last;
-  last->registry_slot_ = registry_slot_;
-  list.pop_back();
+  else if (waiting_in_) waiting_in_->stop_waiting(*this);
 }
 
 void collider_pose(const Collider& c, Vec3& position, Quat& rotation) {
@@ -49,8 +24,9 @@ void collider_pose(const Collider& c, Vec3& position, Quat& rotation) {
   Vec3 p = o.local_position() + o.local_rotation() * c.center;
   Quat q = o.local_rotation();
   // A null reference needs no lookup: most colliders sit on top-level objects.
+  const Engine& e = o.engine();
   for (ObjectRef r = o.parent(); r.index != 0;) {
-    const Object* a = r.get();
+    const Object* a = e.resolve(r);
     if (!a) break;
     p = a->local_position() + a->local_rotation() * p;
     q = a->local_rotation() * q;
@@ -99,6 +75,25 @@ void Collider::world_bounds(Vec3& min, Vec3& max) const {
   max = p + extent;
 }
 
+void static_boxes(const Engine& e, std::vector<OrientedBox>& out) {
+  e.for_each_object([&](Object& o) {
+    if (!o.active_in_hierarchy()) return true;
+    for (auto& comp : o.components()) {
+      auto* c = dynamic_cast<const Collider*>(comp.get());
+      if (!c || !c->is_static || c->is_trigger || !c->enabled) continue;
+      Vec3 half;
+      if (auto* b = dynamic_cast<const BoxCollider*>(c)) half = b->size * 0.5f;
+      else if (auto* s = dynamic_cast<const SphereCollider*>(c)) half = {s->radius, s->radius, s->radius};
+      else if (auto* k = dynamic_cast<const CapsuleCollider*>(c))
+        half = {k->radius, std::max(k->height * 0.5f, k->radius), k->radius};
+      else continue;
+      const Quat r = o.rotation();
+      out.push_back({o.position() + r * c->center, r, half});
+    }
+    return true;
+  });
+}
+
 BodyConfig config_of(const Collider& c, const Rigidbody* rb) {
   BodyConfig k;
   k.kind = c.shape();
@@ -129,6 +124,7 @@ BodyConfig config_of(const Collider& c, const Rigidbody* rb) {
 
 template <class T>
 static void describe_common(TypeBuilder<T>& t) {
+  t.mirrors_node();
   // Explicit field types: the members are Collider's, the builder wants T's.
   t.template field<Vec3>("center", &T::center);
   t.template field<bool>("is_trigger", &T::is_trigger);
@@ -157,15 +153,16 @@ ENG_COMPONENT(CapsuleCollider);
 
 // --- Rigidbody ------------------------------------------------------------------------
 
-Rigidbody::Rigidbody() { new_rigidbodies().push_back(this); }
-
-Rigidbody::~Rigidbody() { std::erase(new_rigidbodies(), this); }
+void Rigidbody::on_attach() {
+  if (PhysicsWorld* w = engine().system<PhysicsWorld>()) w->impl_->rigidbody_added(*this);
+}
 
 void Rigidbody::add_force(Vec3 force) { pending_force_ += force; }
 
 Vec3 Rigidbody::velocity() const { return velocity_; }
 
 void Rigidbody::describe(TypeBuilder<Rigidbody>& t) {
+  t.mirrors_node();
   t.field("mass", &Rigidbody::mass);
   t.field("is_kinematic", &Rigidbody::is_kinematic);
   t.field("use_gravity", &Rigidbody::use_gravity);
@@ -176,12 +173,23 @@ ENG_COMPONENT(Rigidbody);
 
 void Lifetime::on_start() { invoke("Expire", seconds); }
 
-void Lifetime::Expire() { Engine::current()->destroy(object_ref()); }
+void Lifetime::Expire() { engine().destroy(object_ref()); }
 
 void Lifetime::describe(TypeBuilder<Lifetime>& t) {
   t.field("seconds", &Lifetime::seconds);
   t.op("Expire", &Lifetime::Expire);
 }
 ENG_COMPONENT(Lifetime);
+
+// --- DestroyOnImpact ------------------------------------------------------------------
+
+void DestroyOnImpact::on_collision_enter(const Collision& c) {
+  if (ends_at(c.other_is_trigger, c.other_is_static)) engine().destroy(object_ref());
+}
+
+void DestroyOnImpact::describe(TypeBuilder<DestroyOnImpact>& t) {
+  t.field("static_only", &DestroyOnImpact::static_only);
+}
+ENG_COMPONENT(DestroyOnImpact);
 
 }  // namespace eng

@@ -24,18 +24,19 @@ inline Vec3 from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion to_bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
 inline Quat from_bt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 
-// Every collider alive in the program, whichever engine holds it; and those of them that no
-// physics world has taken up yet. Colliders add themselves when made, so a world finds new
-// ones without being told.
-std::vector<Collider*>& live_colliders();
-std::vector<Collider*>& waiting_colliders();
-// Rigidbodies made since a world last looked: their object's colliders must become a body.
-std::vector<Rigidbody*>& new_rigidbodies();
+// The component as a collider, or null; by its registered type, without a dynamic_cast (the
+// sync asks it of every component of every changed object).
+inline Collider* as_collider(Component& c) {
+  const TypeInfo* t = &c.type();
+  return t == type_info_of<BoxCollider> || t == type_info_of<SphereCollider> || t == type_info_of<CapsuleCollider>
+             ? static_cast<Collider*>(&c)
+             : nullptr;
+}
 
 // The collider's pose in the world: its node's pose with `center` applied in its own axes.
 void collider_pose(const Collider& c, Vec3& position, Quat& rotation);
 
-// What a body was built from; a change rebuilds it at the next step.
+// What a body was built from; a change rebuilds it when the sync next looks at the collider.
 struct BodyConfig {
   Collider::Shape kind = Collider::Shape::Box;
   Vec3 dims;  // box size; sphere (radius); capsule (radius, height)
@@ -50,8 +51,8 @@ struct BodyConfig {
 };
 BodyConfig config_of(const Collider& c, const Rigidbody* rb);
 // config_of(c, rb) == k, for a collider whose body was built from `k`: read in place, without
-// the virtual shape() (a collider's shape is its class's) or a copy, at every step for every
-// live collider.
+// the virtual shape() (a collider's shape is its class's) or a copy, for every collider the
+// sync looks at.
 inline bool config_holds(const Collider& c, const Rigidbody* rb, const BodyConfig& k) {
   switch (k.kind) {
     case Collider::Shape::Box:
@@ -83,29 +84,13 @@ struct SharedShape {
 
 // Pooled: a bullet's body is made and ended every few frames.
 struct eng::Collider::Body : eng::pool::Pooled {
-  // First what the sync reads of every collider in the scene, each frame, side by side.
   Object* object = nullptr;
   Collider* collider = nullptr;
-  PhysicsWorld::Impl* world = nullptr;
-  int chain_depth = -1;  // see `chain`
-  int blocked_at = -1;   // the link found switched off by is_live (-1: none)
+  PhysicsWorldImpl* world = nullptr;
   bool in_world = false;
-  // The node clock when the sync last found it live, in the world and placed as its nodes say
-  // (0: not so). While nothing on its chain has changed since, the next sync passes it over.
-  uint64_t settled_at = 0;
-  // The object's ancestors, nearest first, so the sync reads their active flags and poses
-  // without looking references up. Trusted one link at a time: a link is used only while it
-  // is still the parent of the object below it. Depth -1: unknown, or too deep to keep.
-  static constexpr int kMaxChain = 8;
-  struct Link {
-    const Object* object;
-    ObjectRef ref;
-  };
-  Link chain[kMaxChain];
-
   uint32_t id = 0;  // never reused, so a pair key cannot outlive its pair
   size_t world_slot = 0;
-  size_t present_slot = 0;         // in `present`, while in the Bullet world
+  size_t present_slot = 0;         // in `present`, while in the world
   Rigidbody* rigidbody = nullptr;  // the object's, if any
   // The Bullet object: a btRigidBody when this collider is the one its Rigidbody drives.
   std::unique_ptr<btCollisionObject> object_bt;
@@ -113,22 +98,14 @@ struct eng::Collider::Body : eng::pool::Pooled {
   SharedShape* shape = nullptr;
   BodyConfig config;
   bool dynamic = false;  // moved by the solver, its node follows
-  // A small swept sphere (a bullet): Bullet's broadphase holds the bounds of its whole path
-  // this frame, and its pairs are tested as that path against the other shape.
+  // A small swept sphere (a bullet): kept out of Bullet's world; each step its path is tested
+  // against each shape the broadphase holds along it (sweep_bullets).
   bool ray_swept = false;
   bool moved = false;  // since the last step: only pairs with a moved side are re-tested
   bool recheck_rigidbody = false;
   Vec3 position;  // pose last given to (or taken from) Bullet
   Quat rotation;
   Vec3 last_step_position;  // where it was at the end of the last step: sweeps start here
-  // The local poses of the object and its ancestors as last seen: when none has changed the
-  // sync skips working out the world pose.
-  struct LocalPose {
-    Vec3 position;
-    Quat rotation;
-  };
-  LocalPose node_poses[kMaxChain + 1];
-  Vec3 node_center;
 };
 
 namespace eng {
@@ -153,7 +130,7 @@ inline bool segment_enters_box(const btVector3& from, const btVector3& delta, bt
   return true;
 }
 
-struct PhysicsWorld::Impl {
+struct PhysicsWorldImpl {
   using Body = Collider::Body;
 
   struct Touch {
@@ -169,6 +146,9 @@ struct PhysicsWorld::Impl {
     std::string tag_a, tag_b;
     Vec3 point;
     Vec3 normal;  // from b towards a
+    bool trigger_a = false, trigger_b = false;
+    bool static_a = false, static_b = false;
+    uint32_t order = 0;  // of its touch, as found
   };
   struct SweepHit {
     Body* self;  // the swept one
@@ -184,10 +164,10 @@ struct PhysicsWorld::Impl {
   };
 
   // Narrow-phase tests only pairs with a side that moved since the last step (the rest keep
-  // their contacts as they were), and tests bullets' pairs as their path against the other.
+  // their contacts as they were).
   struct Dispatcher : btCollisionDispatcher {
-    Impl* impl;
-    Dispatcher(btCollisionConfiguration* c, Impl* i);
+    PhysicsWorldImpl* impl;
+    Dispatcher(btCollisionConfiguration* c, PhysicsWorldImpl* i);
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
     static void near_callback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info);
   };
@@ -204,35 +184,35 @@ struct PhysicsWorld::Impl {
                            float& t, btVector3& normal);
   static bool contains(const Body& b, const btVector3& point, float inflate);
 
-  explicit Impl(Engine* e);
-  ~Impl();
+  explicit PhysicsWorldImpl(Engine& e);
+  ~PhysicsWorldImpl();
 
-  // Brings the Bullet world up to the nodes: new colliders get a body, gone or inactive ones
-  // leave, moved ones move. At a step it also rebuilds bodies whose fields changed.
-  void sync(bool at_step);
+  // Brings the Bullet world up to the nodes: new colliders get a body; of the objects on the
+  // engine's change list, gone or inactive ones leave, moved ones move and those whose fields
+  // changed are rebuilt.
+  void sync();
   void rebuild(Body& b);
   void add_to_world(Body& b, Vec3 p, Quat q);
   void remove_from_world(Body& b);
   void move(Body& b, Vec3 p, Quat q);
-  void update_bounds(Body& b);
+  void mark_moved(Body& b);
+  // Each bullet's path since the last step against what the broadphase holds along it.
+  void sweep_bullets();
   void sweep_pair(Body& bullet, Body& other);
   void settle_sweeps();
-  static void remember_node(Body& b);
-  static bool node_unchanged(const Body& b);
-  static bool still_settled(const Body& b, bool at_step);
-  // Whether the collider is enabled on an object active in the hierarchy; brings the
-  // ancestor chain up to date on the way.
-  static bool is_live(Body& b);
-  static bool relink(Body& b);
+  // Whether a swept body's path ends, within a frame, at `other`: where its DestroyOnImpact
+  // removes it; without one, never.
+  static bool ends_sweep(const Body& self, const Body& other);
   // Brings one body up to its collider and node: in the world, moved, rebuilt, or out.
-  void sync_body(Body& b, bool at_step);
-  void sync_live(Body& b, bool at_step);
-  static void wait(Collider& c);
-  static void stop_waiting(Collider& c);
+  void sync_body(Body& b);
+  // Colliders put on objects since the world last looked: each becomes a body at the next sync.
+  void wait(Collider& c);
+  void stop_waiting(Collider& c);
   Body* create(Collider& c);
   void release(Body& b);  // the collider is going away
   SharedShape* acquire_shape(const BodyConfig& cfg);
-  void adopt_new_rigidbodies();
+  // A Rigidbody joined an object: the object's colliders become (or stop being) its body.
+  void rigidbody_added(Rigidbody& rb);
 
   // The nearest non-trigger body on the segment, and where (as a fraction of it) and with what
   // normal the segment meets it. Bullet's broadphase finds the candidates; they are tried
@@ -242,41 +222,42 @@ struct PhysicsWorld::Impl {
   Body* nearest_solid(const btVector3& from, const btVector3& to, btScalar& fraction, btVector3& normal);
 
   void apply_forces();
+  void substep(btScalar h);
   void sweep();
   void collect_contacts();
   void write_back(double dt);
   void find_enters();
   void deliver();
 
-  Engine* engine;
+  // Bullet's world with its refresh of bounds narrowed to the bodies the solver moves: the
+  // sync refreshes those of every body it moves, and the others do not move.
+  struct DynamicsWorld : btDiscreteDynamicsWorld {
+    PhysicsWorldImpl* impl;
+    DynamicsWorld(PhysicsWorldImpl* i, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
+                  btCollisionConfiguration* c)
+        : btDiscreteDynamicsWorld(d, b, s, c), impl(i) {}
+    void updateAabbs() override;
+  };
+
+  Engine& engine;
   PairFilter filter;  // before the world, which points at it
   btDefaultCollisionConfiguration config;
   Dispatcher dispatcher{&config, this};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  DynamicsWorld world{this, &dispatcher, &broadphase, &solver, &config};
 
-  std::vector<Body*> bodies;  // every body this world made
-  // Beside each of them, the switched-off group it was last found under (or none) and that
-  // group's tree version then: while the group stays off and nothing below it is switched,
-  // moved, made or destroyed, the body stays out, so the sync looks at the group alone, not
-  // at the body and its object (a cache miss apiece, for the thousands of an unplayed level).
-  // Bodies of one group lie side by side (a scene is made group by group), so each entry
-  // also knows where the run of entries like it ends, and the sync passes a run at once.
-  struct Blocked {
-    ObjectRef group;
-    uint64_t version = 0;
-    size_t run_end = 0;
-    bool same_as(const Blocked& o) const { return group == o.group && version == o.version; }
-  };
-  std::vector<Blocked> blocked;
-  bool runs_known = false;
-  void set_blocked(size_t i, Blocked k);
-  void find_runs();
-  std::vector<Body*> present;  // those in the Bullet world now
+  std::vector<Collider*> waiting;  // see wait()
+  std::vector<Body*> bodies;       // every body this world made
+  std::vector<Body*> present;      // those in the world now (bullets outside Bullet's)
+  std::vector<Body*> dynamic;      // present and moved by the solver
+  std::vector<Body*> kinematic;    // present and driven by a kinematic Rigidbody
+  std::vector<Body*> bullets;      // present and ray_swept
+  std::vector<Body*> moved;        // those with `moved` set
+  bool solver_ran = false;         // the last substep was Bullet's whole step (see substep)
+  int substeps = 0;                // the last step's
   std::vector<std::unique_ptr<SharedShape>> shapes;
   uint32_t next_id = 1;
-  bool first_substep = false;  // bullets' paths are tested once a frame
 
   // Reused every step so a steady frame allocates nothing.
   std::vector<Touch> touches;
@@ -285,6 +266,7 @@ struct PhysicsWorld::Impl {
   std::vector<Report> reports;
   size_t report_count = 0;
   std::vector<SweepHit> sweep_hits;
+  std::vector<Body*> near_path;  // sweep_bullets' candidates
   struct Candidate {
     btScalar enter;
     btCollisionObject* object;

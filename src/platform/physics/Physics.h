@@ -3,23 +3,28 @@
 // this folder; nothing outside it sees Bullet's headers.
 //
 // Odd corners, honestly:
-// - Colliders need no registration: the physics world finds every live one itself, at its
-//   next step or ray cast, and drops it when its object is destroyed or deactivated.
-// - Node poses are read at every step and every ray cast, so moving a node and casting at
-//   once sees the new pose. Shape fields (size, radius, is_trigger, mass, ...) are read at the
-//   physics step: a change shows from the next frame on.
+// - Colliders need no registration: one put on an object joins its engine's physics world, which
+//   takes it up at its next step or ray cast and drops it when its object is destroyed or
+//   deactivated. A world added to an engine takes up the colliders already there.
+// - The world follows its engine's change list: a node moved, switched or reparented (or one
+//   above it), or a collider enabled or disabled, shows at the next step or ray cast, so
+//   moving a node and casting at once sees the new pose. Shape fields (center, size, radius,
+//   is_trigger, mass, ...) are read when the body is made and after note_fields_changed()
+//   (scene data and scripted `set` call it themselves).
 // - A Rigidbody drives the first non-trigger, non-static collider of its object; the object's
 //   other colliders follow its node.
 // - A ray that starts inside a collider does not hit that collider.
 // - Parts of one thing never touch each other: colliders of one object, of an object and one
 //   below it, or of sibling objects (an enemy's head and body), unless one is a dynamic body.
 //   Nor do two small swept spheres (radius up to 0.1: bullets).
-// - A frame longer than 1/60 s is stepped in equal parts of at most 1/60 s; touches are
-//   still reported once per frame, after the last part.
+// - A frame longer than 1/60 s of game time is stepped in equal parts of at most 1/60 s, and
+//   in no more than kMaxSubsteps parts: beyond that (a huge time scale) the parts grow, so no
+//   frame takes long. Touches are still reported once per frame, after the last part.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
@@ -28,6 +33,7 @@
 namespace eng {
 
 class Rigidbody;
+struct PhysicsWorldImpl;  // physics/Internal.h
 
 // A collision shape on a scene object. Its pose is the object's node; `center` offsets it
 // in the object's own axes. Every hit reports the collider's object and that object's tag.
@@ -53,15 +59,17 @@ class Collider : public Component {
 
   enum class Shape { Box, Sphere, Capsule };
   virtual Shape shape() const = 0;
-  Collider();
   ~Collider() override;
+  void on_attach() override;
 
  private:
   friend class PhysicsWorld;
+  friend struct PhysicsWorldImpl;
   struct Body;
   std::unique_ptr<Body> body_;  // the physics world's state for this collider
-  size_t registry_slot_ = 0;    // place in the list of live colliders
-  size_t waiting_slot_ = 0;     // place in the list of those no world has taken up yet
+  // The world whose list of colliders to take up it is on (none once it has a body).
+  PhysicsWorldImpl* waiting_in_ = nullptr;
+  size_t waiting_slot_ = 0;  // its place there
 };
 
 class BoxCollider : public Collider {
@@ -99,12 +107,12 @@ class Rigidbody : public Component {
   void add_force(Vec3 force);
   // As of the last physics step.
   Vec3 velocity() const;
-  Rigidbody();
-  ~Rigidbody() override;
+  void on_attach() override;
   static void describe(TypeBuilder<Rigidbody>& t);
 
  private:
   friend class PhysicsWorld;
+  friend struct PhysicsWorldImpl;
   Vec3 pending_force_;
   Vec3 velocity_;
 };
@@ -119,12 +127,26 @@ struct RayHit {
   ComponentRef<Rigidbody> rigidbody;  // empty when the hit object has none
 };
 
-// The nearest non-trigger collider along the ray within `max_distance`; false if none (or
-// when no physics world runs).
-bool raycast(Vec3 origin, Vec3 direction, float max_distance, RayHit& hit);
+// The nearest non-trigger collider of `e`'s scene along the ray within `max_distance`; false
+// if none (or when `e` has no physics world).
+bool raycast(const Engine& e, Vec3 origin, Vec3 direction, float max_distance, RayHit& hit);
 
-// The nearest active collider carrying `tag` (by its object) to `from`, or null.
-Collider* nearest_collider_with_tag(std::string_view tag, Vec3 from);
+// The nearest active collider of `e`'s scene carrying `tag` (by its object) to `from`, or null.
+Collider* nearest_collider_with_tag(const Engine& e, std::string_view tag, Vec3 from);
+
+// The level's solid static geometry in `e`'s scene, as navigation builds its mesh from it:
+// every enabled, non-trigger collider with `is_static` on an active object, in scene order;
+// boxes as they are, spheres and capsules as the boxes around them. Appended to `out`.
+void static_boxes(const Engine& e, std::vector<OrientedBox>& out);
+
+// How many equal sub-steps a physics step of `game_dt` seconds of game time takes: one per
+// 1/60 s, at least one, at most kMaxSubsteps. The time beyond 8/60 s is not dropped: the
+// sub-steps grow to cover it, because the game's own logic has already moved its nodes,
+// timers and agents through all of it, and physics must stay on the same clock (kinematic
+// bodies' velocities and bullets' paths are taken over the whole frame anyway). 0 for no
+// step (no time passed, or not a number).
+inline constexpr int kMaxSubsteps = 8;
+int substeps_for(double game_dt);
 
 // Removes its object after `seconds` of game time (bullets, effects).
 class Lifetime : public Component {
@@ -137,11 +159,28 @@ class Lifetime : public Component {
   void Expire();
 };
 
-// The physics phase of the frame. Owns the Bullet world for the engine that is current when
-// it is made; one per engine. Destroying it takes it out of that engine's frame.
+// Removes its object at its first touch of a solid (non-trigger) collider, or with
+// `static_only` of level geometry alone (a bullet that flies through people and stops at
+// walls). A swept collider carrying it meets nothing beyond the collider it ends at, within a
+// frame as across frames, and is told of what it met on the way in the order it met them.
+// Without one, nothing cuts a swept collider's path short: it meets everything on its way.
+// Either way what it meets never depends on how its path is cut into frames.
+class DestroyOnImpact : public Component {
+ public:
+  bool static_only = false;
+  bool ends_at(bool other_is_trigger, bool other_is_static) const {
+    return !other_is_trigger && (other_is_static || !static_only);
+  }
+  void on_collision_enter(const Collision& c) override;
+  static void describe(TypeBuilder<DestroyOnImpact>& t);
+};
+
+// The physics phase of the frame: the Bullet world of one engine, made by it
+// (Engine::add_system<PhysicsWorld>()) and reached through it (Engine::system<PhysicsWorld>()).
 class PhysicsWorld : public FrameSystem {
  public:
-  PhysicsWorld();
+  static constexpr Phase kPhase = Phase::Physics;
+  explicit PhysicsWorld(Engine& e);
   ~PhysicsWorld() override;
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
@@ -149,19 +188,17 @@ class PhysicsWorld : public FrameSystem {
   void step(double game_dt) override;
   void scene_built() override;
   void scene_ended() override;
-  // The newest live world.
-  static PhysicsWorld* current();
 
   bool raycast(Vec3 origin, Vec3 direction, float max_distance, RayHit& hit);
   // Colliders currently in the Bullet world (live, on active objects), for diagnostics.
   size_t body_count() const;
-
-  struct Impl;
+  // Sub-steps the last step took (substeps_for its game time), for diagnostics.
+  int last_substeps() const;
 
  private:
   friend class Collider;
-  std::unique_ptr<Impl> impl_;
-  PhysicsWorld* previous_ = nullptr;
+  friend class Rigidbody;
+  std::unique_ptr<PhysicsWorldImpl> impl_;
 };
 
 }  // namespace eng

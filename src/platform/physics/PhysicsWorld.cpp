@@ -8,11 +8,9 @@
 namespace eng {
 namespace {
 
-PhysicsWorld* g_world = nullptr;
-
 constexpr float kGravity = -9.81f;
 // Longer frames are split so a slow frame does not let bodies jump through each other.
-constexpr double kMaxSubstep = 1.0 / 60.0 + 1e-6;
+constexpr double kLongestSubstep = 1.0 / 60.0 + 1e-6;
 // Two colliders start touching when their surfaces come this close; they stay touching until
 // Bullet drops their contact (a few centimetres apart), so resting contact cannot flicker.
 constexpr float kEnterGap = 1e-3f;
@@ -104,18 +102,21 @@ void notify(ObjectRef who, const Collision& what) {
 
 // --- The world ------------------------------------------------------------------------
 
-bool PhysicsWorld::Impl::parts_of_one(const Body& a, const Body& b) {
+bool PhysicsWorldImpl::parts_of_one(const Body& a, const Body& b) {
   if (a.object == b.object) return true;
   if (a.dynamic || b.dynamic) return false;
-  if (a.chain_depth > 0 && b.chain_depth > 0 && a.chain[0].object == b.chain[0].object) return true;
-  for (int k = 0; k < a.chain_depth; ++k)
-    if (a.chain[k].object == b.object) return true;
-  for (int k = 0; k < b.chain_depth; ++k)
-    if (b.chain[k].object == a.object) return true;
+  const Engine& e = a.object->engine();
+  const Object* pa = e.resolve(a.object->parent());
+  const Object* pb = e.resolve(b.object->parent());
+  if (pa && pa == pb) return true;
+  for (const Object* x = pa; x; x = e.resolve(x->parent()))
+    if (x == b.object) return true;
+  for (const Object* x = pb; x; x = e.resolve(x->parent()))
+    if (x == a.object) return true;
   return false;
 }
 
-bool PhysicsWorld::Impl::PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+bool PhysicsWorldImpl::PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
   if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
       !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
     return false;
@@ -125,11 +126,12 @@ bool PhysicsWorld::Impl::PairFilter::needBroadphaseCollision(btBroadphaseProxy* 
   return !(a->config.is_static && b->config.is_static) && !parts_of_one(*a, *b);
 }
 
-PhysicsWorld::Impl::Dispatcher::Dispatcher(btCollisionConfiguration* c, Impl* i) : btCollisionDispatcher(c), impl(i) {
+PhysicsWorldImpl::Dispatcher::Dispatcher(btCollisionConfiguration* c, PhysicsWorldImpl* i)
+    : btCollisionDispatcher(c), impl(i) {
   setNearCallback(&near_callback);
 }
 
-bool PhysicsWorld::Impl::Dispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
+bool PhysicsWorldImpl::Dispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
   if (!a->checkCollideWith(b) || !b->checkCollideWith(a)) return false;
   const Body* x = body_of(a);
   const Body* y = body_of(b);
@@ -139,20 +141,12 @@ bool PhysicsWorld::Impl::Dispatcher::needsCollision(const btCollisionObject* a, 
   return busy(x, a) || busy(y, b);
 }
 
-void PhysicsWorld::Impl::Dispatcher::near_callback(btBroadphasePair& pair, btCollisionDispatcher& d,
-                                                   const btDispatcherInfo& info) {
+void PhysicsWorldImpl::Dispatcher::near_callback(btBroadphasePair& pair, btCollisionDispatcher& d,
+                                                 const btDispatcherInfo& info) {
   auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
   auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
   Body* x = body_of(a);
   Body* y = body_of(b);
-  if (x->ray_swept || y->ray_swept) {
-    Impl& m = *static_cast<Dispatcher&>(d).impl;
-    if (m.first_substep && !(x->ray_swept && y->ray_swept) && d.needsCollision(a, b)) {
-      if (x->ray_swept) m.sweep_pair(*x, *y);
-      else m.sweep_pair(*y, *x);
-    }
-    return;  // tested as a path above; two bullets never touch
-  }
   // A collider moved by its node pushes a resting body: wake it, or the solver leaves it be.
   for (auto [mover, rest] : {std::pair{x, y}, std::pair{y, x}})
     if (mover->moved && !mover->dynamic && !mover->config.trigger && rest->dynamic && !rest->rigid->isActive())
@@ -160,31 +154,29 @@ void PhysicsWorld::Impl::Dispatcher::near_callback(btBroadphasePair& pair, btCol
   btCollisionDispatcher::defaultNearCallback(pair, d, info);
 }
 
-PhysicsWorld::Impl::Impl(Engine* e) : engine(e) {
+PhysicsWorldImpl::PhysicsWorldImpl(Engine& e) : engine(e) {
   world.setGravity(btVector3(0, kGravity, 0));
   // Bodies that do not move keep their bounds; the sync updates those that do.
   world.setForceUpdateAllAabbs(false);
+  engine.set_changes_watched(true);
   // A walker's bounds in the broadphase tree reach half its size ahead along its way, so the
   // tree is reworked every few frames instead of every frame; pairs come a little earlier.
   broadphase.setVelocityPrediction(1);
   world.getPairCache()->setOverlapFilterCallback(&filter);
 }
 
-PhysicsWorld::Impl::~Impl() {
-  // Colliders outlive the world (an engine ends its scene after its systems are gone):
-  // detach their bodies here so their destructors find nothing to undo.
+PhysicsWorldImpl::~PhysicsWorldImpl() {
+  // Colliders outlive a world that its engine replaces: detach their bodies here, so their
+  // destructors find nothing to undo; the next world takes them up from the scene.
   for (Body* b : bodies)
-    if (b->in_world) world.removeCollisionObject(b->object_bt.get());
-  for (Body* b : bodies) {
-    Collider& c = *b->collider;
-    c.body_.reset();
-    wait(c);  // for the next world
-  }
+    if (b->in_world && !b->ray_swept) world.removeCollisionObject(b->object_bt.get());
+  for (Body* b : bodies) b->collider->body_.reset();
+  for (Collider* c : waiting) c->waiting_in_ = nullptr;
   bodies.clear();
-  blocked.clear();
+  engine.set_changes_watched(false);
 }
 
-PhysicsWorld::Impl::Body* PhysicsWorld::Impl::create(Collider& c) {
+PhysicsWorldImpl::Body* PhysicsWorldImpl::create(Collider& c) {
   auto owned = std::make_unique<Body>();
   Body* b = owned.get();
   b->world = this;
@@ -194,13 +186,12 @@ PhysicsWorld::Impl::Body* PhysicsWorld::Impl::create(Collider& c) {
   b->world_slot = bodies.size();
   b->rigidbody = c.object().get<Rigidbody>();
   bodies.push_back(b);
-  blocked.emplace_back();
   c.body_ = std::move(owned);
   rebuild(*b);
   return b;
 }
 
-SharedShape* PhysicsWorld::Impl::acquire_shape(const BodyConfig& cfg) {
+SharedShape* PhysicsWorldImpl::acquire_shape(const BodyConfig& cfg) {
   for (auto& s : shapes)
     if (s->kind == cfg.kind && s->dims == cfg.dims) {
       ++s->users;
@@ -215,7 +206,7 @@ SharedShape* PhysicsWorld::Impl::acquire_shape(const BodyConfig& cfg) {
   return shapes.back().get();
 }
 
-void PhysicsWorld::Impl::rebuild(Body& b) {
+void PhysicsWorldImpl::rebuild(Body& b) {
   bool was_in = b.in_world;
   if (was_in) remove_from_world(b);
   if (b.shape) --b.shape->users;
@@ -268,50 +259,61 @@ void PhysicsWorld::Impl::rebuild(Body& b) {
     b.object_bt->setCollisionFlags(b.object_bt->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
   b.ray_swept = c.swept && !b.dynamic && !c.is_static && b.config.kind == Collider::Shape::Sphere &&
                 std::fabs(b.config.dims.x) <= kRaySweepRadius;
-  // Asleep even on a kinematic Rigidbody, so Bullet keeps the bounds of its path.
-  if (b.ray_swept) b.object_bt->setActivationState(ISLAND_SLEEPING);
   b.object_bt->setUserPointer(&b);
   if (was_in) add_to_world(b, b.position, b.rotation);
 }
 
-void PhysicsWorld::Impl::add_to_world(Body& b, Vec3 p, Quat q) {
+void PhysicsWorldImpl::add_to_world(Body& b, Vec3 p, Quat q) {
   btTransform t(to_bt(q), to_bt(p));
   b.object_bt->setWorldTransform(t);
   b.object_bt->setInterpolationWorldTransform(t);
   b.position = p;
   b.rotation = q;
   b.last_step_position = p;  // a collider that (re)appears is not swept from where it was
-  int group = b.config.trigger ? kTriggerGroup : b.config.is_static ? kStaticGroup : kSolidGroup;
-  int mask = btBroadphaseProxy::AllFilter;
-  if (b.config.is_static) mask ^= kStaticGroup;
-  if (b.rigid) {
-    b.rigid->setLinearVelocity(btVector3(0, 0, 0));
-    b.rigid->setAngularVelocity(btVector3(0, 0, 0));
-    world.addRigidBody(b.rigid, group, mask);
-    if (b.dynamic && !b.config.gravity) b.rigid->setGravity(btVector3(0, 0, 0));
+  if (b.ray_swept) {
+    // Bullets stay out of Bullet's world: each step tests their paths against what the
+    // broadphase holds there (sweep_bullets).
+    bullets.push_back(&b);
   } else {
-    world.addCollisionObject(b.object_bt.get(), group, mask);
+    int group = b.config.trigger ? kTriggerGroup : b.config.is_static ? kStaticGroup : kSolidGroup;
+    int mask = btBroadphaseProxy::AllFilter;
+    if (b.config.is_static) mask ^= kStaticGroup;
+    if (b.rigid) {
+      b.rigid->setLinearVelocity(btVector3(0, 0, 0));
+      b.rigid->setAngularVelocity(btVector3(0, 0, 0));
+      world.addRigidBody(b.rigid, group, mask);
+      if (b.dynamic && !b.config.gravity) b.rigid->setGravity(btVector3(0, 0, 0));
+    } else {
+      world.addCollisionObject(b.object_bt.get(), group, mask);
+    }
+    if (b.dynamic) dynamic.push_back(&b);
   }
+  if (b.rigid && !b.dynamic) kinematic.push_back(&b);
   b.in_world = true;
   b.present_slot = present.size();
   present.push_back(&b);
-  b.moved = true;
-  if (b.ray_swept) update_bounds(b);
+  mark_moved(b);
 }
 
-void PhysicsWorld::Impl::remove_from_world(Body& b) {
-  btBroadphaseProxy* gone = b.object_bt->getBroadphaseHandle();
-  if (!b.dynamic) {
-    // Bodies resting on it would otherwise sleep on in mid-air.
-    for (Body* other : present)
-      if (other->dynamic && !other->rigid->isActive()) {
-        btBroadphaseProxy* p = other->rigid->getBroadphaseHandle();
-        if (TestAabbAgainstAabb2(p->m_aabbMin, p->m_aabbMax, gone->m_aabbMin, gone->m_aabbMax))
-          other->rigid->activate(true);
-      }
+void PhysicsWorldImpl::remove_from_world(Body& b) {
+  if (b.ray_swept) {
+    std::erase(bullets, &b);
+  } else {
+    btBroadphaseProxy* gone = b.object_bt->getBroadphaseHandle();
+    if (!b.dynamic) {
+      // Bodies resting on it would otherwise sleep on in mid-air.
+      for (Body* other : dynamic)
+        if (!other->rigid->isActive()) {
+          btBroadphaseProxy* p = other->rigid->getBroadphaseHandle();
+          if (TestAabbAgainstAabb2(p->m_aabbMin, p->m_aabbMax, gone->m_aabbMin, gone->m_aabbMax))
+            other->rigid->activate(true);
+        }
+    }
+    if (b.rigid) world.removeRigidBody(b.rigid);
+    else world.removeCollisionObject(b.object_bt.get());
+    if (b.dynamic) std::erase(dynamic, &b);
   }
-  if (b.rigid) world.removeRigidBody(b.rigid);
-  else world.removeCollisionObject(b.object_bt.get());
+  if (b.rigid && !b.dynamic) std::erase(kinematic, &b);
   b.in_world = false;
   Body* last = present.back();
   present[b.present_slot] = last;
@@ -319,7 +321,17 @@ void PhysicsWorld::Impl::remove_from_world(Body& b) {
   present.pop_back();
 }
 
-void PhysicsWorld::Impl::move(Body& b, Vec3 p, Quat q) {
+void PhysicsWorldImpl::mark_moved(Body& b) {
+  if (b.moved) return;
+  b.moved = true;
+  moved.push_back(&b);
+}
+
+void PhysicsWorldImpl::move(Body& b, Vec3 p, Quat q) {
+  b.position = p;
+  b.rotation = q;
+  mark_moved(b);
+  if (b.ray_swept) return;  // its path is swept at the step
   btTransform t(to_bt(q), to_bt(p));
   if (b.dynamic) {
     // The game placed a dynamic body: it continues from there.
@@ -330,237 +342,110 @@ void PhysicsWorld::Impl::move(Body& b, Vec3 p, Quat q) {
     // Kinematic bodies keep their old interpolation pose: Bullet takes their velocity from it.
     b.object_bt->setWorldTransform(t);
   }
-  b.position = p;
-  b.rotation = q;
-  b.moved = true;
-  update_bounds(b);
+  world.updateSingleAabb(b.object_bt.get());
 }
 
-void PhysicsWorld::Impl::update_bounds(Body& b) {
-  if (!b.ray_swept) {
-    world.updateSingleAabb(b.object_bt.get());
-    return;
-  }
-  // The whole path since the last step, so the broadphase pairs it with all it may meet.
-  btScalar grow = std::fabs(b.config.dims.x) + gContactBreakingThreshold;
-  btVector3 from = to_bt(b.last_step_position), to = to_bt(b.position);
-  btVector3 lo = from, hi = from;
-  lo.setMin(to);
-  hi.setMax(to);
-  btVector3 g(grow, grow, grow);
-  broadphase.setAabb(b.object_bt->getBroadphaseHandle(), lo - g, hi + g, &dispatcher);
-}
-
-void PhysicsWorld::Impl::release(Body& b) {
+void PhysicsWorldImpl::release(Body& b) {
   if (b.in_world) remove_from_world(b);
+  if (b.moved) std::erase(moved, &b);
   if (b.shape) --b.shape->users;
   Body* last = bodies.back();
   bodies[b.world_slot] = last;
-  // A body in the world (a bullet, most often) leaves no run behind it changed.
-  if (blocked[b.world_slot].group.index != 0 || blocked.back().group.index != 0) runs_known = false;
-  blocked[b.world_slot] = blocked.back();
   last->world_slot = b.world_slot;
   bodies.pop_back();
-  blocked.pop_back();
   b.world = nullptr;
 }
 
-void PhysicsWorld::Impl::adopt_new_rigidbodies() {
-  auto& list = new_rigidbodies();
-  for (Rigidbody* rb : list) {
-    if (!rb->object_ref()) continue;  // not on an object, or already destroyed
-    for (auto& comp : rb->object().components())
-      if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->body_ && c->body_->world == this)
-        c->body_->recheck_rigidbody = true;
-  }
-  list.clear();
+void PhysicsWorldImpl::rigidbody_added(Rigidbody& rb) {
+  for (auto& comp : rb.object().components())
+    if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->body_ && c->body_->world == this)
+      c->body_->recheck_rigidbody = true;
 }
 
-void PhysicsWorld::Impl::wait(Collider& c) {
-  auto& list = waiting_colliders();
-  c.waiting_slot_ = list.size();
-  list.push_back(&c);
+void PhysicsWorldImpl::wait(Collider& c) {
+  c.waiting_in_ = this;
+  c.waiting_slot_ = waiting.size();
+  waiting.push_back(&c);
 }
 
-void PhysicsWorld::Impl::stop_waiting(Collider& c) {
-  auto& list = waiting_colliders();
-  Collider* last = list.back();
-  list[c.waiting_slot_] = last;
+void PhysicsWorldImpl::stop_waiting(Collider& c) {
+  Collider* last = waiting.back();
+  waiting[c.waiting_slot_] = last;
   last->waiting_slot_ = c.waiting_slot_;
-  list.pop_back();
+  waiting.pop_back();
+  c.waiting_in_ = nullptr;
 }
 
-bool PhysicsWorld::Impl::relink(Body& b) {
-  const Object* o = b.object;
-  int depth = 0;
-  for (ObjectRef p = o->parent(); p.index != 0; p = o->parent()) {
-    const Object* a = p.get();
-    if (!a || depth == Body::kMaxChain) {
-      b.chain_depth = -1;
-      return false;
-    }
-    b.chain[depth++] = {a, p};
-    o = a;
-  }
-  b.chain_depth = depth;
-  return true;
-}
-
-inline bool PhysicsWorld::Impl::is_live(Body& b) {
-  const Object* o = b.object;
-  b.blocked_at = -1;
-  if (b.chain_depth >= 0) {
-    // Ancestors first: most of a scene's colliders sit in level groups that are switched off,
-    // and the first inactive link settles it. Each link is checked to still be the parent of
-    // the object below before it is read.
-    const Object* at = o;
-    for (int k = 0;; ++k) {
-      ObjectRef p = at->parent();
-      if (k == b.chain_depth) {
-        if (p.index == 0) return o->active_self() && b.collider->enabled && b.collider->alive();
-        break;
-      }
-      if (!(p == b.chain[k].ref)) break;
-      at = b.chain[k].object;
-      if (!at->active_self()) {
-        b.blocked_at = k;
-        return false;
-      }
-    }
-  }
-  // New, or something above was moved to another parent: walk up once, looking references up.
+void PhysicsWorldImpl::sync_body(Body& b) {
   const Collider& c = *b.collider;
-  if (!relink(b)) return c.is_active_and_enabled();
-  for (int k = 0; k < b.chain_depth; ++k)
-    if (!b.chain[k].object->active_self()) {
-      b.blocked_at = k;
-      return false;
-    }
-  return o->active_self() && c.enabled && c.alive();
-}
-
-void PhysicsWorld::Impl::remember_node(Body& b) {
-  b.node_center = b.collider->center;
-  b.node_poses[0] = {b.object->local_position(), b.object->local_rotation()};
-  for (int k = 0; k < b.chain_depth; ++k)
-    b.node_poses[k + 1] = {b.chain[k].object->local_position(), b.chain[k].object->local_rotation()};
-}
-
-inline bool PhysicsWorld::Impl::node_unchanged(const Body& b) {
-  // Only with a chain just checked by is_live; without one the pose is always worked out.
-  auto same = [](const Object& o, const Body::LocalPose& seen) {
-    return o.local_position() == seen.position && o.local_rotation() == seen.rotation;
-  };
-  if (b.chain_depth < 0 || !(b.collider->center == b.node_center)) return false;
-  if (!same(*b.object, b.node_poses[0])) return false;
-  for (int k = 0; k < b.chain_depth; ++k)
-    if (!same(*b.chain[k].object, b.node_poses[k + 1])) return false;
-  return true;
-}
-
-inline bool PhysicsWorld::Impl::still_settled(const Body& b, bool at_step) {
-  if (b.settled_at == 0 || !b.in_world) return false;
-  const Collider& c = *b.collider;
-  if (!c.enabled || !c.alive() || !(c.center == b.node_center)) return false;
-  if (b.object->node_changed_at() > b.settled_at) return false;
-  for (int k = 0; k < b.chain_depth; ++k)
-    if (b.chain[k].object->node_changed_at() > b.settled_at) return false;
-  return !at_step || (!b.recheck_rigidbody && config_holds(c, b.rigidbody, b.config));
-}
-
-void PhysicsWorld::Impl::sync_body(Body& b, bool at_step) {
-  if (!is_live(b)) {
+  if (!c.is_active_and_enabled()) {
     if (b.in_world) remove_from_world(b);
     return;
   }
-  sync_live(b, at_step);
-}
-
-void PhysicsWorld::Impl::sync_live(Body& b, bool at_step) {
-  const Collider& c = *b.collider;
-  const Object& o = *b.object;
-  if (at_step) {
-    if (b.recheck_rigidbody) {
-      b.recheck_rigidbody = false;
-      b.rigidbody = o.get<Rigidbody>();
-      rebuild(b);
-    } else if (!config_holds(c, b.rigidbody, b.config)) {
-      rebuild(b);
-    }
+  if (b.recheck_rigidbody) {
+    b.recheck_rigidbody = false;
+    b.rigidbody = c.object().get<Rigidbody>();
+    rebuild(b);
+  } else if (!config_holds(c, b.rigidbody, b.config)) {
+    rebuild(b);
   }
-  if (b.in_world && node_unchanged(b)) return;
-  Vec3 p = o.local_position() + o.local_rotation() * c.center;
-  Quat q = o.local_rotation();
-  if (b.chain_depth >= 0) {
-    for (int k = 0; k < b.chain_depth; ++k) {
-      const Object& a = *b.chain[k].object;
-      p = a.local_position() + a.local_rotation() * p;
-      q = a.local_rotation() * q;
-    }
-  } else {
-    collider_pose(c, p, q);
-  }
-  remember_node(b);
+  Vec3 p;
+  Quat q;
+  collider_pose(c, p, q);
   if (!b.in_world) add_to_world(b, p, q);
   else if (!(p == b.position) || !(q == b.rotation)) move(b, p, q);
 }
 
-void PhysicsWorld::Impl::sync(bool at_step) {
-  // Every collider of the scene, at each step and before each ray cast (nodes move, objects
-  // are switched on and off, between steps too). Most of a scene's colliders sit in level
-  // groups that are switched off: those are passed over on their group's word alone; most
-  // of the rest stand still, and are passed over on the node clocks of their chains.
-  if (!runs_known) find_runs();
-  for (size_t i = 0, n = bodies.size(); i < n; ++i) {
-    if (const Blocked& k = blocked[i]; k.group.index != 0) {
-      const Object* g = engine ? engine->resolve(k.group) : k.group.get();
-      if (g && !g->active_self() && g->tree_version() == k.version) {
-        i = k.run_end - 1;  // still out of the world, and so are the rest of its run
-        continue;
-      }
-    }
-    Body* b = bodies[i];
-    if (still_settled(*b, at_step)) continue;
-    bool live = is_live(*b);
-    if (b->blocked_at >= 0) {
-      const Body::Link& l = b->chain[b->blocked_at];
-      set_blocked(i, {l.ref, l.object->tree_version()});
-    } else {
-      set_blocked(i, {});
-    }
-    if (live) sync_live(*b, at_step);
-    else if (b->in_world) remove_from_world(*b);
-    b->settled_at = live && b->in_world && b->chain_depth >= 0 ? Object::node_clock() : 0;
-  }
-  // Then new ones: one made this frame is hit at once.
-  auto& waiting = waiting_colliders();
+void PhysicsWorldImpl::sync() {
+  // New colliders first: one made this frame is hit at once.
   for (size_t i = 0; i < waiting.size();) {
     Collider* c = waiting[i];
-    // Not on an object yet, already destroyed, or another engine's: left waiting.
-    if (!c->alive() || !c->object_ref() || (engine && engine->resolve(c->object().ref()) != &c->object())) {
+    // Already destroyed: left waiting until it is freed at the end of the frame.
+    if (!c->alive() || !c->object_ref()) {
       ++i;
       continue;
     }
     stop_waiting(*c);  // the last one moves into slot i
-    sync_body(*create(*c), at_step);
+    sync_body(*create(*c));
   }
+  // Then the bodies of every object whose node or collider changed since the last look.
+  for (Object* o : engine.changed_nodes()) {
+    if (!o->mirrored()) continue;
+    for (auto& comp : o->components())
+      if (Collider* c = as_collider(*comp); c && c->body_) sync_body(*c->body_);
+  }
+  engine.clear_changed_nodes();
 }
 
-void PhysicsWorld::Impl::set_blocked(size_t i, Blocked k) {
-  if (blocked[i].same_as(k)) return;
-  blocked[i] = k;
-  runs_known = false;  // the runs after i still hold for the rest of this pass
+void PhysicsWorldImpl::DynamicsWorld::updateAabbs() {
+  // Of our objects only these are ever active (static and node-moved ones sleep for good).
+  for (Body* b : impl->dynamic)
+    if (b->rigid->isActive()) updateSingleAabb(b->rigid);
+  for (Body* b : impl->kinematic)
+    if (!b->ray_swept && b->rigid->isActive()) updateSingleAabb(b->rigid);
 }
 
-void PhysicsWorld::Impl::find_runs() {
-  for (size_t i = blocked.size(); i-- > 0;)
-    blocked[i].run_end = i + 1 < blocked.size() && blocked[i].same_as(blocked[i + 1]) ? blocked[i + 1].run_end : i + 1;
-  runs_known = true;
+void PhysicsWorldImpl::substep(btScalar h) {
+  // Once more after the last dynamic body has gone: the step drops the contacts Bullet
+  // predicted for fast bodies, which still name it.
+  if (!dynamic.empty() || solver_ran) {
+    solver_ran = !dynamic.empty();
+    world.stepSimulation(h, 0, h);
+    return;
+  }
+  // Nothing for the solver to move: the collision detection of Bullet's step alone, and the
+  // kinematic bodies' poses kept for the velocities the solver takes from them, as its step
+  // keeps them.
+  for (Body* b : kinematic)
+    if (b->rigid->getBroadphaseHandle()) b->rigid->saveKinematicState(h);
+  btDispatcherInfo& info = world.getDispatchInfo();
+  info.m_timeStep = h;
+  info.m_stepCount = 0;
+  world.performDiscreteCollisionDetection();
 }
 
-void PhysicsWorld::Impl::apply_forces() {
-  for (Body* b : present) {
-    if (!b->dynamic) continue;
+void PhysicsWorldImpl::apply_forces() {
+  for (Body* b : dynamic) {
     Vec3& f = b->rigidbody->pending_force_;
     if (f == Vec3{}) continue;
     b->rigid->activate(true);
@@ -573,27 +458,26 @@ namespace {
 // A shape sweep collects every collider it meets; what lies beyond the first solid one is
 // dropped when the hits are settled.
 struct ShapeSweep : btCollisionWorld::ConvexResultCallback {
-  using Body = PhysicsWorld::Impl::Body;
+  using Body = PhysicsWorldImpl::Body;
   Body* self = nullptr;
-  std::vector<PhysicsWorld::Impl::SweepHit>* hits = nullptr;
+  std::vector<PhysicsWorldImpl::SweepHit>* hits = nullptr;
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     if (!ConvexResultCallback::needsCollision(proxy)) return false;
-    const Body* other = PhysicsWorld::Impl::body_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    const Body* other = PhysicsWorldImpl::body_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     return other && other->object != self->object;
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
-    Body* other = PhysicsWorld::Impl::body_of(r.m_hitCollisionObject);
+    Body* other = PhysicsWorldImpl::body_of(r.m_hitCollisionObject);
     hits->push_back({self, other, r.m_hitFraction, from_bt(r.m_hitPointLocal), from_bt(r.m_hitNormalLocal)});
-    if (!other->config.trigger) m_closestHitFraction = r.m_hitFraction;
+    if (PhysicsWorldImpl::ends_sweep(*self, *other)) m_closestHitFraction = r.m_hitFraction;
     return m_closestHitFraction;
   }
 };
 }  // namespace
 
-void PhysicsWorld::Impl::sweep() {
-  // Bullets (ray_swept) are tested pair by pair as Bullet dispatches them; larger swept shapes
-  // are swept here.
-  for (Body* b : present) {
+void PhysicsWorldImpl::sweep() {
+  // Larger swept shapes, through Bullet's world; bullets come after (sweep_bullets).
+  for (Body* b : moved) {
     if (!b->config.swept || b->ray_swept || b->dynamic || b->config.is_static) continue;
     if (b->position == b->last_step_position) continue;
     ShapeSweep cb;
@@ -605,7 +489,40 @@ void PhysicsWorld::Impl::sweep() {
   }
 }
 
-void PhysicsWorld::Impl::sweep_pair(Body& bullet, Body& other) {
+bool PhysicsWorldImpl::ends_sweep(const Body& self, const Body& other) {
+  if (const auto* d = self.object->get<DestroyOnImpact>(); d && d->enabled && d->alive())
+    return d->ends_at(other.config.trigger, other.config.is_static);
+  return false;  // moved by its node, it flies on through whatever it meets
+}
+
+void PhysicsWorldImpl::sweep_bullets() {
+  struct Gather : btBroadphaseAabbCallback {
+    std::vector<Body*>* out;
+    bool process(const btBroadphaseProxy* p) override {
+      if (Body* b = body_of(static_cast<const btCollisionObject*>(p->m_clientObject))) out->push_back(b);
+      return true;
+    }
+  } gather;
+  gather.out = &near_path;
+  for (Body* s : bullets) {
+    // The whole path since the last step, grown by the bullet's radius and the contact margin.
+    const btScalar grow = std::fabs(s->config.dims.x) + gContactBreakingThreshold;
+    const btVector3 from = to_bt(s->last_step_position), to = to_bt(s->position), g(grow, grow, grow);
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    near_path.clear();
+    broadphase.aabbTest(lo - g, hi + g, gather);
+    for (Body* other : near_path) {
+      if (parts_of_one(*s, *other)) continue;
+      // Only when a side moved since the last step (or is a body the solver moves).
+      if (!s->moved && !other->moved && !(other->dynamic && other->rigid->isActive())) continue;
+      sweep_pair(*s, *other);
+    }
+  }
+}
+
+void PhysicsWorldImpl::sweep_pair(Body& bullet, Body& other) {
   btVector3 from = to_bt(bullet.last_step_position), to = to_bt(bullet.position);
   btVector3 delta = to - from;
   float r = std::max(std::fabs(bullet.config.dims.x), kMinSize);
@@ -620,12 +537,12 @@ void PhysicsWorld::Impl::sweep_pair(Body& bullet, Body& other) {
   }
 }
 
-void PhysicsWorld::Impl::settle_sweeps() {
+void PhysicsWorldImpl::settle_sweeps() {
   if (sweep_hits.empty()) return;
   std::sort(sweep_hits.begin(), sweep_hits.end(), [](const SweepHit& x, const SweepHit& y) {
     return x.self->id != y.self->id ? x.self->id < y.self->id : x.fraction < y.fraction;
   });
-  const Body* stopped = nullptr;  // the sweeper whose first solid hit has been taken
+  const Body* stopped = nullptr;  // the sweeper whose path has ended at a hit taken
   for (const SweepHit& h : sweep_hits) {
     Body* self = h.self;
     if (self == stopped) continue;
@@ -636,12 +553,12 @@ void PhysicsWorld::Impl::settle_sweeps() {
     Touch t{pair_key(self->id, h.body->id), self, h.body, h.point, n};
     if (h.body->id < self->id) std::swap(t.a, t.b), t.normal = -t.normal;
     touches.push_back(t);
-    if (!h.body->config.trigger) stopped = self;  // what lies beyond is not reached
+    if (ends_sweep(*self, *h.body)) stopped = self;  // what lies beyond is not reached
   }
   sweep_hits.clear();
 }
 
-void PhysicsWorld::Impl::collect_contacts() {
+void PhysicsWorldImpl::collect_contacts() {
   int n = dispatcher.getNumManifolds();
   for (int i = 0; i < n; ++i) {
     btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -663,9 +580,9 @@ void PhysicsWorld::Impl::collect_contacts() {
   }
 }
 
-void PhysicsWorld::Impl::write_back(double dt) {
-  for (Body* b : present) {
-    if (b->dynamic && b->rigid->isActive()) {
+void PhysicsWorldImpl::write_back(double dt) {
+  for (Body* b : dynamic) {
+    if (b->rigid->isActive()) {
       const btTransform& t = b->rigid->getWorldTransform();
       Quat q = from_bt(t.getRotation());
       Object& o = *b->object;
@@ -673,17 +590,19 @@ void PhysicsWorld::Impl::write_back(double dt) {
       o.set_position(from_bt(t.getOrigin()) - q * b->collider->center);
       // Read back through the node so the next sync does not take rounding for a move.
       collider_pose(*b->collider, b->position, b->rotation);
-      remember_node(*b);
       b->rigidbody->velocity_ = from_bt(b->rigid->getLinearVelocity());
-    } else if (b->rigid && !b->dynamic) {
-      b->rigidbody->velocity_ = (b->position - b->last_step_position) / static_cast<float>(dt);
     }
+    b->last_step_position = b->position;
+  }
+  for (Body* b : kinematic) b->rigidbody->velocity_ = (b->position - b->last_step_position) / static_cast<float>(dt);
+  for (Body* b : moved) {
     b->last_step_position = b->position;
     b->moved = false;
   }
+  moved.clear();
 }
 
-void PhysicsWorld::Impl::find_enters() {
+void PhysicsWorldImpl::find_enters() {
   // By pair, then in the order found (sweeps first: their point is where the path met it).
   // Not std::stable_sort: it allocates.
   for (size_t i = 0; i < touches.size(); ++i) touches[i].order = static_cast<uint32_t>(i);
@@ -703,56 +622,76 @@ void PhysicsWorld::Impl::find_enters() {
     r.tag_b = t.b->object->tag();
     r.point = t.point;
     r.normal = t.normal;
+    r.trigger_a = t.a->config.trigger;
+    r.trigger_b = t.b->config.trigger;
+    r.static_a = t.a->config.is_static;
+    r.static_b = t.b->config.is_static;
+    r.order = t.order;
   }
+  // Told in the order found, so a bullet meets what lies on its path in the order it lies
+  // there: one that is removed on the way has been told of all it met before.
+  std::sort(reports.begin(), reports.begin() + static_cast<std::ptrdiff_t>(count),
+            [](const Report& x, const Report& y) { return x.order < y.order; });
   report_count = count;  // the rest are kept, tags and all, for later frames
   touches.clear();
   touching.swap(touching_next);
 }
 
-void PhysicsWorld::Impl::deliver() {
+void PhysicsWorldImpl::deliver() {
   for (size_t i = 0; i < report_count; ++i) {
     const Report& r = reports[i];
-    notify(r.a, Collision{r.b, r.tag_b, r.point, r.normal});
-    notify(r.b, Collision{r.a, r.tag_a, r.point, -r.normal});
+    notify(r.a, Collision{r.b, r.tag_b, r.point, r.normal, r.trigger_b, r.static_b});
+    notify(r.b, Collision{r.a, r.tag_a, r.point, -r.normal, r.trigger_a, r.static_a});
   }
 }
 
 // --- PhysicsWorld ---------------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld() {
+PhysicsWorld::PhysicsWorld(Engine& e) {
   route_bullet_allocations();
-  impl_ = std::make_unique<Impl>(Engine::current());
-  previous_ = g_world;
-  g_world = this;
+  impl_ = std::make_unique<PhysicsWorldImpl>(e);
+  // Colliders already in the scene (a world added late, or one replacing another), oldest first
+  // as if each had joined when it was made.
+  std::vector<Collider*> found;
+  e.for_each_object([&](Object& o) {
+    for (auto& comp : o.components())
+      if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->alive()) found.push_back(c);
+    return true;
+  });
+  std::sort(found.begin(), found.end(),
+            [](const Collider* a, const Collider* b) { return a->creation_seq() < b->creation_seq(); });
+  for (Collider* c : found) impl_->wait(*c);
 }
 
-PhysicsWorld::~PhysicsWorld() {
-  // Out of the engine's frame, so it never steps or ends a scene through a dead world.
-  if (impl_->engine && Engine::current() == impl_->engine) impl_->engine->set_system(Phase::Physics, nullptr);
-  impl_.reset();
-  if (g_world == this) g_world = previous_;
-}
-
-PhysicsWorld* PhysicsWorld::current() { return g_world; }
+PhysicsWorld::~PhysicsWorld() = default;
 
 size_t PhysicsWorld::body_count() const { return impl_->present.size(); }
 
+int PhysicsWorld::last_substeps() const { return impl_->substeps; }
+
+int substeps_for(double game_dt) {
+  if (!(game_dt > 0)) return 0;
+  // Compared as a double: the count of 1/60 s in a huge step does not fit an int.
+  const double parts = std::ceil(game_dt / kLongestSubstep);
+  return parts >= kMaxSubsteps ? kMaxSubsteps : std::max(1, static_cast<int>(parts));
+}
+
 void PhysicsWorld::step(double game_dt) {
+  PhysicsWorldImpl& m = *impl_;
+  m.substeps = 0;
   if (!(game_dt > 0)) return;
-  Impl& m = *impl_;
-  if (!new_rigidbodies().empty()) m.adopt_new_rigidbodies();
-  m.sync(true);
+  m.sync();
   m.apply_forces();
   m.sweep();
-  int steps = std::max(1, static_cast<int>(std::ceil(game_dt / kMaxSubstep)));
-  btScalar h = static_cast<btScalar>(game_dt / steps);
+  m.sweep_bullets();
+  const int steps = substeps_for(game_dt);
+  m.substeps = steps;
+  const btScalar h = static_cast<btScalar>(game_dt / steps);
   for (int i = 0; i < steps; ++i) {
-    m.first_substep = i == 0;
-    m.world.stepSimulation(h, 0, h);
+    m.substep(h);
     if (i == 0) m.settle_sweeps();
     m.collect_contacts();
   }
-  m.first_substep = false;
   m.write_back(game_dt);
   m.find_enters();
   // Bullet is done: game code may now move, make and destroy whatever it likes.

@@ -13,8 +13,8 @@ constexpr float kLongestRay = 1e5f;
 
 }  // namespace
 
-PhysicsWorld::Impl::Body* PhysicsWorld::Impl::nearest_solid(const btVector3& from, const btVector3& to,
-                                                            btScalar& fraction, btVector3& normal) {
+PhysicsWorldImpl::Body* PhysicsWorldImpl::nearest_solid(const btVector3& from, const btVector3& to, btScalar& fraction,
+                                                        btVector3& normal) {
   struct Gather : btBroadphaseRayCallback {
     std::vector<Candidate>* out;
     btVector3 from, delta;
@@ -43,10 +43,8 @@ PhysicsWorld::Impl::Body* PhysicsWorld::Impl::nearest_solid(const btVector3& fro
             [](const Candidate& a, const Candidate& b) { return a.enter < b.enter; });
   Body* nearest = nullptr;
   fraction = 1;
-  for (const Candidate& c : candidates) {
-    if (c.enter > fraction) break;  // every later candidate starts beyond the nearest hit
-    Body* b = body_of(c.object);
-    if (!b || b->config.trigger) continue;
+  auto consider = [&](Body* b) {
+    if (!b || b->config.trigger) return;
     float t;
     btVector3 n;
     if (segment_hits(*b, from, delta, 0, fraction, t, n) && (!nearest || t < fraction)) {
@@ -54,7 +52,13 @@ PhysicsWorld::Impl::Body* PhysicsWorld::Impl::nearest_solid(const btVector3& fro
       fraction = t;
       normal = n;
     }
+  };
+  for (const Candidate& c : candidates) {
+    if (c.enter > fraction) break;  // every later candidate starts beyond the nearest hit
+    consider(body_of(c.object));
   }
+  // Bullets are not in the broadphase; one that is not a trigger still stops a ray.
+  for (Body* b : bullets) consider(b);
   return nearest;
 }
 
@@ -62,11 +66,11 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance, RayH
   Vec3 dir = normalize(direction);
   if (dir == Vec3{} || !(max_distance > 0)) return false;
   float reach = std::min(max_distance, kLongestRay);
-  Impl& m = *impl_;
-  m.sync(false);  // nodes may have moved since the last step
+  PhysicsWorldImpl& m = *impl_;
+  m.sync();  // nodes may have moved since the last step
   btScalar fraction;
   btVector3 normal;
-  const Impl::Body* b = m.nearest_solid(to_bt(origin), to_bt(origin + dir * reach), fraction, normal);
+  const PhysicsWorldImpl::Body* b = m.nearest_solid(to_bt(origin), to_bt(origin + dir * reach), fraction, normal);
   if (!b) return false;
   ObjectRef o = b->object->ref();
   hit.collider = ComponentRef<Collider>{o, b->collider};
@@ -79,23 +83,26 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance, RayH
   return true;
 }
 
-bool raycast(Vec3 origin, Vec3 direction, float max_distance, RayHit& hit) {
-  PhysicsWorld* w = PhysicsWorld::current();
+bool raycast(const Engine& e, Vec3 origin, Vec3 direction, float max_distance, RayHit& hit) {
+  PhysicsWorld* w = e.system<PhysicsWorld>();
   return w && w->raycast(origin, direction, max_distance, hit);
 }
 
-Collider* nearest_collider_with_tag(std::string_view tag, Vec3 from) {
+Collider* nearest_collider_with_tag(const Engine& e, std::string_view tag, Vec3 from) {
   Collider* best = nullptr;
   float best_d = std::numeric_limits<float>::infinity();
-  Engine* e = Engine::current();
-  for (Collider* c : live_colliders()) {
-    if (!c->is_active_and_enabled() || c->object().tag() != tag) continue;
-    if (e && e->resolve(c->object().ref()) != &c->object()) continue;  // another engine's
-    float d = distance(c->world_center(), from);
-    // Ties go to the older collider, so the answer does not depend on the list's order.
-    if (d < best_d || (d == best_d && c->creation_seq() < best->creation_seq())) {
-      best = c;
-      best_d = d;
+  for (ObjectRef r : e.tagged(tag)) {
+    const Object* o = e.resolve(r);
+    if (!o || !o->active_in_hierarchy()) continue;
+    for (const auto& comp : o->components()) {
+      auto* c = dynamic_cast<Collider*>(comp.get());
+      if (!c || !c->is_active_and_enabled()) continue;
+      float d = distance(c->world_center(), from);
+      // Ties go to the older collider, so the answer does not depend on the list's order.
+      if (d < best_d || (d == best_d && c->creation_seq() < best->creation_seq())) {
+        best = c;
+        best_d = d;
+      }
     }
   }
   return best;

@@ -87,8 +87,8 @@ bool ray_capsule(Vec3 o, Vec3 d, float r, float h, float t_max, float& t, Vec3& 
 
 }  // namespace
 
-bool PhysicsWorld::Impl::segment_hits(const Body& b, const btVector3& from, const btVector3& delta, float inflate,
-                                      float t_max, float& t, btVector3& normal) {
+bool PhysicsWorldImpl::segment_hits(const Body& b, const btVector3& from, const btVector3& delta, float inflate,
+                                    float t_max, float& t, btVector3& normal) {
   Quat to_local = b.rotation.inverse();
   Vec3 o = to_local * (from_bt(from) - b.position);
   Vec3 d = to_local * from_bt(delta);
@@ -115,7 +115,7 @@ bool PhysicsWorld::Impl::segment_hits(const Body& b, const btVector3& from, cons
   return hit;
 }
 
-bool PhysicsWorld::Impl::contains(const Body& b, const btVector3& point, float inflate) {
+bool PhysicsWorldImpl::contains(const Body& b, const btVector3& point, float inflate) {
   Vec3 p = b.rotation.inverse() * (from_bt(point) - b.position);
   Vec3 dims = b.config.dims;
   switch (b.config.kind) {

@@ -40,8 +40,12 @@ std::string one_line(std::string s) {
   return s;
 }
 
-// Returns "" and fills out if text is a valid prefs document, else the reason it is not.
-std::string parse_document(const std::string& text, Values& out) {
+// Fills `out` if `text` is a valid prefs document; false with the reason it is not.
+bool parse_document(const std::string& text, Values& out, std::string& err) {
+  auto fail = [&err](std::string why) {
+    err = std::move(why);
+    return false;
+  };
   json doc;
   try {
     doc = json::parse(text);
@@ -49,32 +53,32 @@ std::string parse_document(const std::string& text, Values& out) {
     // Keep "line L, column C: ..." and drop the library's "[json.exception...]" prefix.
     const std::string what = e.what();
     const std::string at = "parse error at ";
-    if (auto pos = what.find(at); pos != std::string::npos) return what.substr(pos + at.size());
-    if (auto pos = what.find("] "); pos != std::string::npos) return what.substr(pos + 2);
-    return what;
+    if (auto pos = what.find(at); pos != std::string::npos) return fail(what.substr(pos + at.size()));
+    if (auto pos = what.find("] "); pos != std::string::npos) return fail(what.substr(pos + 2));
+    return fail(what);
   }
-  if (!doc.is_object()) return "top level is not an object";
+  if (!doc.is_object()) return fail("top level is not an object");
   auto format = doc.find("format");
   if (format == doc.end() || !format->is_string() || format->get_ref<const std::string&>() != kFormat)
-    return "\"format\" is not \"shooter-prefs\"";
+    return fail("\"format\" is not \"shooter-prefs\"");
   auto version = doc.find("version");
   if (version == doc.end() || !version->is_number_integer() || version->get<int64_t>() != kVersion)
-    return "unsupported \"version\"";
+    return fail("unsupported \"version\"");
   auto values = doc.find("values");
-  if (values == doc.end() || !values->is_object()) return "\"values\" is missing or not an object";
+  if (values == doc.end() || !values->is_object()) return fail("\"values\" is missing or not an object");
 
   Values parsed;
   for (auto it = values->begin(); it != values->end(); ++it) {
     const json& v = it.value();
-    if (!v.is_number_integer()) return "value of " + quoted(it.key()) + " is not an integer";
+    if (!v.is_number_integer()) return fail("value of " + quoted(it.key()) + " is not an integer");
     // The parser stores non-negative numbers as unsigned, negative ones as signed.
     const bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX)
                                              : v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX;
-    if (!fits) return "value of " + quoted(it.key()) + " does not fit in 32 bits";
+    if (!fits) return fail("value of " + quoted(it.key()) + " does not fit in 32 bits");
     parsed[it.key()] = static_cast<int32_t>(v.get<int64_t>());
   }
   out = std::move(parsed);
-  return {};
+  return true;
 }
 
 std::string serialize(const Values& values) {
@@ -200,8 +204,7 @@ void Prefs::load() {
     case ReadResult::missing:
       return;
     case ReadResult::ok:
-      reason = parse_document(text, values_);
-      if (reason.empty()) return;
+      if (parse_document(text, values_, reason)) return;
       problem = "is not valid";
       break;
     case ReadResult::unreadable:

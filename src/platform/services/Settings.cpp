@@ -4,17 +4,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "platform/core/Statics.h"
 #include "platform/services/Url.h"
 
 namespace eng {
-namespace {
-
-Settings g_settings;
-const StaticsReset reset_settings{[] { g_settings = Settings{}; }};
-
-}  // namespace
-
 bool read_settings(const std::filesystem::path& assets_dir, Settings& out, std::string& err) {
   const std::filesystem::path file = assets_dir / Settings::kFile;
   const std::string name = file.string();
@@ -53,8 +45,5 @@ bool read_settings(const std::filesystem::path& assets_dir, Settings& out, std::
   out = std::move(read);
   return true;
 }
-
-const Settings& settings() { return g_settings; }
-void set_settings(Settings s) { g_settings = std::move(s); }
 
 }  // namespace eng

@@ -21,8 +21,4 @@ struct Settings {
 // the entry at fault.
 bool read_settings(const std::filesystem::path& assets_dir, Settings& out, std::string& err);
 
-// The settings of this program run: the defaults until the launch sets them.
-const Settings& settings();
-void set_settings(Settings s);
-
 }  // namespace eng

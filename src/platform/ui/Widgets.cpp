@@ -77,11 +77,14 @@ struct Codec<Binding> {
             return false;
           }
           b->op = op;
-          return codec_detail::object_from_json(j["target"], ctx, err, [b, t](ObjectRef o) -> std::string {
+          return codec_detail::object_from_json(j["target"], ctx, err, [b, t](ObjectRef o, std::string& missing) {
             Component* target = o->get(*t);
-            if (!target) return "binding target '" + o->path() + "' has no " + t->name;
+            if (!target) {
+              missing = "binding target '" + o->path() + "' has no " + t->name;
+              return false;
+            }
             b->target = ComponentRef<Component>{o, target};
-            return "";
+            return true;
           });
         },
         nullptr};
@@ -99,12 +102,14 @@ void RectLayout::describe(TypeBuilder<RectLayout>& t) {
   t.field("color", &RectLayout::color);
 }
 void Text::describe(TypeBuilder<Text>& t) {
+  t.shown_as([](const Text& x) { return x.text; });
   t.field("text", &Text::text);
   t.field("size", &Text::size);
   t.field("color", &Text::color);
   t.field("bold", &Text::bold);
 }
 void Image::describe(TypeBuilder<Image>& t) {
+  t.shown_as([](const Image& x) { return format_float(x.fill); });
   t.field("sprite", &Image::sprite);
   t.field("fill", &Image::fill);
   t.field("color", &Image::color);
