@@ -5,38 +5,13 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/Type.h"
+#include "platform/desktop/OverlayParts.h"
 
 namespace eng::desktop {
+
+using namespace overlay;
+
 namespace {
-
-const Rgba kCard{0.09f, 0.12f, 0.17f, 1}, kShade{0, 0, 0, 0.88f}, kGo{0.18f, 0.52f, 0.35f, 1},
-    kGrey{0.29f, 0.33f, 0.41f, 1}, kGold{1, 0.84f, 0.29f, 1}, kWhite{1, 1, 1, 1}, kSoft{0.8f, 0.84f, 0.88f, 1};
-
-Rect centred(float cx, float cy, float w, float h) { return {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2}; }
-
-OverlayWidget label(Rect r, std::string text, float size, Rgba color = kWhite, bool bold = false) {
-  OverlayWidget w;
-  w.rect = r;
-  w.text = std::move(text);
-  w.text_size = size;
-  w.text_color = color;
-  w.bold = bold;
-  return w;
-}
-OverlayWidget panel(Rect r, Rgba fill) {
-  OverlayWidget w;
-  w.rect = r;
-  w.fill = fill;
-  return w;
-}
-OverlayWidget button(Rect r, std::string text, OverlayWidget::Action a, Rgba fill, bool enabled = true, int row = 0) {
-  OverlayWidget w = label(r, std::move(text), std::min(52.0f, r.h() * 0.5f), kWhite, true);
-  w.fill = fill;
-  w.action = a;
-  w.enabled = enabled;
-  w.row = row;
-  return w;
-}
 
 std::string seconds_left(float total, float age) {
   return std::to_string(static_cast<int>(std::ceil(std::max(0.0f, total - age))));
