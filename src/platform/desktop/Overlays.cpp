@@ -119,7 +119,7 @@ std::vector<OverlayWidget> Overlays::widgets(const Engine& e, const LocalAds* ad
     out.push_back(label(at(0, 430, 1000, 110), "Settings", 80 * fit, kWhite, true));
     auto rows = setting_rows(prefs);
     for (size_t k = 0; k < rows.size(); ++k) {
-      const float y = 310 - 100 * static_cast<float>(k);
+      const float y = 330 - 90 * static_cast<float>(k);
       const int row = static_cast<int>(k);
       out.push_back(label(at(-230, y, 620, 80), rows[k].label, 46 * fit, kSoft));
       out.push_back(button(at(200, y, 90, 80), "-", OverlayWidget::kSettingDown, kGrey, true, row));
