@@ -30,8 +30,9 @@ class Controls {
   void invalidate() { stale_ = true; }
   const UiFrame& ui();
 
-  // `fires` (the left mouse button): a press on free screen also pulls the trigger.
-  void pointer_down(int64_t id, float px, float py, bool fires);
+  // A press on a button presses it; one on free screen turns the view as it drags, and never
+  // fires: only the fire control (or the fire key) does.
+  void pointer_down(int64_t id, float px, float py);
   void pointer_move(int64_t id, float px, float py);
   void pointer_up(int64_t id, float px, float py);
   // Every held pointer lets go without a click (focus lost, a card opened over the game).
@@ -76,7 +77,6 @@ class Controls {
     bool in_scroll = false;
     bool fire = false;  // a fire control: a press and release between two frames folds into `fire`
     Recorder::Mark mark;
-    bool also_fires = false;  // a free-screen mouse press that pulled the trigger too
   };
 
   Pointer* find(int64_t id);
