@@ -27,8 +27,11 @@ eng::GameLook look() {
   l.scene.firing_state = "Firing";
   // The enemies' and the civilians' animator states; "Idle" stands.
   l.scene.poses = {{"Walk", Pose::Walk}, {"Run", Pose::Run}, {"Shoot", Pose::Shoot}, {"Dead", Pose::Dead}};
-  l.scene.icons = {
-      {"lock", Icon::Lock}, {"sound_on", Icon::SoundOn}, {"sound_off", Icon::SoundOff}, {"scope", Icon::Scope}};
+  l.scene.icons = {{"lock", Icon::Lock},
+                   {"sound_on", Icon::SoundOn},
+                   {"sound_off", Icon::SoundOff},
+                   {"scope", Icon::Scope},
+                   {"coin", Icon::Coin}};
   l.scene.surfaces = {{"ground", {.checkered = true, .floor = true}}};
   l.overlays.menu_scenes = {0, 1};
   l.overlays.settings_host = "MainPanel";
