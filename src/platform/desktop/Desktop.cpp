@@ -611,6 +611,8 @@ void Desktop::set_vibration(std::function<void(float strength, int ms)> vibrate)
   impl_->vibrate = std::move(vibrate);
 }
 
+bool Desktop::mouse_captured() const { return impl_->mouse_looks && SDL_GetRelativeMouseMode() == SDL_TRUE; }
+
 void Desktop::scripted_frame() {
   Impl& d = *impl_;
   d.overlays.unattended = d.guide.unattended = true;

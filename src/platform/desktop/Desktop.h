@@ -59,6 +59,9 @@ class Desktop {
   void scripted_frame();
   void show();
 
+  // Whether the pointer is held in the window now (a level in play), its motion turning the view.
+  bool mouse_captured() const;
+
   // A host with a vibration motor of its own (a phone's browser) feels what the gamepads feel:
   // `strength` 0..1 for `ms` milliseconds.
   void set_vibration(std::function<void(float strength, int ms)> vibrate);
