@@ -154,9 +154,10 @@ struct Desktop::Impl {
     int w, h;
     drawable(w, h);
     UiFrame ui = layout();
-    // The guide's widgets lie under the ad cards, which cover everything while shown.
-    std::vector<OverlayWidget> over = guide.widgets(e, ui);
-    for (OverlayWidget& o : overlays.widgets(e, ads(), ui, prefs)) over.push_back(std::move(o));
+    // An ad card or the settings cover everything while shown, the guide's widgets too; else
+    // the guide's lie over the banner.
+    std::vector<OverlayWidget> over = overlays.widgets(e, ads(), ui, prefs), guided = guide.widgets(e, ui);
+    over.insert(overlays.blocks_input(ads()) ? over.begin() : over.end(), guided.begin(), guided.end());
     DrawState s;
     s.width = w;
     s.height = h;

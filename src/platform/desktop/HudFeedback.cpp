@@ -115,7 +115,7 @@ void HudFeedback::follow_ammunition(const Engine& e, const UiFrame& ui) {
     // The weapons fire from a loaded round and a reserve not below 0; a reload needs a reserve.
     if (loaded > 0 && left >= 0) return;
     fx_.cue = left > 0 ? "RELOAD" : "NO AMMO";
-    fx_.cue_alpha = 0.55f + 0.45f * static_cast<float>(std::sin(clock_ * 2 * kPi * 2));
+    fx_.cue_alpha = 0.75f + 0.25f * static_cast<float>(std::sin(clock_ * 2 * kPi * 2));
     if (left > 0) fx_.reload_control = shown(w.reload_control);
     return;
   }

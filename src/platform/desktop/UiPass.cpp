@@ -97,7 +97,7 @@ void Renderer::Impl::hud_effects(const HudEffects& fx, int width, int height) {
     if (fx.head) ticks(10, 26, 4, {1, 0.55f, 0.1f, fx.hit});
     else ticks(8, 19, 2.5f, {1, 1, 1, fx.hit});
   }
-  if (!fx.cue.empty()) caption(fx.cue, 112, 36, {1, 0.78f, 0.2f, fx.cue_alpha});
+  if (!fx.cue.empty()) caption(fx.cue, 112, 40, {1, 0.72f, 0.1f, fx.cue_alpha});
 }
 
 void Renderer::Impl::text(std::string_view s, const Rect& r, float size_px, Rgba c, bool bold, const Rect& clip) {
