@@ -111,7 +111,7 @@ std::vector<OverlayWidget> Guide::widgets(const Engine& e, const UiFrame& ui) co
       }
     out.push_back(button(c.at(0, -h / 2 + 90, 420, 110), done, OverlayWidget::kGuideDone, kGo));
   };
-  if (hint_) card(1700, 860, "How to play", {touch ? &kTouchControls : &kMouseControls, &look_.first_hint}, "Got it");
+  if (hint_) card(1700, 780, "How to play", {touch ? &kTouchControls : &kMouseControls, &look_.first_hint}, "Got it");
   if (game_won_) {
     const std::vector<std::string> lines(look_.game_won.begin() + 1, look_.game_won.end());
     card(1400, 660, look_.game_won.front(), {&lines}, "OK");
