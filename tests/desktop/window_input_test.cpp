@@ -20,7 +20,7 @@
 #include "platform/core/Camera.h"
 #include "platform/core/Object.h"
 #include "platform/desktop/Desktop.h"
-#include "support/Harness.h"
+#include "support/FreshGame.h"
 #include "weapons/Raycast_Shooting.h"
 
 namespace {
@@ -29,24 +29,21 @@ namespace {
 // and takes the display's input between them.
 class Window {
  public:
-  Window() : game_(options(data_)) {
-    std::string err;
-    ok_ = game_.start(err);
-    EXPECT_TRUE(ok_) << err;
+  Window() {
+    ok_ = fresh_.started();
     if (!ok_) return;
-    desk_ = std::make_unique<eng::desktop::Desktop>(game_.engine(), game::exports());
-    eng::desktop::WindowOptions w;
-    ok_ = desk_->open(w, err);
+    desk_ = std::make_unique<eng::desktop::Desktop>(engine(), game::exports());
+    std::string err;
+    ok_ = desk_->open(eng::desktop::WindowOptions{}, err);
     EXPECT_TRUE(ok_) << err;
     if (!ok_) return;
     desk_->pace_scripts(true);
-    game_.engine().frame();
+    engine().frame();
     desk_->show();
   }
-  ~Window() { desk_.reset(); }
 
   bool ok() const { return ok_; }
-  eng::Engine& engine() { return game_.engine(); }
+  eng::Engine& engine() { return fresh_.game().engine(); }
   eng::desktop::Desktop& desk() { return *desk_; }
 
   void frames(int n) {
@@ -82,13 +79,7 @@ class Window {
   }
 
  private:
-  static game::Options options(const testing_support::TempDir& d) {
-    game::Options o;
-    o.data_dir = d.path();
-    return o;
-  }
-  testing_support::TempDir data_;
-  game::Game game_;
+  testing_support::FreshGame fresh_;
   std::unique_ptr<eng::desktop::Desktop> desk_;
   bool ok_ = false;
 };
