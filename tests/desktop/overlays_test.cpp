@@ -242,7 +242,9 @@ TEST(DesktopOverlays, SettingsFitTheCanvasAtEveryUiScale) {
         ++buttons;
         EXPECT_TRUE(w.rect.x0 >= 0 && w.rect.y0 >= 0 && w.rect.x1 <= ui.width && w.rect.y1 <= ui.height) << w.text;
       }
-      EXPECT_EQ(buttons, confirming ? 16 : 14);  // two per row, Remove ads, Done; the answers
+      // Two per row, Remove ads, Done; the answers.
+      const int rows = static_cast<int>(eng::desktop::setting_rows(s.settings).size());
+      EXPECT_EQ(buttons, 2 * rows + 2 + (confirming ? 2 : 0));
     }
   }
 }

@@ -96,6 +96,9 @@ runTest(async (t) => {
     await sleep(500);
     png = await g.shot('level');
     t.check(colours(png) > 50, 'the level is drawn');
+    // A new player's first level opens on the hint, with the touch controls named.
+    await g.tap('Got it');
+    await sleep(200);
 
     // --- A drag on free screen turns the view -----------------------------------------------
     let v0 = await g.view();
