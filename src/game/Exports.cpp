@@ -1,5 +1,6 @@
 #include "Exports.h"
 
+#include "level/EnemySlots.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Object.h"
 #include "platform/core/Statics.h"
@@ -26,8 +27,11 @@ eng::GameLook look() {
   l.scene.firing_state = "Firing";
   // The enemies' and the civilians' animator states; "Idle" stands.
   l.scene.poses = {{"Walk", Pose::Walk}, {"Run", Pose::Run}, {"Shoot", Pose::Shoot}, {"Dead", Pose::Dead}};
-  l.scene.icons = {
-      {"lock", Icon::Lock}, {"sound_on", Icon::SoundOn}, {"sound_off", Icon::SoundOff}, {"scope", Icon::Scope}};
+  l.scene.icons = {{"lock", Icon::Lock},
+                   {"sound_on", Icon::SoundOn},
+                   {"sound_off", Icon::SoundOff},
+                   {"scope", Icon::Scope},
+                   {"coin", Icon::Coin}};
   using eng::Material;
   l.scene.surfaces = {
       {"concrete", {.material = Material::Concrete}},
@@ -48,6 +52,31 @@ eng::GameLook look() {
   // The waits the menu and the level controller schedule behind their loading panels.
   l.overlays.loading = {{"LoadingPanel", 5}, {"Loading", 3}};
   l.overlays.remove_ads = {"MainMenu", "RemoveAds"};
+
+  eng::HudLook& h = l.hud;
+  h.level_scene = "Gameplay";
+  h.level = "MainMenu.currentlevel";
+  h.first_level = 1;
+  h.last_level = slots::kLevels;
+  h.health = "FPS_Health.playerHealth";
+  h.full_health = "FPS_Health.startHealth";
+  h.weapons = {{"Fire", "Reload", "Raycast_Shooting.currentBullets", "Raycast_Shooting.totalBullets"},
+               {"Fire2", "Reload2", "SniperShooting.currentBullets", "SniperShooting.totalBullets"}};
+  for (const auto& slot : slots::kSlots) {
+    h.enemy_tags.emplace_back(slot.head_tag);
+    h.enemy_tags.emplace_back(slot.body_tag);
+  }
+  h.complete_panel = "Canvas/LevelComplete";
+  h.shown_reward = "Canvas/LevelComplete/Reward";
+  // The shown reward adds 10 a head shot to the level's base, which alone is paid.
+  h.paid_reward = "MainMenu.currentCash";
+  h.bonus_line = "Head shots +10 each";
+  h.next_scene = 1;
+  h.first_hint = {"Don't shoot the civilians in blue: one shot down loses the level.",
+                  "Top left: your kills and head shots. Top centre: the enemies left.",
+                  "Bottom: your health. Beside FIRE: the rounds loaded and the rounds to load."};
+  h.game_won = {"You won the game!", "All " + std::to_string(slots::kLevels) + " levels are cleared.",
+                "Play any of them again from the level list."};
   return l;
 }
 

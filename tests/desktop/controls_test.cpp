@@ -85,34 +85,29 @@ TEST(DesktopControls, ReleaseOverTheButtonClicksElseOnlyReleases) {
   };
   for (const Case& c : cases) {
     Hud h;
-    h.controls->pointer_down(Controls::kMouse, 1720, 860, true);
+    h.controls->pointer_down(Controls::kMouse, 1720, 860);
     EXPECT_EQ(h.calls(), Calls{"down"}) << c.what;
     h.controls->pointer_up(Controls::kMouse, c.up_x, c.up_y);
     EXPECT_EQ(h.calls(), Calls(c.expected.begin() + 1, c.expected.end())) << c.what;
   }
 }
 
-TEST(DesktopControls, FreeScreenPressTurnsTheViewAndTheMouseAlsoFires) {
-  struct Case {
-    const char* what;
-    bool fires;
-    Calls on_down, on_up;
-  };
-  const Case cases[] = {{"mouse", true, {"down"}, {"shot", "up"}}, {"finger", false, {}, {}}};
-  for (const Case& c : cases) {
+// A drag on free screen only ever looks, whoever drags (a finger, or a mouse where it is not
+// captured): the magazine is spent by the fire control alone.
+TEST(DesktopControls, FreeScreenDragOnlyTurnsTheView) {
+  for (int64_t id : {int64_t{7}, Controls::kMouse}) {
     Hud h;
-    h.controls->pointer_down(7, 300, 300, c.fires);
-    EXPECT_EQ(h.calls(), c.on_down) << c.what;
-    h.controls->pointer_move(7, 330, 290);
-    h.controls->pointer_move(7, 340, 295);
+    h.controls->pointer_down(id, 300, 300);
+    h.controls->pointer_move(id, 330, 290);
+    h.controls->pointer_move(id, 340, 295);
     float dx = 0, dy = 0;
     h.controls->take_drag(dx, dy);
-    EXPECT_FLOAT_EQ(dx, 40) << c.what;
-    EXPECT_FLOAT_EQ(dy, -5) << c.what;
+    EXPECT_FLOAT_EQ(dx, 40) << id;
+    EXPECT_FLOAT_EQ(dy, -5) << id;
     h.controls->take_drag(dx, dy);
     EXPECT_EQ(dx, 0) << "taken once";
-    h.controls->pointer_up(7, 340, 295);
-    EXPECT_EQ(h.calls(), c.on_up) << c.what;
+    h.controls->pointer_up(id, 340, 295);
+    EXPECT_EQ(h.calls(), Calls{}) << id;
   }
 }
 
@@ -123,9 +118,9 @@ TEST(DesktopControls, CoveringPanelTakesAllInput) {
   EXPECT_TRUE(h.controls->blocked());
   EXPECT_FALSE(h.controls->can_look());
 
-  h.controls->pointer_down(Controls::kMouse, 1720, 860, true);  // the fire control, under the panel
+  h.controls->pointer_down(Controls::kMouse, 1720, 860);  // the fire control, under the panel
   h.controls->pointer_up(Controls::kMouse, 1720, 860);
-  h.controls->pointer_down(1, 300, 300, false);  // a drag on what was free screen
+  h.controls->pointer_down(1, 300, 300);  // a drag on what was free screen
   h.controls->pointer_move(1, 400, 300);
   h.controls->pointer_up(1, 400, 300);
   float dx = 0, dy = 0;
@@ -136,7 +131,7 @@ TEST(DesktopControls, CoveringPanelTakesAllInput) {
   h.controls->fire_up();
   EXPECT_EQ(h.calls(), Calls{});
 
-  h.controls->pointer_down(Controls::kMouse, 960, 440, true);  // the panel's own button works
+  h.controls->pointer_down(Controls::kMouse, 960, 440);  // the panel's own button works
   h.controls->pointer_up(Controls::kMouse, 960, 440);
   EXPECT_EQ(h.calls(), Calls{"click:Resume"});
   EXPECT_FALSE(h.pause_panel->active_self());
@@ -196,7 +191,7 @@ TEST(DesktopControls, DraggingAListScrollsInsteadOfChoosing) {
   for (const Case& c : cases) {
     Hud h;
     h.controls->set_pixels_per_point(c.pixels_per_point);
-    h.controls->pointer_down(2, 960, 540, false);
+    h.controls->pointer_down(2, 960, 540);
     h.controls->pointer_move(2, c.move_to, 540);
     h.controls->pointer_up(2, c.move_to, 540);
     EXPECT_NEAR(h.list->get<eng::ScrollView>()->horizontal_position, c.position, 1e-5) << c.what;
@@ -226,7 +221,7 @@ TEST(DesktopControls, RecordingWritesWhatEachPressDid) {
   }
   Hud h(true);
   h.controls->pause_toggle();
-  h.controls->pointer_down(Controls::kMouse, 960, 440, true);
+  h.controls->pointer_down(Controls::kMouse, 960, 440);
   h.controls->pointer_up(Controls::kMouse, 960, 440);
   EXPECT_EQ(h.script(), (std::vector<std::string>{"button Pause", "button Resume"}));
 }

@@ -242,7 +242,9 @@ TEST(DesktopOverlays, SettingsFitTheCanvasAtEveryUiScale) {
         ++buttons;
         EXPECT_TRUE(w.rect.x0 >= 0 && w.rect.y0 >= 0 && w.rect.x1 <= ui.width && w.rect.y1 <= ui.height) << w.text;
       }
-      EXPECT_EQ(buttons, confirming ? 18 : 16);  // two per row, Remove ads, Done; the answers
+      // Two per row, Remove ads, Done; the answers.
+      const int rows = static_cast<int>(eng::desktop::setting_rows(s.settings).size());
+      EXPECT_EQ(buttons, 2 * rows + 2 + (confirming ? 2 : 0));
     }
   }
 }
@@ -279,7 +281,7 @@ TEST(DesktopPrefsStore, KeptUnderTheirOwnKeysWithinRange) {
   };
   const int q = eng::desktop::DesktopPrefs::kDefaultQuality;
   for (const Step& s : {Step{0, -1, 30, 0.1f, 0, q}, Step{5, 1, 2, 1, 60, q}, Step{5, 1, 9, 1, 144, q},
-                        Step{5, -1, 9, 1, 0, q}, Step{6, 1, 5, 1, 0, 2}, Step{6, -1, 5, 1, 0, 0}}) {
+                        Step{5, -1, 9, 1, 0, q}, Step{7, 1, 5, 1, 0, 2}, Step{7, -1, 5, 1, 0, 0}}) {
     eng::desktop::DesktopPrefs x;
     for (int i = 0; i < s.times; ++i) eng::desktop::step_setting(x, s.row, s.dir);
     EXPECT_FLOAT_EQ(x.look_sensitivity, s.look) << s.row;

@@ -36,6 +36,12 @@ runTest(async (t) => {
         window.orientationLocks.push(o);
         return lock(o);
       };
+      // And what it asks of the phone's motor.
+      window.buzzes = [];
+      navigator.vibrate = (ms) => {
+        window.buzzes.push(ms);
+        return true;
+      };
     });
     const g = await GamePage.open(context, server.url, shots, 'play');
     const audio = () => g.page.evaluate(() => window.Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
@@ -96,6 +102,9 @@ runTest(async (t) => {
     await sleep(500);
     png = await g.shot('level');
     t.check(colours(png) > 50, 'the level is drawn');
+    // A new player's first level opens on the hint, with the touch controls named.
+    await g.tap('Got it');
+    await sleep(200);
 
     // --- A drag on free screen turns the view -----------------------------------------------
     let v0 = await g.view();
@@ -113,6 +122,8 @@ runTest(async (t) => {
     await g.tap('Fire');
     await g.waitLine(/^sound: rifle\d_fire$/, from);
     t.check(Number(await g.print('Raycast_Shooting.currentBullets')) === bullets - 1, 'a tap on FIRE fires one shot');
+    const buzzes = await g.page.evaluate(() => window.buzzes);
+    t.check(buzzes.length >= 1 && buzzes.every((ms) => ms > 0 && ms <= 200), `the shot buzzed the phone briefly (${buzzes.join(' ')} ms)`);
     await g.shot('fired');
 
     // --- Two fingers: one holds FIRE, the other looks ---------------------------------------

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 #include "platform/web/RenderScale.h"
@@ -23,6 +24,8 @@ struct Case {
   std::vector<std::pair<double, int>> run;  // fps, windows
   float ratio, ceiling;
 };
+// Names the case in the test's name rather than its bytes, which hold addresses.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 class RenderScaleCases : public testing::TestWithParam<Case> {};
 

@@ -197,12 +197,17 @@ json gameplay_scene() {
   json canvas = object("Canvas");
   add_component(canvas, rect_layout(full_screen()));
 
-  // The in-level HUD: counters top left and top centre, pause top right; no fill so the
-  // world shows through.
+  // The in-level HUD: counters top left and top centre, each on a plate with what it counts,
+  // pause top right; no fill so the world shows through.
   json hud = panel("Gameplay", true, full_screen());
-  add_child(hud, text("EnemyCount", pinned(0.5, 1, 0, -70, 420, 100), "0", 64, "#ff5a4aff"));
-  add_child(hud, text("Kills", pinned(0, 1, 190, -60, 320, 80), "0", 52));
-  add_child(hud, text("HeadShots", pinned(0, 1, 190, -150, 320, 80), "0", 52, "#ffd54aff"));
+  add_child(hud, panel("TallyPlate", true, pinned(0, 1, 215, -105, 390, 190, kPlate)));
+  add_child(hud, text("KillsLabel", pinned(0, 1, 125, -60, 190, 80), "Kills", 34, kLabel));
+  add_child(hud, text("HeadShotsLabel", pinned(0, 1, 125, -150, 190, 80), "Head shots", 34, kLabel));
+  add_child(hud, panel("EnemyPlate", true, pinned(0.5, 1, 0, -80, 360, 150, kPlate)));
+  add_child(hud, text("EnemyCount", pinned(0.5, 1, 0, -60, 340, 90), "0", 64, "#ff5a4aff"));
+  add_child(hud, text("EnemyCountLabel", pinned(0.5, 1, 0, -125, 340, 50), "Enemies left", 30, kLabel));
+  add_child(hud, text("Kills", pinned(0, 1, 315, -60, 170, 80), "0", 52));
+  add_child(hud, text("HeadShots", pinned(0, 1, 315, -150, 170, 80), "0", 52, "#ffd54aff"));
   add_child(hud, button("Pause", pinned(1, 1, -100, -100, 140, 140, kHud), "II", 64));
   json bar = object("HealthBar");
   add_component(bar, rect_layout(pinned(0.5, 0, 0, 70, 600, 40, "#1a202ccc")));
@@ -219,19 +224,31 @@ json gameplay_scene() {
   add_child(pause, button("Mainmenu", centred(0, -220, 520, 120, kMenu), "Main Menu"));
   add_child(pause, button("Restart", centred(0, -60, 520, 120, kAgain), "Restart"));
 
+  // The shown reward, with room under it for the lines the front end adds: what the win pays
+  // and what the head shots added.
   json complete = panel("LevelComplete", false, full_screen("#0b3d1fe6"));
-  add_child(complete, text("Title", centred(0, 360, 1200, 140), "Level Complete!", 96));
-  add_child(complete, text("Reward", centred(0, 190, 600, 120), "0", 80, "#ffd54aff"));
-  add_child(complete, text("Kills", centred(-300, 30, 400, 100), "0", 60));
-  add_child(complete, text("HeadShots", centred(300, 30, 400, 100), "0", 60, "#ffd54aff"));
+  add_child(complete, text("Title", centred(0, 380, 1200, 140), "Level Complete!", 96));
+  add_child(complete, text("Reward", centred(0, 250, 600, 110), "0", 80, "#ffd54aff"));
+  add_child(complete, text("KillsLabel", centred(-300, 10, 400, 60), "Kills", 40, kLabel));
+  add_child(complete, text("Kills", centred(-300, -60, 400, 90), "0", 60));
+  add_child(complete, text("HeadShotsLabel", centred(300, 10, 400, 60), "Head shots", 40, kLabel));
+  add_child(complete, text("HeadShots", centred(300, -60, 400, 90), "0", 60, "#ffd54aff"));
   add_child(complete, button("Next", centred(520, -320, 440, 130, kGo), "Next Level"));
   add_child(complete, button("Restart", centred(0, -320, 440, 130, kAgain), "Restart"));
   add_child(complete, button("Mainmenu", centred(-520, -320, 440, 130, kMenu), "Main Menu"));
 
-  json failed = panel("LevelFailed", false, full_screen("#3d0b0be6"));
-  add_child(failed, text("Title", centred(0, 300, 1200, 140), "Level Failed", 96));
-  add_child(failed, button("Restart", centred(0, 20, 520, 120, kAgain), "Restart"));
-  add_child(failed, button("Mainmenu", centred(0, -140, 520, 120, kMenu), "Main Menu"));
+  // One level-failed panel for each way of losing, each saying which: the player's health
+  // shows the first, a civilian's the second.
+  auto failed_panel = [](std::string_view name, std::string_view reason) {
+    json p = panel(name, false, full_screen("#3d0b0be6"));
+    add_child(p, text("Title", centred(0, 320, 1200, 140), "Level Failed", 96));
+    add_child(p, text("Reason", centred(0, 190, 1200, 90), reason, 56, "#feb2b2ff"));
+    add_child(p, button("Restart", centred(0, 20, 520, 120, kAgain), "Restart"));
+    add_child(p, button("Mainmenu", centred(0, -140, 520, 120, kMenu), "Main Menu"));
+    return p;
+  };
+  json failed = failed_panel("LevelFailed", "You were shot down");
+  json civilian_shot = failed_panel("CivilianShot", "You shot a civilian");
 
   json loading = panel("Loading", false, full_screen("#000000ff"));
   add_child(loading, text("Title", centred(0, 0, 1000, 140), "Loading...", 80));
@@ -243,7 +260,10 @@ json gameplay_scene() {
   json scope = panel("ScopeOverlay", false, full_screen());
   add_component(scope, {{"type", "Image"}, {"sprite", "scope"}});
 
-  for (json* p : {&hud, &scope, &pause, &complete, &failed, &loading, &wave}) add_child(canvas, std::move(*p));
+  // The scope's mask lies under the HUD: zoomed in, the player still sees the counters, fire,
+  // reload, the rounds and pause.
+  for (json* p : {&scope, &hud, &pause, &complete, &failed, &civilian_shot, &loading, &wave})
+    add_child(canvas, std::move(*p));
 
   return json{{"objects", json::array({gm, player, loadout(), spawn_root, sounds, level_root, canvas})}};
 }
@@ -317,7 +337,7 @@ json civilian_template() {
   add_component(root, {{"type", "NavMeshAgent"}, {"speed", 1.5}});
   add_component(root, {{"type", "Animator"}, {"controller", "animators/civilian.json"}});
   add_component(root, {{"type", "Health_Civilian"},
-                       {"levelFailedPanel", "/Canvas/LevelFailed"},
+                       {"levelFailedPanel", "/Canvas/CivilianShot"},
                        {"gameplaypanel", "/Canvas/Gameplay"}});
   add_component(root, {{"type", "CapsuleCollider"}, {"center", vec3(0, 0.9, 0)}, {"radius", 0.35}, {"height", 1.8}});
   add_child(root, object("Model"));

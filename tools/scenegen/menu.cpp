@@ -219,7 +219,11 @@ json menu_scene() {
   add_child(canvas, deal_panel());
   add_child(canvas, level_selection_panel());
   json coins = panel("CoinBar", true, pinned(1, 1, -230, -80, 380, 110, kHud));
-  add_child(coins, text("Coins", centred(0, 0, 360, 100), "0", 60, "#ffd54aff"));
+  json coin = object("CoinIcon");
+  add_component(coin, rect_layout(centred(-130, 0, 80, 80)));
+  add_component(coin, {{"type", "Image"}, {"sprite", "coin"}});
+  add_child(coins, std::move(coin));
+  add_child(coins, text("Coins", centred(40, 0, 260, 100), "0", 60, "#ffd54aff"));
   add_child(canvas, std::move(coins));
   json loading = panel("LoadingPanel", false, full_screen("#000000ff"));
   add_child(loading, text("Title", centred(0, 0, 1000, 140), "Loading...", 80));

@@ -49,7 +49,7 @@ bool Controls::run(Button& b, const Binding& binding, bool (Button::*step)()) {
   return true;
 }
 
-void Controls::pointer_down(int64_t id, float px, float py, bool fires) {
+void Controls::pointer_down(int64_t id, float px, float py) {
   if (find(id)) pointer_up(id, px, py);
   const UiFrame& f = ui();
   Pointer p;
@@ -79,10 +79,6 @@ void Controls::pointer_down(int64_t id, float px, float py, bool fires) {
     p.overhang = scroll_overhang(f, s);
   } else if (free_at(f, px, py) && can_look()) {
     p.grab = Grab::Look;
-    if (fires && !find(kFireKey)) {
-      fire_down();
-      p.also_fires = find(kFireKey) != nullptr;
-    }
   }
   pointers_.push_back(p);
 }
@@ -139,9 +135,7 @@ void Controls::pointer_up(int64_t id, float px, float py) {
     bool same = over >= 0 && ui().items[over].button == p->button.get();
     release(*p, same);
   }
-  bool fired = p->also_fires;
   drop(id);
-  if (fired) fire_up();
 }
 
 void Controls::release_all() {

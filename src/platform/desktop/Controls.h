@@ -33,8 +33,9 @@ class Controls {
   void set_pixels_per_point(float k) { pixels_per_point_ = k > 0 ? k : 1; }
   const UiFrame& ui();
 
-  // `fires` (the left mouse button): a press on free screen also pulls the trigger.
-  void pointer_down(int64_t id, float px, float py, bool fires);
+  // A press on a button presses it; one on free screen turns the view as it drags, and never
+  // fires: only the fire control (or the fire key) does.
+  void pointer_down(int64_t id, float px, float py);
   void pointer_move(int64_t id, float px, float py);
   void pointer_up(int64_t id, float px, float py);
   // Every held pointer lets go without a click (focus lost, a card opened over the game).
@@ -79,7 +80,6 @@ class Controls {
     bool in_scroll = false;
     bool fire = false;  // a fire control: a press and release between two frames folds into `fire`
     Recorder::Mark mark;
-    bool also_fires = false;  // a free-screen mouse press that pulled the trigger too
   };
 
   Pointer* find(int64_t id);

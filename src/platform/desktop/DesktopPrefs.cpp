@@ -13,6 +13,8 @@ constexpr const char* kInvert = "desktop.invert_look";
 constexpr const char* kVolume = "desktop.effects_volume";
 constexpr const char* kScale = "desktop.ui_scale";
 constexpr const char* kCap = "desktop.frame_cap";
+constexpr const char* kAssist = "desktop.aim_assist";
+constexpr const char* kHintSeen = "desktop.first_hint_seen";
 constexpr const char* kQuality = "desktop.quality";
 constexpr const char* kQualityNames[] = {"Low", "Medium", "High"};
 
@@ -41,6 +43,8 @@ DesktopPrefs DesktopPrefs::read(const Prefs& p) {
   s.effects_volume = read_or(p, kVolume, 100, 0, 100);
   s.ui_scale = read_or(p, kScale, 100, 70, 150);
   s.frame_cap = read_or(p, kCap, 0, 0, 1000);
+  s.aim_assist = read_or(p, kAssist, 1, 0, 1) == 1;
+  s.first_hint_seen = read_or(p, kHintSeen, 0, 0, 1) == 1;
   s.quality = read_or(p, kQuality, kDefaultQuality, 0, 2);
   return s;
 }
@@ -52,6 +56,8 @@ void DesktopPrefs::write(Prefs& p) const {
   put(p, kVolume, effects_volume);
   put(p, kScale, ui_scale);
   put(p, kCap, frame_cap);
+  put(p, kAssist, aim_assist ? 1 : 0);
+  put(p, kHintSeen, first_hint_seen ? 1 : 0);
   put(p, kQuality, quality);
 }
 
@@ -62,6 +68,7 @@ std::vector<SettingRow> setting_rows(const DesktopPrefs& s) {
           {"Effects volume", std::to_string(s.effects_volume) + "%"},
           {"UI scale", std::to_string(s.ui_scale) + "%"},
           {"Frame-rate cap", s.frame_cap ? std::to_string(s.frame_cap) : "Off"},
+          {"Aim assist (touch, pad)", s.aim_assist ? "On" : "Off"},
           {"Graphics", kQualityNames[std::clamp(s.quality, 0, 2)]}};
 }
 
@@ -92,6 +99,9 @@ bool step_setting(DesktopPrefs& s, int row, int direction) {
       return true;
     }
     case 6:
+      s.aim_assist = !s.aim_assist;
+      return true;
+    case 7:
       s.quality = std::clamp(s.quality + d, 0, 2);
       return true;
     default:

@@ -10,8 +10,7 @@
 namespace eng::desktop {
 namespace {
 
-const Rgb kSteel{0.1f, 0.1f, 0.11f}, kDarkSteel{0.06f, 0.06f, 0.07f}, kWood{0.42f, 0.26f, 0.14f},
-    kPolymer{0.14f, 0.14f, 0.13f};
+const Rgb kSteel{0.1f, 0.1f, 0.11f}, kDarkSteel{0.06f, 0.06f, 0.07f}, kPolymer{0.14f, 0.14f, 0.13f};
 const float kMetal = static_cast<float>(Material::Metal), kWoodLayer = static_cast<float>(Material::Wood),
             kPlain = static_cast<float>(Material::Plain);
 

@@ -28,6 +28,10 @@ class MixerAudio : public AudioBackend {
   // already playing follow it at once.
   virtual void set_effects_volume(float position) = 0;
   virtual float effects_volume() const = 0;
+  // The front end's own sounds, which the game's audio (and so the trace) never sees: a clip
+  // once at `volume`, from `pan` (-1 all left, 0 both sides as a plain play, 1 all right;
+  // beyond is held to it). On a device without two channels the pan is not heard.
+  virtual void play_panned(std::string_view clip, float volume, float pan) = 0;
 };
 
 // Opens the default audio device and mixes the clips from `sounds_dir` in SDL_mixer's post-mix

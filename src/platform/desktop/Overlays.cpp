@@ -5,38 +5,13 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/Type.h"
+#include "platform/desktop/OverlayParts.h"
 
 namespace eng::desktop {
+
+using namespace overlay;
+
 namespace {
-
-const Rgba kCard{0.09f, 0.12f, 0.17f, 1}, kShade{0, 0, 0, 0.88f}, kGo{0.18f, 0.52f, 0.35f, 1},
-    kGrey{0.29f, 0.33f, 0.41f, 1}, kGold{1, 0.84f, 0.29f, 1}, kWhite{1, 1, 1, 1}, kSoft{0.8f, 0.84f, 0.88f, 1};
-
-Rect centred(float cx, float cy, float w, float h) { return {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2}; }
-
-OverlayWidget label(Rect r, std::string text, float size, Rgba color = kWhite, bool bold = false) {
-  OverlayWidget w;
-  w.rect = r;
-  w.text = std::move(text);
-  w.text_size = size;
-  w.text_color = color;
-  w.bold = bold;
-  return w;
-}
-OverlayWidget panel(Rect r, Rgba fill) {
-  OverlayWidget w;
-  w.rect = r;
-  w.fill = fill;
-  return w;
-}
-OverlayWidget button(Rect r, std::string text, OverlayWidget::Action a, Rgba fill, bool enabled = true, int row = 0) {
-  OverlayWidget w = label(r, std::move(text), std::min(52.0f, r.h() * 0.5f), kWhite, true);
-  w.fill = fill;
-  w.action = a;
-  w.enabled = enabled;
-  w.row = row;
-  return w;
-}
 
 std::string seconds_left(float total, float age) {
   return std::to_string(static_cast<int>(std::ceil(std::max(0.0f, total - age))));
@@ -144,7 +119,7 @@ std::vector<OverlayWidget> Overlays::widgets(const Engine& e, const LocalAds* ad
     out.push_back(label(at(0, 430, 1000, 110), "Settings", 80 * fit, kWhite, true));
     auto rows = setting_rows(prefs);
     for (size_t k = 0; k < rows.size(); ++k) {
-      const float y = 320 - 88 * static_cast<float>(k);
+      const float y = 335 - 80 * static_cast<float>(k);
       const int row = static_cast<int>(k);
       out.push_back(label(at(-230, y, 620, 80), rows[k].label, 46 * fit, kSoft));
       out.push_back(button(at(200, y, 90, 80), "-", OverlayWidget::kSettingDown, kGrey, true, row));

@@ -415,37 +415,16 @@ void Renderer::draw(const Engine& e, const DrawState& s) {
               // The weapon in hand takes the sun as it falls where the player stands.
         kHeld[3] = {{kLitFlat, true}, {kLitTextured, true}, {kLitSoftShadowed, false}};
     if (weapon && !d.held.empty()) {
-      glDepthRange(0, kHeldDepth);
+      depth_range(0, kHeldDepth);
       d.use_lit(kHeld[q].program, d.held_viewproj, weapon->object().position(), 0, kHeld[q].baked);
       d.draw_lit(d.held_vao, static_cast<GLsizei>(d.held.i.size()));
     }
-    glDepthRange(kHeldDepth, 1);
-    static int dbg_n = 0;
-    const bool dbg_q = getenv("DBG_QUERY") && ++dbg_n == 200;
+    depth_range(kHeldDepth, 1);
     auto draw_static = [&](const StaticWorldMesh::Range& r, Way way) {
       if (!r.count) return;
       d.use_lit(way.program, d.viewproj, d.eye, d.fog_density, way.baked);
-      GLuint qq = 0;
-      if (dbg_q) glGenQueries(1, &qq), glBeginQuery(GL_SAMPLES_PASSED, qq);
       d.draw_lit(d.static_vao, static_cast<GLsizei>(r.count), r.first);
-      if (dbg_q) {
-        glEndQuery(GL_SAMPLES_PASSED);
-        GLuint n = 0;
-        glGetQueryObjectuiv(qq, GL_QUERY_RESULT, &n);
-        fprintf(stderr, "range first %u count %u: %u px\n", r.first, r.count, n);
-      }
     };
-    if (getenv("DBG_PREPASS")) {
-      glUseProgram(d.programs.depth);
-      glUniformMatrix4fv(uniform(d.programs.depth, "u_viewproj"), 1, GL_FALSE, d.viewproj.m);
-      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-      glBindVertexArray(d.static_vao);
-      const auto& R = d.static_ranges;
-      const uint32_t total = R.floors_edged.first + R.floors_edged.count;
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(total), GL_UNSIGNED_INT, nullptr);
-      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-      glDepthFunc(GL_EQUAL);
-    }
     draw_static(d.static_ranges.walls_baked, kBoxesBaked[q]);
     draw_static(d.static_ranges.walls_edged, kBoxesEdged[q]);
     draw_static(d.static_ranges.tops_baked, kBoxesBaked[q]);
@@ -463,12 +442,12 @@ void Renderer::draw(const Engine& e, const DrawState& s) {
     d.draw_fx(d.fx_smoke, d.viewproj, d.eye, d.fog_density, false);
     d.draw_fx(d.fx_light, d.viewproj, d.eye, d.fog_density, true);
     if (weapon) {
-      glDepthRange(0, kHeldDepth);
+      depth_range(0, kHeldDepth);
       d.draw_fx(d.fx_held, d.held_viewproj, weapon->object().position(), 0, true);
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    glDepthRange(0, 1);
+    depth_range(0, 1);
     if (s.debug) d.lines(s.debug->lines());
   }
 

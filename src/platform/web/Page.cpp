@@ -26,6 +26,10 @@ EM_JS(void, page_store_remove, (const char* name), { Module.shooterPage.storeRem
 EM_JS(void, page_store_commit, (), { Module.shooterPage.storeCommit(); });
 EM_JS(void, page_first_frame, (), { Module.shooterPage.firstFrame(); });
 EM_JS(void, page_ended, (const char* why), { Module.shooterPage.ended(UTF8ToString(why)); });
+// The phone's own motor, where the browser offers one; a short buzz stands in for a rumble's strength.
+EM_JS(void, page_vibrate, (int ms), {
+  if (navigator.vibrate) navigator.vibrate(ms);
+});
 EM_JS(int, page_open_tab, (const char* address), { return Module.shooterPage.openTab(UTF8ToString(address)) ? 1 : 0; });
 
 constexpr const char* kCanvas = "#canvas";
@@ -115,10 +119,12 @@ bool Page::open(std::string& err) {
   w.gles = true;
   w.host_sized = true;
   w.font_dir = d.options.fonts_dir.string();
+  w.textures = d.options.textures_dir;
   d.device_ratio = static_cast<float>(emscripten_get_device_pixel_ratio());
   d.scale = RenderScale(d.device_ratio);
   if (!d.desk.open(w, err)) return false;
   d.fit_canvas();
+  d.desk.set_vibration([](float, int ms) { page_vibrate(ms); });
   if (!d.options.sounds_dir.empty()) d.desk.use_sound(d.options.sounds_dir);
   return true;
 }
