@@ -19,8 +19,9 @@ struct DesktopPrefs {
   bool first_hint_seen = false;   // the first level's hint was shown once; not a row of the panel
   int quality = kDefaultQuality;  // graphics: 0 Low, 1 Medium, 2 High
 
-  // What holds 60 frames a second on two cores of software OpenGL (README, Performance).
-  static constexpr int kDefaultQuality = 1;
+  // What holds 60 frames a second on two cores of software OpenGL (README, Performance): Medium's
+  // textures cost a software renderer a fifth of its frame.
+  static constexpr int kDefaultQuality = 0;
 
   static DesktopPrefs read(const Prefs& p);
   // Writes only the values that differ from what is stored, so an unchanged setting does not

@@ -92,7 +92,7 @@ struct Particle {
 struct Renderer::Impl {
   SceneLook look;
   Programs programs;
-  Quality quality = Quality::Medium;
+  Quality quality = Quality::Low;
   std::filesystem::path texture_dir;
 
   GLuint static_vao = 0, static_vbo = 0, static_ibo = 0;
@@ -132,7 +132,6 @@ struct Renderer::Impl {
   } static_ranges;
   GLsizei caster_count = 0;
   Vec3 caster_min{1, 1, 1}, caster_max{0, 0, 0};
-  Quality built_for = Quality::Medium;
   bool shadows_stale = true;
   bool eye_in_sun = true;
 

@@ -155,18 +155,53 @@ class SunRays {
 // The cells of the level by how the sun falls on them.
 struct Cells {
   std::vector<uint32_t> baked, edged;  // indices: wholly lit or shaded; crossed by a shadow's edge
+  // Where no shadow map is read, a cell a shadow's edge crosses is cut in four, again and again
+  // down to this size, so that the sun baked at the corners draws the shadow's outline instead
+  // of a smudge over the whole cell.
+  float finest = 0;  // 0: never cut; coarser with the distance beyond 12 units from the eye
+  Vec3 eye;
+
   // A quad whose corners' sun is known, sorted by whether a shadow's edge crosses it: the sun is
   // asked again at the middles of its sides and at its middle.
-  void add(const LitBatch& b, const SunRays& sun, uint32_t a, uint32_t bb, uint32_t c, uint32_t d, Vec3 n, int self,
+  void add(LitBatch& b, const SunRays& sun, uint32_t a, uint32_t bb, uint32_t c, uint32_t d, Vec3 n, int self,
            bool sunward) {
+    auto at = [&](uint32_t i) { return Vec3{b.v[i].p[0], b.v[i].p[1], b.v[i].p[2]}; };
     bool edge = false;
+    const Vec3 pa = at(a), pb = at(bb), pc = at(c), pd = at(d);
     if (sunward) {
       const float s0 = b.v[a].sun;
       edge = b.v[bb].sun != s0 || b.v[c].sun != s0 || b.v[d].sun != s0;
-      auto at = [&](uint32_t i) { return Vec3{b.v[i].p[0], b.v[i].p[1], b.v[i].p[2]}; };
-      const Vec3 pa = at(a), pb = at(bb), pc = at(c), pd = at(d);
       for (Vec3 q : {(pa + pb) * 0.5f, (pb + pc) * 0.5f, (pc + pd) * 0.5f, (pd + pa) * 0.5f, (pa + pc) * 0.5f})
         if (!edge && (sun.lit(q, n, self) ? 1.0f : 0.0f) != s0) edge = true;
+    }
+    const float side = std::max(length(pb - pa), length(pd - pa));
+    if (edge && finest > 0 && side > finest * std::max(1.0f, length(pa - eye) / 12)) {
+      // The corners' middles, their sun asked anew; the rest (texture, paint, occlusion) blended.
+      auto middle = [&](std::initializer_list<uint32_t> of) {
+        LitVertex m{};
+        const float k = 1.0f / static_cast<float>(of.size());
+        float col[4] = {0, 0, 0, 0};
+        for (uint32_t i : of) {
+          const LitVertex& o = b.v[i];
+          for (int q = 0; q < 3; ++q) m.p[q] += o.p[q] * k;
+          for (int q = 0; q < 2; ++q) m.uv[q] += o.uv[q] * k;
+          for (int q = 0; q < 4; ++q) col[q] += static_cast<float>(o.c[q]) * k;
+        }
+        const LitVertex& first = b.v[*of.begin()];
+        std::copy(std::begin(first.n), std::end(first.n), m.n);
+        for (int q = 0; q < 4; ++q) m.c[q] = static_cast<uint8_t>(std::lround(col[q]));
+        m.layer = first.layer;
+        m.sun = sun.lit({m.p[0], m.p[1], m.p[2]}, n, self) ? 1.0f : 0.0f;
+        b.v.push_back(m);
+        return static_cast<uint32_t>(b.v.size() - 1);
+      };
+      const uint32_t ab = middle({a, bb}), bc = middle({bb, c}), cd = middle({c, d}), da = middle({d, a}),
+                     mid = middle({a, bb, c, d});
+      add(b, sun, a, ab, mid, da, n, self, sunward);
+      add(b, sun, ab, bb, bc, mid, n, self, sunward);
+      add(b, sun, mid, bc, c, cd, n, self, sunward);
+      add(b, sun, da, mid, cd, d, n, self, sunward);
+      return;
     }
     (edge ? edged : baked).insert((edge ? edged : baked).end(), {a, bb, c, a, c, d});
   }
@@ -361,7 +396,8 @@ float occlusion_at(const std::vector<StaticBox>& boxes, Vec3 p, Vec3 n, int self
   return Occluders(boxes).at(p, n, self);
 }
 
-StaticWorldMesh build_static_world(const std::vector<StaticBox>& boxes, Vec3 eye, Vec3 sun_dir, bool checker) {
+StaticWorldMesh build_static_world(const std::vector<StaticBox>& boxes, Vec3 eye, Vec3 sun_dir, bool checker,
+                                   float finest) {
   StaticWorldMesh m;
   m.caster_min = {1e9f, 1e9f, 1e9f};
   m.caster_max = {-1e9f, -1e9f, -1e9f};
@@ -369,6 +405,10 @@ StaticWorldMesh build_static_world(const std::vector<StaticBox>& boxes, Vec3 eye
   const SunRays sun(boxes, sun_dir);
   m.eye_in_sun = sun.lit(eye, sun_dir, -1);
   Cells wall_cells, top_cells, floor_cells;
+  for (Cells* c : {&wall_cells, &top_cells, &floor_cells}) {
+    c->finest = finest;
+    c->eye = eye;
+  }
   std::vector<int> order, floors;
   float floor_top = -1e9f;
   for (size_t k = 0; k < boxes.size(); ++k) {

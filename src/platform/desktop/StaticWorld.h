@@ -42,8 +42,10 @@ struct StaticWorldMesh {
 
 // `eye`: where the batch is seen from, for its order and the size of its cells. `sun`: towards
 // the sun. `checker`: floors alternate their shade in 4-unit squares (where no texture shows
-// distance and motion on them).
-StaticWorldMesh build_static_world(const std::vector<StaticBox>& boxes, Vec3 eye, Vec3 sun, bool checker);
+// distance and motion on them). `finest`: cells a shadow's edge crosses are cut down to this size
+// (metres), for a renderer that shades by the sun baked at the corners alone; 0 leaves them whole.
+StaticWorldMesh build_static_world(const std::vector<StaticBox>& boxes, Vec3 eye, Vec3 sun, bool checker,
+                                   float finest = 0);
 
 // The ambient occlusion at a point of a surface facing `n`: 1 open to the sky, less where other
 // boxes stand close around it. `self` is left out (the box the point lies on).

@@ -11,6 +11,9 @@
 namespace eng::desktop {
 namespace {
 
+// Low reads no shadow map: the cells a shadow's edge crosses are cut down to this (metres).
+constexpr float kFinestCell = 0.3f;
+
 // Whether `o` is `ancestor` or below it.
 bool under(const Object* o, const Object* ancestor) {
   for (; o; o = o->parent().get())
@@ -166,7 +169,8 @@ void Renderer::Impl::collect(const Engine& e, const Camera& main) {
 
 void Renderer::Impl::rebuild_static(const std::vector<StaticBox>& boxes, uint64_t signature) {
   static_signature = signature;
-  const StaticWorldMesh m = build_static_world(boxes, eye, sun, quality == Quality::Low);
+  const bool low = quality == Quality::Low;
+  const StaticWorldMesh m = build_static_world(boxes, eye, sun, low, low ? kFinestCell : 0);
   glBindVertexArray(static_vao);
   glBindBuffer(GL_ARRAY_BUFFER, static_vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.lit.v.size() * sizeof(LitVertex)), m.lit.v.data(),
