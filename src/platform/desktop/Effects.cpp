@@ -40,9 +40,17 @@ void Renderer::Impl::spawn_flash(Vec3 at, Vec3 dir, bool player) {
   const float size = player ? 0.09f : 0.35f;
   const float turn = static_cast<float>(std::fmod(now * 997.0, 6.283));
   const Vec3 r = cam_right * std::cos(turn) + cam_up * std::sin(turn), u = cross(cam_fwd, r);
-  b.sprite(at + dir * size * 0.4f, size * 1.6f, r, u, kFlash, 0.9f, kFxSoft);
-  b.sprite(at + dir * size * 0.8f, size * 0.7f, r, u, {1, 0.95f, 0.8f}, 1, kFxSoft);
+  b.sprite(at + dir * size * 0.4f, size * 1.1f, r, u, kFlash, 0.6f, kFxSoft);
+  b.sprite(at + dir * size * 0.8f, size * 0.5f, r, u, {1, 0.95f, 0.8f}, 1, kFxSoft);
   b.streak(at, at + dir * size * 3, size * 0.9f, eye, kFlash, 0.8f);
+  // Its spikes, across the shot and turned anew each time, so that no two flashes look alike
+  // and one seen from behind the gun is a star, not a ball.
+  const Vec3 side = normalize(std::fabs(dir.y) < 0.9f ? cross(dir, Vec3{0, 1, 0}) : cross(dir, Vec3{1, 0, 0}));
+  const Vec3 other = cross(dir, side), from = at + dir * size * 0.6f;
+  for (int k = 0; k < 5; ++k) {
+    const float a = turn + 1.2566f * static_cast<float>(k), reach = size * (k % 2 ? 0.8f : 1.3f);
+    b.streak(from, from + (side * std::cos(a) + other * std::sin(a)) * reach, size * 0.28f, eye, kFlash, 0.85f);
+  }
   if (player || flash_reach == 0) {
     flash_at = at + dir * 0.3f;
     flash_reach = player ? 8.0f : 4.5f;
