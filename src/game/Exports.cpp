@@ -30,10 +30,13 @@ eng::GameLook look() {
       {"lock", Icon::Lock}, {"sound_on", Icon::SoundOn}, {"sound_off", Icon::SoundOff}, {"scope", Icon::Scope}};
   l.scene.surfaces = {{"ground", {.checkered = true, .floor = true}}};
   l.overlays.menu_scenes = {0, 1};
-  l.overlays.settings_host = "MainPanel";
+  l.overlays.settings_hosts = {"MainPanel", "Pause"};
   // The waits the menu and the level controller schedule behind their loading panels.
   l.overlays.loading = {{"LoadingPanel", 5}, {"Loading", 3}};
   l.overlays.remove_ads = {"MainMenu", "RemoveAds"};
+  l.overlays.level_ends = {"LevelComplete", "LevelFailed"};
+  // The level's end asks for rewarded video 0, and nothing pays for it: no entry here.
+  l.overlays.asked_rewards = {};
   return l;
 }
 

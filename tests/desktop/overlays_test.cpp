@@ -1,6 +1,6 @@
 // The desktop's own overlays: ad cards that wait before they can be closed and clear only the
-// ad service's flags, the banner's place, the loading bar's clock, and the settings panel
-// stepping its values into the preference store.
+// ad service's flags, how often an interstitial is shown, the banner's place, the loading bar's
+// clock, and the settings panel stepping its values into the preference store.
 #include <gtest/gtest.h>
 
 #include "DesktopFixture.h"
@@ -32,15 +32,18 @@ struct Scene {
   eng::desktop::DesktopPrefs settings;
   Overlays overlays;
   eng::Object* loading;
+  eng::Object* canvas;
+  // A rewarded video the player asks for himself.
+  static constexpr int32_t kAsked = 7;
   // An engine with no scene loaded reads build index -1: that stands for the menu here.
   explicit Scene(std::vector<int> menu = {-1}, bool with_owner = true)
-      : overlays({std::move(menu), "Main", {{"Loading", 3}}, {"AdsOwner", "RemoveAds"}}) {
+      : overlays({std::move(menu), {"Main"}, {{"Loading", 3}}, {"AdsOwner", "RemoveAds"}, {"End"}, {kAsked}}) {
     g_calls.clear();
     g_ads = &ads;
-    eng::Object& canvas = widget(e, "Canvas", {}, {0, 0, 1920, 1080});
-    if (with_owner) canvas.add<AdsOwner>();
-    widget(e, "Main", canvas.ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#14202eff"});
-    loading = &widget(e, "Loading", canvas.ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#000000ff"});
+    canvas = &widget(e, "Canvas", {}, {0, 0, 1920, 1080});
+    if (with_owner) canvas->add<AdsOwner>();
+    widget(e, "Main", canvas->ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#14202eff"});
+    loading = &widget(e, "Loading", canvas->ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#000000ff"});
     loading->set_active(false);
   }
   ~Scene() { g_ads = nullptr; }
@@ -75,12 +78,12 @@ TEST(DesktopOverlays, CardsOpenWhenPendingAndCloseOnlyWhenAllowed) {
   };
   const Case cases[] = {{"interstitial, too early", true, 1.5f, false},
                         {"interstitial, after its wait", true, 2.1f, true},
-                        {"rewarded, mid video", false, 4.5f, false},
-                        {"rewarded, video over", false, 5.1f, true}};
+                        {"asked-for rewarded, mid video", false, 4.5f, false},
+                        {"asked-for rewarded, video over", false, 5.1f, true}};
   for (const Case& c : cases) {
     Scene s;
     if (c.interstitial) s.ads.show_interstitial();
-    else s.ads.show_rewarded_video(7);
+    else s.ads.show_rewarded_video(Scene::kAsked);
     s.run(0.1f);
     EXPECT_TRUE(s.overlays.blocks_input(&s.ads)) << c.what;
     s.run(c.wait);
@@ -92,6 +95,83 @@ TEST(DesktopOverlays, CardsOpenWhenPendingAndCloseOnlyWhenAllowed) {
     EXPECT_EQ(pending, !c.closes) << c.what;
     EXPECT_EQ(s.overlays.blocks_input(&s.ads), !c.closes) << c.what;
   }
+}
+
+// A rewarded video the player did not ask for pays nothing: it is skipped at once, by the
+// button or by Esc, and says nothing of a reward; one asked for promises it and runs its course.
+TEST(DesktopOverlays, ARewardedVideoNobodyAskedForIsSkippedAtOnceAndPromisesNothing) {
+  struct Case {
+    const char* what;
+    int32_t id;
+    bool by_esc;
+    bool skipped;
+    bool promises;
+  };
+  const Case cases[] = {{"unasked, Skip", 0, false, true, false},
+                        {"unasked, Esc", 0, true, true, false},
+                        {"asked for, Close", Scene::kAsked, false, false, true},
+                        {"asked for, Esc", Scene::kAsked, true, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s;
+    s.ads.show_rewarded_video(c.id);
+    s.run(0.1f);
+    ASSERT_TRUE(s.overlays.card_shown());
+    bool promise = false;
+    for (const OverlayWidget& w : s.widgets()) promise = promise || w.text.find("Reward") != std::string::npos;
+    EXPECT_EQ(promise, c.promises);
+    const OverlayWidget* close = s.find(OverlayWidget::kCloseRewarded);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->enabled, c.skipped);
+    if (c.skipped) {
+      EXPECT_EQ(close->text, "Skip");
+    }
+    if (c.by_esc) EXPECT_EQ(s.overlays.back(&s.ads), c.skipped);
+    else s.press_widget(OverlayWidget::kCloseRewarded);
+    EXPECT_EQ(s.ads.rewarded_pending, !c.skipped);
+  }
+}
+
+// The presenter's cap, on its own clock: an interstitial is shown unless one was shown less than
+// a minute before, or one was shown already while the same level's end panel is up. Every
+// request still reaches the ad service (its calls are what a scripted run traces).
+TEST(DesktopOverlays, InterstitialsAtMostOnceAMinuteAndOncePerLevelsEnd) {
+  Scene s;
+  eng::Object& end = widget(s.e, "End", s.canvas->ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#3d0b0be6"});
+  end.set_active(false);
+  int shown = 0;
+  // A request, a frame to show it, and the card closed as soon as it can be.
+  auto request = [&] {
+    s.ads.show_interstitial();
+    s.run(0.1f);
+    if (!s.overlays.card_shown()) return false;
+    ++shown;
+    s.run(Overlays::kInterstitialClosableAfter);
+    EXPECT_TRUE(s.press_widget(OverlayWidget::kCloseInterstitial));
+    s.run(0.1f);
+    EXPECT_FALSE(s.overlays.card_shown());
+    return true;
+  };
+  EXPECT_TRUE(request()) << "the first one";
+  s.run(30);
+  EXPECT_FALSE(request()) << "half a minute on";
+  EXPECT_FALSE(s.ads.interstitial_pending) << "a request not shown is dropped, not kept for later";
+  s.run(28);
+  EXPECT_TRUE(request()) << "a minute after the last one shown";
+
+  end.set_active(true);  // the level is lost: every hit asks again
+  s.run(61);
+  EXPECT_TRUE(request()) << "the level's end";
+  for (int k = 0; k < 4; ++k) {
+    s.run(61);
+    EXPECT_FALSE(request()) << "the same end, " << k + 1 << " minutes on";
+  }
+  // A restart: a new level, and in time its own end panel.
+  end.set_active(false);
+  widget(s.e, "End", s.canvas->ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#3d0b0be6"});
+  s.run(0.1f);
+  EXPECT_TRUE(request()) << "the next level's end";
+  EXPECT_EQ(shown, 4);
 }
 
 TEST(DesktopOverlays, WithNobodyToCloseThemCardsCloseThemselves) {

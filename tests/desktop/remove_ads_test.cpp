@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Exports.h"
 #include "Game.h"
 #include "platform/core/Log.h"
 #include "platform/desktop/Overlays.h"
@@ -22,7 +23,7 @@ using eng::desktop::OverlayWidget;
 class MenuWindow {
  public:
   explicit MenuWindow(const fs::path& data)
-      : game_(options(data)), overlays_({{0, 1}, "MainPanel", {{"LoadingPanel", 5}}, {"MainMenu", "RemoveAds"}}) {
+      : game_(options(data)), overlays_(game::exports().look.overlays) {
     std::string err;
     EXPECT_TRUE(game_.start(err)) << err;
     game_.engine().frame();

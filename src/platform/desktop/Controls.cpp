@@ -254,11 +254,13 @@ bool Controls::dispatch(const std::string& word) {
 }
 
 bool Controls::pause_toggle() {
-  if (blocked()) return shows_word(names_.resume) && dispatch(names_.resume);
+  if (blocked()) return resume();
   return shows_word(names_.pause) && dispatch(names_.pause);
 }
 
 bool Controls::pause_if_playing() { return !blocked() && shows_word(names_.pause) && dispatch(names_.pause); }
+
+bool Controls::resume() { return blocked() && shows_word(names_.resume) && dispatch(names_.resume); }
 
 const Object* Controls::held_button() const {
   for (const Pointer& p : pointers_)

@@ -54,8 +54,10 @@ class Controls {
   // Esc or Start: pauses while the pause control is shown and nothing covers the game; resumes
   // when the covering panel offers resume. False when neither applies.
   bool pause_toggle();
-  // The window lost focus: pauses a level being played.
+  // The window lost focus, or an ad covers the level: pauses a level being played.
   bool pause_if_playing();
+  // Resumes a paused level: false unless the covering panel offers resume.
+  bool resume();
 
   bool blocked() { return ui().cover >= 0; }
   // Whether the view can be turned now: a level is shown and nothing covers it.

@@ -47,6 +47,7 @@ struct Desktop::Impl {
   SDL_GLContext gl = nullptr;
   Renderer renderer;
   Overlays overlays;
+  AdPause ad_pause;
   DesktopPrefs prefs;
   DebugLines debug;
   bool debug_on = false;
@@ -449,6 +450,7 @@ int Desktop::play(const std::string& record_file) {
     if (d.e.quit_requested() || !d.e.fatal_error().empty()) break;
     d.controls->invalidate();
     d.overlays.update(d.e, d.ads(), d.controls->ui(), dt);
+    d.ad_pause.update(d.overlays.card_shown(), *d.controls);
     d.draw(dt);
     if (d.prefs.frame_cap > 0) {
       const auto due =

@@ -49,7 +49,9 @@ bool Overlays::in_menu(const Engine& e) const {
 }
 
 bool Overlays::shows_settings_button(const Engine& e, const UiFrame& ui) const {
-  return in_menu(e) && ui.cover >= 0 && ui.items[ui.cover].object->name() == names_.settings_host;
+  if (!in_menu(e) || ui.cover < 0) return false;
+  const std::string& top = ui.items[ui.cover].object->name();
+  return std::find(names_.settings_hosts.begin(), names_.settings_hosts.end(), top) != names_.settings_hosts.end();
 }
 
 Binding Overlays::remove_ads_binding(const Engine& e) const {
@@ -63,16 +65,58 @@ Binding Overlays::remove_ads_binding(const Engine& e) const {
   return b;
 }
 
+ObjectRef Overlays::level_end(const UiFrame& ui) const {
+  for (const UiItem& it : ui.items)
+    if (std::find(names_.level_ends.begin(), names_.level_ends.end(), it.object->name()) != names_.level_ends.end())
+      return it.object->ref();
+  return {};
+}
+
+bool Overlays::asked(int32_t reward_id) const {
+  return std::find(names_.asked_rewards.begin(), names_.asked_rewards.end(), reward_id) != names_.asked_rewards.end();
+}
+
 void Overlays::update(const Engine& e, LocalAds* ads, const UiFrame& ui, float dt) {
   (void)e;
+  clock_ += dt;
+  // The end panel's own buttons (Restart, Next, Main Menu) ask as they leave, and their request
+  // is seen here only once the next scene is built: it still belongs to the end just left.
+  const ObjectRef shown_end = level_end(ui);
+  const ObjectRef end = shown_end != ObjectRef{} ? shown_end : end_before_;
+  const bool at_end = end != ObjectRef{};
+  end_before_ = shown_end;
   if (ads && ads->interstitial_pending) {
-    interstitial_age_ = interstitial_age_ < 0 ? 0 : interstitial_age_ + dt;
+    if (interstitial_age_ < 0) {
+      // A level asks again on every hit once the player is down, and on the way out: one card
+      // a minute, and one for a level's end, are all that is shown of it.
+      const bool lately = last_interstitial_ >= 0 && clock_ - last_interstitial_ < kInterstitialGap;
+      if (lately || (at_end && end == interstitial_end_)) {
+        ads->interstitial_pending = false;
+      } else {
+        interstitial_age_ = 0;
+        last_interstitial_ = clock_;
+        if (at_end) interstitial_end_ = end;
+      }
+    } else {
+      interstitial_age_ += dt;
+    }
     if (unattended && interstitial_age_ >= kInterstitialClosableAfter) ads->interstitial_pending = false;
   }
   if (!ads || !ads->interstitial_pending) interstitial_age_ = -1;
   // The rewarded card waits behind an interstitial shown with it.
   if (ads && ads->rewarded_pending && interstitial_age_ < 0) {
-    rewarded_age_ = rewarded_age_ < 0 ? 0 : rewarded_age_ + dt;
+    if (rewarded_age_ < 0) {
+      const bool is_asked = asked(ads->rewarded_id);
+      if (!is_asked && at_end && end == rewarded_end_) {
+        ads->rewarded_pending = false;  // the level's end asks once a moment: one is plenty
+      } else {
+        rewarded_age_ = 0;
+        rewarded_asked_ = is_asked;
+        if (!is_asked && at_end) rewarded_end_ = end;
+      }
+    } else {
+      rewarded_age_ += dt;
+    }
     if (unattended && rewarded_age_ >= kRewardedLength) ads->rewarded_pending = false;
   }
   if (!ads || !ads->rewarded_pending) rewarded_age_ = -1;
@@ -183,17 +227,29 @@ std::vector<OverlayWidget> Overlays::widgets(const Engine& e, const LocalAds* ad
   } else if (ads && ads->rewarded_pending && rewarded_age_ >= 0) {
     out.push_back(panel({0, 0, W, H}, kShade));
     out.push_back(panel(centred(cx, cy, 1300, 780), {0.2f, 0.14f, 0.3f, 1}));
-    out.push_back(label(centred(cx, cy + 270, 1200, 110), "Rewarded video", 72, kWhite, true));
     const bool done = rewarded_age_ >= kRewardedLength;
-    out.push_back(panel(centred(cx, cy + 60, 1000, 40), {0.3f, 0.3f, 0.38f, 1}));
+    OverlayWidget track = panel(centred(cx, cy + 60, 1000, 40), {0.3f, 0.3f, 0.38f, 1});
     OverlayWidget bar = panel(centred(cx, cy + 60, 992, 32), kGold);
     bar.progress = std::clamp(rewarded_age_ / kRewardedLength, 0.0f, 1.0f);
-    out.push_back(bar);
-    out.push_back(label(centred(cx, cy - 60, 1200, 90),
-                        done ? "Reward earned!" : "Reward in " + seconds_left(kRewardedLength, rewarded_age_) + " s",
-                        56, done ? kGold : kSoft, true));
-    out.push_back(
-        button(centred(cx, cy - 260, 460, 130), "Close", OverlayWidget::kCloseRewarded, done ? kGo : kGrey, done));
+    if (rewarded_asked_) {
+      out.push_back(label(centred(cx, cy + 270, 1200, 110), "Rewarded video", 72, kWhite, true));
+      out.push_back(track);
+      out.push_back(bar);
+      out.push_back(label(centred(cx, cy - 60, 1200, 90),
+                          done ? "Reward earned!" : "Reward in " + seconds_left(kRewardedLength, rewarded_age_) + " s",
+                          56, done ? kGold : kSoft, true));
+      out.push_back(
+          button(centred(cx, cy - 260, 460, 130), "Close", OverlayWidget::kCloseRewarded, done ? kGo : kGrey, done));
+    } else {
+      // Nobody asked for it and nothing is paid for it: an ad like the others, skipped at will.
+      out.push_back(label(centred(cx - 520, cy + 340, 200, 50), "AD", 34, kGold, true));
+      out.push_back(label(centred(cx, cy + 230, 1200, 150), "Shooter Pro", 110, kWhite, true));
+      out.push_back(label(centred(cx, cy + 130, 1200, 80), "Twenty levels, the sniper from the start.", 46, kSoft));
+      out.push_back(track);
+      out.push_back(bar);
+      out.push_back(button(centred(cx, cy - 260, 460, 130), done ? "Close" : "Skip", OverlayWidget::kCloseRewarded,
+                           done ? kGo : kGrey));
+    }
   }
   return out;
 }
@@ -254,7 +310,7 @@ bool Overlays::back(LocalAds* ads) {
     ads->interstitial_pending = false;
     return true;
   }
-  if (ads && ads->rewarded_pending && rewarded_age_ >= kRewardedLength) {
+  if (ads && ads->rewarded_pending && rewarded_age_ >= 0 && !rewarded_waits()) {
     ads->rewarded_pending = false;
     return true;
   }
@@ -267,6 +323,15 @@ bool Overlays::back(LocalAds* ads) {
     return true;
   }
   return false;
+}
+
+void AdPause::update(bool card_shown, Controls& controls) {
+  if (card_shown) {
+    if (controls.pause_if_playing()) holding_ = true;
+  } else if (holding_) {
+    holding_ = false;
+    controls.resume();
+  }
 }
 
 }  // namespace eng::desktop

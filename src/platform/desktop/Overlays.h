@@ -5,13 +5,16 @@
 // confirmed "Remove ads", which calls the game's own operation for it. Kept apart
 // from the window so that its layout and its clocks can be checked without one.
 //
-// The ad cards never hold the game up: the frame runs on under them, and closing one only
-// clears the ad service's pending flag.
+// The presenter decides what of the ad service's requests is shown, as an ad network would:
+// an interstitial at most once a minute and once per level's end, a rewarded video nobody asked
+// for skippable at once. A card over a level in play pauses it with the game's own pause
+// (AdPause); closing a card only clears the ad service's pending flag.
 #include <string>
 #include <vector>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Ref.h"
+#include "platform/desktop/Controls.h"
 #include "platform/desktop/DesktopPrefs.h"
 #include "platform/desktop/Recorder.h"
 #include "platform/desktop/UiLayout.h"
@@ -49,6 +52,8 @@ class Overlays {
  public:
   static constexpr float kInterstitialClosableAfter = 2;
   static constexpr float kRewardedLength = 5;
+  // No interstitial within this many seconds (the window's own clock) of the last one shown.
+  static constexpr float kInterstitialGap = 60;
 
   explicit Overlays(OverlayNames names) : names_(std::move(names)) {}
 
@@ -75,19 +80,43 @@ class Overlays {
 
   float interstitial_age() const { return interstitial_age_; }
   float rewarded_age() const { return rewarded_age_; }
+  // An ad card covers the screen now.
+  bool card_shown() const { return interstitial_age_ >= 0 || rewarded_age_ >= 0; }
 
  private:
   bool in_menu(const Engine& e) const;
   bool shows_settings_button(const Engine& e, const UiFrame& ui) const;
   // What "Remove ads" calls in this scene; unbound when the scene has nothing to call.
   Binding remove_ads_binding(const Engine& e) const;
+  // The level's end panel shown now, if any.
+  ObjectRef level_end(const UiFrame& ui) const;
+  bool asked(int32_t reward_id) const;
+  // The rewarded card on show is one the player asked for: he waits for his reward.
+  bool rewarded_waits() const { return rewarded_asked_ && rewarded_age_ < kRewardedLength; }
 
   OverlayNames names_;
-  float interstitial_age_ = -1;  // seconds shown; -1 while none is pending
+  float clock_ = 0;              // seconds of the window's time, from the first update
+  float interstitial_age_ = -1;  // seconds shown; -1 while none is shown
   float rewarded_age_ = -1;
-  ObjectRef loading_;  // the loading panel shown, and for how long
+  bool rewarded_asked_ = false;
+  float last_interstitial_ = -1;  // when the last interstitial was shown, on `clock_`
+  ObjectRef interstitial_end_;    // the level's end an interstitial was shown for
+  ObjectRef rewarded_end_;        // ... and an unasked rewarded video
+  ObjectRef end_before_;          // the level's end panel shown at the last update
+  ObjectRef loading_;             // the loading panel shown, and for how long
   float loading_age_ = 0;
   float loading_seconds_ = 0;
+};
+
+// A card over a level in play pauses the level with the game's own pause, and lets it go on
+// when no card is left; a level that is not in play (paused, ended, loading) is left alone.
+class AdPause {
+ public:
+  void update(bool card_shown, Controls& controls);
+  bool holding() const { return holding_; }
+
+ private:
+  bool holding_ = false;
 };
 
 }  // namespace eng::desktop
