@@ -120,9 +120,10 @@ void add_weapon_hud(json& hud) {
                          binding("Loadout", "Switch_Weapon", "SwitchWeapon")));
   for (const char* name : {"RifleAmmo", "SniperAmmo"}) {
     json group = object(name);
-    add_component(group, rect_layout(pinned(1, 0, -560, 60, 300, 80)));
-    add_child(group, text("Magazine", centred(-70, 0, 140, 80), "0", 56));
-    add_child(group, text("Reserve", centred(70, 0, 140, 80), "0", 40, "#cbd5e0ff"));
+    // Left of the reload control, clear of the health bar at the largest UI scale.
+    add_component(group, rect_layout(pinned(1, 0, -680, 60, 260, 80)));
+    add_child(group, text("Magazine", centred(-60, 0, 120, 80), "0", 56));
+    add_child(group, text("Reserve", centred(70, 0, 120, 80), "0", 40, "#cbd5e0ff"));
     add_child(hud, std::move(group));
   }
 }
@@ -201,35 +202,36 @@ json gameplay_scene() {
   // world shows through.
   json hud = panel("Gameplay", true, full_screen());
   add_child(hud, text("EnemyCount", pinned(0.5, 1, 0, -70, 420, 100), "0", 64, "#ff5a4aff"));
-  add_child(hud, text("Kills", pinned(0, 1, 190, -60, 320, 80), "0", 52));
-  add_child(hud, text("HeadShots", pinned(0, 1, 190, -150, 320, 80), "0", 52, "#ffd54aff"));
+  add_child(hud, text("Kills", pinned(0, 1, 160, -60, 260, 80), "0", 52));
+  add_child(hud, text("HeadShots", pinned(0, 1, 160, -150, 260, 80), "0", 52, "#ffd54aff"));
   add_child(hud, button("Pause", pinned(1, 1, -100, -100, 140, 140, kHud), "II", 64));
   json bar = object("HealthBar");
-  add_component(bar, rect_layout(pinned(0.5, 0, 0, 70, 600, 40, "#1a202ccc")));
+  // Bottom left: the weapon controls take the bottom right at any UI scale.
+  add_component(bar, rect_layout(pinned(0, 0, 240, 60, 380, 40, "#1a202ccc")));
   json fill = object("Fill");
-  add_component(fill, rect_layout(centred(0, 0, 592, 32)));
+  add_component(fill, rect_layout(centred(0, 0, 372, 32)));
   add_component(fill, {{"type", "Image"}, {"sprite", "bar"}, {"fill", 1}, {"color", "#e53e3eff"}});
   add_child(bar, std::move(fill));
   add_child(hud, std::move(bar));
   add_weapon_hud(hud);
 
   json pause = panel("Pause", false, full_screen("#000000b3"));
-  add_child(pause, text("Title", centred(0, 300, 1000, 140), "Paused", 96));
+  add_child(pause, text("Title", centred(0, 250, 800, 120), "Paused", 88));
   add_child(pause, button("Resume", centred(0, 100, 520, 120, kGo), "Resume"));
   add_child(pause, button("Mainmenu", centred(0, -220, 520, 120, kMenu), "Main Menu"));
   add_child(pause, button("Restart", centred(0, -60, 520, 120, kAgain), "Restart"));
 
   json complete = panel("LevelComplete", false, full_screen("#0b3d1fe6"));
-  add_child(complete, text("Title", centred(0, 360, 1200, 140), "Level Complete!", 96));
-  add_child(complete, text("Reward", centred(0, 190, 600, 120), "0", 80, "#ffd54aff"));
-  add_child(complete, text("Kills", centred(-300, 30, 400, 100), "0", 60));
-  add_child(complete, text("HeadShots", centred(300, 30, 400, 100), "0", 60, "#ffd54aff"));
-  add_child(complete, button("Next", centred(520, -320, 440, 130, kGo), "Next Level"));
-  add_child(complete, button("Restart", centred(0, -320, 440, 130, kAgain), "Restart"));
-  add_child(complete, button("Mainmenu", centred(-520, -320, 440, 130, kMenu), "Main Menu"));
+  add_child(complete, text("Title", centred(0, 250, 1000, 120), "Level Complete!", 88));
+  add_child(complete, text("Reward", centred(0, 130, 600, 100), "0", 80, "#ffd54aff"));
+  add_child(complete, text("Kills", centred(-250, 20, 400, 90), "0", 60));
+  add_child(complete, text("HeadShots", centred(250, 20, 400, 90), "0", 60, "#ffd54aff"));
+  add_child(complete, button("Next", centred(420, -220, 360, 120, kGo), "Next Level"));
+  add_child(complete, button("Restart", centred(0, -220, 360, 120, kAgain), "Restart"));
+  add_child(complete, button("Mainmenu", centred(-420, -220, 360, 120, kMenu), "Main Menu"));
 
   json failed = panel("LevelFailed", false, full_screen("#3d0b0be6"));
-  add_child(failed, text("Title", centred(0, 300, 1200, 140), "Level Failed", 96));
+  add_child(failed, text("Title", centred(0, 220, 1000, 120), "Level Failed", 88));
   add_child(failed, button("Restart", centred(0, 20, 520, 120, kAgain), "Restart"));
   add_child(failed, button("Mainmenu", centred(0, -140, 520, 120, kMenu), "Main Menu"));
 
@@ -237,8 +239,9 @@ json gameplay_scene() {
   add_child(loading, text("Title", centred(0, 0, 1000, 140), "Loading...", 80));
 
   // A banner across the top rather than a full screen: the player keeps fighting under it.
-  json wave = panel("EnemyWave", false, pinned(0.5, 1, 0, -260, 1200, 160, "#8b0000cc"));
-  add_child(wave, text("Title", centred(0, 0, 1200, 160), "Enemy wave incoming!", 64));
+  // Between the counters on the left and the controls on the right at any UI scale.
+  json wave = panel("EnemyWave", false, pinned(0.5, 1, 0, -190, 600, 110, "#8b0000cc"));
+  add_child(wave, text("Title", centred(0, 0, 580, 110), "Enemy wave incoming!", 56));
 
   json scope = panel("ScopeOverlay", false, full_screen());
   add_component(scope, {{"type", "Image"}, {"sprite", "scope"}});

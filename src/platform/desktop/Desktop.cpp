@@ -86,9 +86,10 @@ struct Desktop::Impl {
   UiFrame layout() const {
     int w, h;
     drawable(w, h);
-    return layout_ui(e, static_cast<float>(w), static_cast<float>(h), static_cast<float>(prefs.ui_scale) / 100.0f);
+    return layout_ui(e, static_cast<float>(w), static_cast<float>(h), static_cast<float>(prefs.ui_scale) / 100.0f,
+                     overlays.bottom_strip(e, ads()));
   }
-  LocalAds* ads() { return dynamic_cast<LocalAds*>(&e.services().ads()); }
+  LocalAds* ads() const { return dynamic_cast<LocalAds*>(&e.services().ads()); }
 
   void make_controls(Recorder* rec) {
     controls = std::make_unique<Controls>(

@@ -38,6 +38,18 @@ OverlayWidget button(Rect r, std::string text, OverlayWidget::Action a, Rgba fil
   return w;
 }
 
+// A dialog drawn for the reference screen and shrunk to fit a smaller canvas (a large UI scale),
+// so that all of it stays on screen; its middle in the canvas's middle.
+struct Dialog {
+  float cx, cy, fit;
+  Dialog(const UiFrame& ui, float w, float h)
+      : cx(ui.width / 2), cy(ui.height / 2), fit(std::min({1.0f, (ui.height - 20) / h, (ui.width - 20) / w})) {}
+  Rect at(float dx, float dy, float w, float h) const {
+    return centred(cx + dx * fit, cy + dy * fit, w * fit, h * fit);
+  }
+  float size(float text_size) const { return text_size * fit; }
+};
+
 std::string seconds_left(float total, float age) {
   return std::to_string(static_cast<int>(std::ceil(std::max(0.0f, total - age))));
 }
@@ -145,7 +157,7 @@ bool Overlays::blocks_input(const LocalAds* ads) const {
 std::vector<OverlayWidget> Overlays::widgets(const Engine& e, const LocalAds* ads, const UiFrame& ui,
                                              const DesktopPrefs& prefs) const {
   std::vector<OverlayWidget> out;
-  const float W = ui.width, H = ui.height, cx = W / 2, cy = H / 2;
+  const float W = ui.width, H = ui.height, cx = W / 2;
 
   if (loading_ && loading_seconds_ > 0) {
     int i = ui.find(loading_.get());
@@ -159,96 +171,94 @@ std::vector<OverlayWidget> Overlays::widgets(const Engine& e, const LocalAds* ad
     }
   }
 
-  if (in_menu(e) && ads && ads->banner_visible && !ads->removed()) {
-    // A strip at the bottom edge, narrow enough to leave the corner buttons free.
-    Rect strip = centred(cx, 40, 1000, 80);
-    out.push_back(panel(strip, {0.96f, 0.96f, 0.9f, 1}));
-    out.push_back(
-        label(centred(cx - 120, 40, 700, 70), "Shooter Pro: twenty levels, no ads", 34, {0.1f, 0.1f, 0.1f, 1}));
-    OverlayWidget tag = label(centred(cx + 400, 40, 140, 50), "AD", 30, kWhite, true);
+  if (banner_shown(e, ads)) {
+    // The strip below the scene's UI, the ad in the middle of it.
+    const float h = ui.bottom_strip > 0 ? ui.bottom_strip : kBannerHeight, mid = h / 2;
+    out.push_back(panel({0, 0, W, h}, {0.06f, 0.07f, 0.09f, 1}));
+    const Rect ad = centred(cx, mid, std::min(1000.0f, W - 20), h);
+    out.push_back(panel(ad, {0.96f, 0.96f, 0.9f, 1}));
+    out.push_back(label(centred(ad.cx() - ad.w() * 0.12f, mid, ad.w() * 0.7f, h * 0.85f),
+                        "Shooter Pro: twenty levels, no ads", 34, {0.1f, 0.1f, 0.1f, 1}));
+    OverlayWidget tag = label(centred(ad.cx() + ad.w() * 0.4f, mid, ad.w() * 0.14f, h * 0.6f), "AD", 30, kWhite, true);
     tag.fill = {0.85f, 0.55f, 0.1f, 1};
     out.push_back(tag);
     OverlayWidget swallow;  // the strip takes its own presses
-    swallow.rect = strip;
+    swallow.rect = {0, 0, W, h};
     out.push_back(swallow);
   }
 
   if (shows_settings_button(e, ui) && !settings_open)
-    out.push_back(button({40, H - 330, 340, H - 230}, "Settings", OverlayWidget::kOpenSettings, kGrey));
+    out.push_back(button({30, H - 260, 310, H - 170}, "Settings", OverlayWidget::kOpenSettings, kGrey));
 
   if (settings_open) {
-    // Drawn for the reference screen and shrunk to fit a smaller canvas (a large UI scale), so
-    // that every row and Done stay on screen.
-    const float fit = std::min({1.0f, (H - 20) / 1040, (W - 20) / 1300});
-    auto at = [&](float dx, float dy, float w, float h) {
-      return centred(cx + dx * fit, cy + dy * fit, w * fit, h * fit);
-    };
+    const Dialog d(ui, 1300, 1040);
     out.push_back(panel({0, 0, W, H}, {0, 0, 0, 0.8f}));
-    out.push_back(panel(at(0, 0, 1200, 1040), kCard));
-    out.push_back(label(at(0, 430, 1000, 110), "Settings", 80 * fit, kWhite, true));
+    out.push_back(panel(d.at(0, 0, 1200, 1040), kCard));
+    out.push_back(label(d.at(0, 430, 1000, 110), "Settings", d.size(80), kWhite, true));
     auto rows = setting_rows(prefs);
     for (size_t k = 0; k < rows.size(); ++k) {
       const float y = 310 - 100 * static_cast<float>(k);
       const int row = static_cast<int>(k);
-      out.push_back(label(at(-230, y, 620, 80), rows[k].label, 46 * fit, kSoft));
-      out.push_back(button(at(200, y, 90, 80), "-", OverlayWidget::kSettingDown, kGrey, true, row));
-      out.push_back(label(at(340, y, 180, 80), rows[k].value, 46 * fit, kGold, true));
-      out.push_back(button(at(480, y, 90, 80), "+", OverlayWidget::kSettingUp, kGrey, true, row));
+      out.push_back(label(d.at(-230, y, 620, 80), rows[k].label, d.size(46), kSoft));
+      out.push_back(button(d.at(200, y, 90, 80), "-", OverlayWidget::kSettingDown, kGrey, true, row));
+      out.push_back(label(d.at(340, y, 180, 80), rows[k].value, d.size(46), kGold, true));
+      out.push_back(button(d.at(480, y, 90, 80), "+", OverlayWidget::kSettingUp, kGrey, true, row));
     }
     if (ads && remove_ads_binding(e).bound()) {
       const bool removed = ads->removed();
-      out.push_back(button(at(0, -300, 560, 90), removed ? "Ads removed" : "Remove ads", OverlayWidget::kRemoveAds,
+      out.push_back(button(d.at(0, -300, 560, 90), removed ? "Ads removed" : "Remove ads", OverlayWidget::kRemoveAds,
                            kGrey, !removed));
     }
-    out.push_back(button(at(0, -440, 420, 110), "Done", OverlayWidget::kCloseSettings, kGo));
+    out.push_back(button(d.at(0, -440, 420, 110), "Done", OverlayWidget::kCloseSettings, kGo));
     if (confirming_remove_ads) {
       out.push_back(panel({0, 0, W, H}, kShade));
-      out.push_back(panel(at(0, 0, 1300, 620), kCard));
-      out.push_back(label(at(0, 190, 1200, 120), "Remove ads?", 80 * fit, kWhite, true));
+      out.push_back(panel(d.at(0, 0, 1300, 620), kCard));
+      out.push_back(label(d.at(0, 190, 1200, 120), "Remove ads?", d.size(80), kWhite, true));
       out.push_back(
-          label(at(0, 60, 1200, 80), "No more banners or full-screen ads, now and in every", 44 * fit, kSoft));
-      out.push_back(label(at(0, -10, 1200, 80), "later game. Rewarded videos stay.", 44 * fit, kSoft));
-      out.push_back(button(at(-250, -180, 440, 120), "Remove ads", OverlayWidget::kConfirmRemoveAds, kGo));
-      out.push_back(button(at(250, -180, 440, 120), "Keep ads", OverlayWidget::kKeepAds, kGrey));
+          label(d.at(0, 70, 1200, 80), "No more banners or full-screen ads, now and in every", d.size(44), kSoft));
+      out.push_back(label(d.at(0, -20, 1200, 80), "later game. Rewarded videos stay.", d.size(44), kSoft));
+      out.push_back(button(d.at(-250, -180, 440, 120), "Remove ads", OverlayWidget::kConfirmRemoveAds, kGo));
+      out.push_back(button(d.at(250, -180, 440, 120), "Keep ads", OverlayWidget::kKeepAds, kGrey));
     }
   }
 
   if (ads && ads->interstitial_pending && interstitial_age_ >= 0) {
+    const Dialog d(ui, 1300, 780);
     out.push_back(panel({0, 0, W, H}, kShade));
-    out.push_back(panel(centred(cx, cy, 1300, 780), {0.12f, 0.2f, 0.3f, 1}));
-    out.push_back(label(centred(cx - 520, cy + 340, 200, 50), "AD", 34, kGold, true));
-    out.push_back(label(centred(cx, cy + 170, 1200, 150), "Shooter Pro", 110, kWhite, true));
-    out.push_back(label(centred(cx, cy + 30, 1200, 90), "Every level unlocked. The sniper from the start.", 46, kSoft));
-    out.push_back(label(centred(cx, cy - 80, 1200, 90), "A house ad: nothing is sold here.", 38, kSoft));
+    out.push_back(panel(d.at(0, 0, 1300, 780), {0.12f, 0.2f, 0.3f, 1}));
+    out.push_back(label(d.at(-520, 340, 200, 50), "AD", d.size(34), kGold, true));
+    out.push_back(label(d.at(0, 190, 1200, 150), "Shooter Pro", d.size(110), kWhite, true));
+    out.push_back(label(d.at(0, 50, 1200, 90), "Every level unlocked. The sniper from the start.", d.size(46), kSoft));
+    out.push_back(label(d.at(0, -60, 1200, 90), "A house ad: nothing is sold here.", d.size(38), kSoft));
     const bool closable = interstitial_age_ >= kInterstitialClosableAfter;
-    out.push_back(button(centred(cx, cy - 260, 460, 130),
+    out.push_back(button(d.at(0, -260, 460, 130),
                          closable ? "Close" : "Close in " + seconds_left(kInterstitialClosableAfter, interstitial_age_),
                          OverlayWidget::kCloseInterstitial, closable ? kGo : kGrey, closable));
   } else if (ads && ads->rewarded_pending && rewarded_age_ >= 0) {
+    const Dialog d(ui, 1300, 780);
     out.push_back(panel({0, 0, W, H}, kShade));
-    out.push_back(panel(centred(cx, cy, 1300, 780), {0.2f, 0.14f, 0.3f, 1}));
+    out.push_back(panel(d.at(0, 0, 1300, 780), {0.2f, 0.14f, 0.3f, 1}));
     const bool done = rewarded_age_ >= kRewardedLength;
-    OverlayWidget track = panel(centred(cx, cy + 60, 1000, 40), {0.3f, 0.3f, 0.38f, 1});
-    OverlayWidget bar = panel(centred(cx, cy + 60, 992, 32), kGold);
+    OverlayWidget track = panel(d.at(0, -60, 1000, 40), {0.3f, 0.3f, 0.38f, 1});
+    OverlayWidget bar = panel(d.at(0, -60, 992, 32), kGold);
     bar.progress = std::clamp(rewarded_age_ / kRewardedLength, 0.0f, 1.0f);
     if (rewarded_asked_) {
-      out.push_back(label(centred(cx, cy + 270, 1200, 110), "Rewarded video", 72, kWhite, true));
+      out.push_back(label(d.at(0, 230, 1200, 110), "Rewarded video", d.size(72), kWhite, true));
       out.push_back(track);
       out.push_back(bar);
-      out.push_back(label(centred(cx, cy - 60, 1200, 90),
+      out.push_back(label(d.at(0, 60, 1200, 90),
                           done ? "Reward earned!" : "Reward in " + seconds_left(kRewardedLength, rewarded_age_) + " s",
-                          56, done ? kGold : kSoft, true));
-      out.push_back(
-          button(centred(cx, cy - 260, 460, 130), "Close", OverlayWidget::kCloseRewarded, done ? kGo : kGrey, done));
+                          d.size(56), done ? kGold : kSoft, true));
+      out.push_back(button(d.at(0, -260, 460, 130), "Close", OverlayWidget::kCloseRewarded, done ? kGo : kGrey, done));
     } else {
       // Nobody asked for it and nothing is paid for it: an ad like the others, skipped at will.
-      out.push_back(label(centred(cx - 520, cy + 340, 200, 50), "AD", 34, kGold, true));
-      out.push_back(label(centred(cx, cy + 230, 1200, 150), "Shooter Pro", 110, kWhite, true));
-      out.push_back(label(centred(cx, cy + 130, 1200, 80), "Twenty levels, the sniper from the start.", 46, kSoft));
+      out.push_back(label(d.at(-520, 340, 200, 50), "AD", d.size(34), kGold, true));
+      out.push_back(label(d.at(0, 200, 1200, 150), "Shooter Pro", d.size(110), kWhite, true));
+      out.push_back(label(d.at(0, 70, 1200, 80), "Twenty levels, the sniper from the start.", d.size(46), kSoft));
       out.push_back(track);
       out.push_back(bar);
-      out.push_back(button(centred(cx, cy - 260, 460, 130), done ? "Close" : "Skip", OverlayWidget::kCloseRewarded,
-                           done ? kGo : kGrey));
+      out.push_back(
+          button(d.at(0, -260, 460, 130), done ? "Close" : "Skip", OverlayWidget::kCloseRewarded, done ? kGo : kGrey));
     }
   }
   return out;

@@ -54,6 +54,7 @@ class Overlays {
   static constexpr float kRewardedLength = 5;
   // No interstitial within this many seconds (the window's own clock) of the last one shown.
   static constexpr float kInterstitialGap = 60;
+  static constexpr float kBannerHeight = 80;  // canvas units
 
   explicit Overlays(OverlayNames names) : names_(std::move(names)) {}
 
@@ -80,11 +81,17 @@ class Overlays {
 
   float interstitial_age() const { return interstitial_age_; }
   float rewarded_age() const { return rewarded_age_; }
+  // The strip along the bottom that the banner takes, in canvas units (0 while none shows): the
+  // scene's UI is laid out above it, so the banner never covers a control.
+  float bottom_strip(const Engine& e, const LocalAds* ads) const { return banner_shown(e, ads) ? kBannerHeight : 0; }
   // An ad card covers the screen now.
   bool card_shown() const { return interstitial_age_ >= 0 || rewarded_age_ >= 0; }
 
  private:
   bool in_menu(const Engine& e) const;
+  bool banner_shown(const Engine& e, const LocalAds* ads) const {
+    return in_menu(e) && ads && ads->banner_visible && !ads->removed();
+  }
   bool shows_settings_button(const Engine& e, const UiFrame& ui) const;
   // What "Remove ads" calls in this scene; unbound when the scene has nothing to call.
   Binding remove_ads_binding(const Engine& e) const;
