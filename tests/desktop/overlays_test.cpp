@@ -12,6 +12,7 @@ namespace {
 using namespace desktop_fixture;
 using eng::desktop::Overlays;
 using eng::desktop::OverlayWidget;
+using eng::desktop::Rect;
 
 // A stand-in for the menu: its RemoveAds is what the settings' entry is bound to.
 inline eng::LocalAds* g_ads = nullptr;
@@ -255,6 +256,44 @@ bool shows_banner(const std::vector<OverlayWidget>& widgets) {
   return false;
 }
 
+// The UI scale changes the whole layout, the settings panel with it: its slider shows the value
+// under the pointer while held, and the setting changes only when it is let go.
+TEST(DesktopOverlays, TheUiScaleSliderSetsItsValueWhenLetGo) {
+  Scene s;
+  ASSERT_TRUE(s.press_widget(OverlayWidget::kOpenSettings));
+  const auto rows = eng::desktop::setting_rows(s.settings);
+  int row = -1;
+  for (size_t k = 0; k < rows.size(); ++k)
+    if (rows[k].label == "UI scale") row = static_cast<int>(k);
+  ASSERT_GE(row, 0);
+  const OverlayWidget* slider = s.find(OverlayWidget::kSettingSlider, row);
+  ASSERT_NE(slider, nullptr);
+  EXPECT_FLOAT_EQ(slider->progress, 0.375f);  // 100 of 70 to 150
+  const auto f = s.ui();
+  const Rect track = f.to_window(slider->rect);
+  auto at = [&](float fraction) { return track.x0 + track.w() * fraction; };
+  bool changed = false;
+  ASSERT_TRUE(s.overlays.press(at(0.3f), track.cy(), s.e, &s.ads, f, s.settings, changed));
+  EXPECT_FALSE(changed);
+  EXPECT_TRUE(s.overlays.sliding());
+  // Dragged to three quarters of the track, and off it vertically: the slider follows along x.
+  EXPECT_TRUE(s.overlays.drag(at(0.76f), track.cy() + 300, f));
+  EXPECT_EQ(s.settings.ui_scale, 100) << "nothing changes under the pointer";
+  bool shows = false;
+  for (const OverlayWidget& w : s.widgets()) shows = shows || w.text == "130%";
+  EXPECT_TRUE(shows) << "the value it will take is shown";
+  EXPECT_TRUE(s.overlays.release(at(0.76f), track.cy(), f, s.settings));
+  EXPECT_EQ(s.settings.ui_scale, 130);
+  EXPECT_FALSE(s.overlays.sliding());
+  EXPECT_FALSE(s.overlays.drag(at(0.1f), track.cy(), f)) << "let go: moves are the scene's again";
+  EXPECT_FALSE(s.overlays.release(at(0.1f), track.cy(), f, s.settings));
+  EXPECT_EQ(s.settings.ui_scale, 130);
+  // Beyond either end it holds to the range.
+  s.overlays.press(at(0.5f), track.cy(), s.e, &s.ads, f, s.settings, changed);
+  s.overlays.release(track.x1 + 500, track.cy(), f, s.settings);
+  EXPECT_EQ(s.settings.ui_scale, 150);
+}
+
 TEST(DesktopOverlays, RemoveAdsInTheSettingsAsksFirstThenCallsItsBinding) {
   Scene s;
   eng::desktop::Recorder recorder;
@@ -322,7 +361,8 @@ TEST(DesktopOverlays, SettingsFitTheCanvasAtEveryUiScale) {
         ++buttons;
         EXPECT_TRUE(w.rect.x0 >= 0 && w.rect.y0 >= 0 && w.rect.x1 <= ui.width && w.rect.y1 <= ui.height) << w.text;
       }
-      EXPECT_EQ(buttons, confirming ? 16 : 14);  // two per row, Remove ads, Done; the answers
+      // Two per stepped row, the UI scale's slider, Remove ads, Done; the answers.
+      EXPECT_EQ(buttons, confirming ? 15 : 13);
     }
   }
 }

@@ -216,7 +216,7 @@ json gameplay_scene() {
   add_weapon_hud(hud);
 
   json pause = panel("Pause", false, full_screen("#000000b3"));
-  add_child(pause, text("Title", centred(0, 250, 800, 120), "Paused", 88));
+  add_child(pause, text("Title", centred(0, 250, 600, 120), "Paused", 88));
   add_child(pause, button("Resume", centred(0, 100, 520, 120, kGo), "Resume"));
   add_child(pause, button("Mainmenu", centred(0, -220, 520, 120, kMenu), "Main Menu"));
   add_child(pause, button("Restart", centred(0, -60, 520, 120, kAgain), "Restart"));

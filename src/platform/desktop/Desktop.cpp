@@ -186,15 +186,23 @@ struct Desktop::Impl {
     controls->turn(yaw_deg, pitch_deg);
   }
 
+  void prefs_changed() {
+    prefs.write(e.services().prefs());
+    apply_prefs();
+    controls->invalidate();
+  }
   bool press_overlay(float px, float py) {
     bool changed = false;
     bool taken = overlays.press(px, py, e, ads(), controls->ui(), prefs, changed);
-    if (changed) {
-      prefs.write(e.services().prefs());
-      apply_prefs();
-      controls->invalidate();
-    }
+    if (changed) prefs_changed();
     return taken;
+  }
+  // A slider of the settings held: it takes the pointer's moves and its letting go.
+  bool move_overlay(float px, float py) { return overlays.drag(px, py, controls->ui()); }
+  bool release_overlay(float px, float py) {
+    if (!overlays.sliding()) return false;
+    if (overlays.release(px, py, controls->ui(), prefs)) prefs_changed();
+    return true;
   }
 
   // --- Input: what each key, button and trigger does ------------------------------------------
@@ -292,7 +300,7 @@ struct Desktop::Impl {
     if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) return;
     float x = static_cast<float>(ev.button.x), y = static_cast<float>(ev.button.y);
     to_pixels(x, y);
-    controls->pointer_up(Controls::kMouse, x, y);
+    if (!release_overlay(x, y)) controls->pointer_up(Controls::kMouse, x, y);
   }
   void on_mouse_motion(const SDL_Event& ev, bool) {
     if (ev.motion.which == SDL_TOUCH_MOUSEID) return;
@@ -300,7 +308,7 @@ struct Desktop::Impl {
     to_pixels(x, y);
     hover_x = x;
     hover_y = y;
-    controls->pointer_move(Controls::kMouse, x, y);
+    if (!move_overlay(x, y)) controls->pointer_move(Controls::kMouse, x, y);
   }
   void on_finger(const SDL_Event& ev, bool) {
     int w, h;
@@ -310,8 +318,8 @@ struct Desktop::Impl {
     if (ev.type == SDL_FINGERDOWN) {
       if (!press_overlay(x, y)) controls->pointer_down(id, x, y, false);
     } else if (ev.type == SDL_FINGERUP) {
-      controls->pointer_up(id, x, y);
-    } else {
+      if (!release_overlay(x, y)) controls->pointer_up(id, x, y);
+    } else if (!move_overlay(x, y)) {
       controls->pointer_move(id, x, y);
     }
   }

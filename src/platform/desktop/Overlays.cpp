@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/core/Object.h"
 #include "platform/core/Type.h"
@@ -61,7 +62,8 @@ bool Overlays::in_menu(const Engine& e) const {
 }
 
 bool Overlays::shows_settings_button(const Engine& e, const UiFrame& ui) const {
-  if (!in_menu(e) || ui.cover < 0) return false;
+  (void)e;
+  if (ui.cover < 0) return false;
   const std::string& top = ui.items[ui.cover].object->name();
   return std::find(names_.settings_hosts.begin(), names_.settings_hosts.end(), top) != names_.settings_hosts.end();
 }
@@ -200,6 +202,20 @@ std::vector<OverlayWidget> Overlays::widgets(const Engine& e, const LocalAds* ad
       const float y = 310 - 100 * static_cast<float>(k);
       const int row = static_cast<int>(k);
       out.push_back(label(d.at(-230, y, 620, 80), rows[k].label, d.size(46), kSoft));
+      if (const auto& slider = rows[k].slider) {
+        const bool held = slider_row_ == row;
+        const int value = held ? slider_.value : slider->value;
+        out.push_back(panel(d.at(255, y, 300, 36), {0.2f, 0.24f, 0.3f, 1}));
+        OverlayWidget bar = panel(d.at(255, y, 300, 36), held ? kWhite : kGold);
+        bar.action = OverlayWidget::kSettingSlider;
+        bar.row = row;
+        bar.progress = std::clamp(
+            static_cast<float>(value - slider->min) / static_cast<float>(slider->max - slider->min), 0.0f, 1.0f);
+        out.push_back(bar);
+        out.push_back(
+            label(d.at(500, y, 150, 80), held ? slider_text(row, value) : rows[k].value, d.size(46), kGold, true));
+        continue;
+      }
       out.push_back(button(d.at(200, y, 90, 80), "-", OverlayWidget::kSettingDown, kGrey, true, row));
       out.push_back(label(d.at(340, y, 180, 80), rows[k].value, d.size(46), kGold, true));
       out.push_back(button(d.at(480, y, 90, 80), "+", OverlayWidget::kSettingUp, kGrey, true, row));
@@ -289,6 +305,7 @@ bool Overlays::press(float px, float py, const Engine& e, LocalAds* ads, const U
         break;
       case OverlayWidget::kCloseSettings:
         settings_open = false;
+        slider_row_ = -1;
         break;
       case OverlayWidget::kRemoveAds:
         confirming_remove_ads = true;
@@ -303,6 +320,14 @@ bool Overlays::press(float px, float py, const Engine& e, LocalAds* ads, const U
         if (b.call() && !line.empty()) recorder->line(std::move(line));
         break;
       }
+      case OverlayWidget::kSettingSlider:
+        if (const auto& slider = setting_rows(prefs)[static_cast<size_t>(it->row)].slider) {
+          slider_row_ = it->row;
+          slider_ = *slider;
+          slider_track_ = it->rect;
+          drag(px, py, ui);
+        }
+        break;
       case OverlayWidget::kSettingDown:
       case OverlayWidget::kSettingUp:
         prefs_changed = step_setting(prefs, it->row, it->action == OverlayWidget::kSettingUp ? 1 : -1) || prefs_changed;
@@ -313,6 +338,22 @@ bool Overlays::press(float px, float py, const Engine& e, LocalAds* ads, const U
     return true;
   }
   return modal;
+}
+
+bool Overlays::drag(float px, float py, const UiFrame& ui) {
+  if (slider_row_ < 0) return false;
+  float x, y;
+  ui.to_canvas(px, py, x, y);
+  const float at = std::clamp((x - slider_track_.x0) / std::max(1.0f, slider_track_.w()), 0.0f, 1.0f);
+  const int steps = static_cast<int>(std::lround(at * static_cast<float>(slider_.max - slider_.min) / slider_.step));
+  slider_.value = std::clamp(slider_.min + steps * slider_.step, slider_.min, slider_.max);
+  return true;
+}
+
+bool Overlays::release(float px, float py, const UiFrame& ui, DesktopPrefs& prefs) {
+  if (!drag(px, py, ui)) return false;
+  const int row = std::exchange(slider_row_, -1);
+  return set_setting(prefs, row, slider_.value);
 }
 
 bool Overlays::back(LocalAds* ads) {
@@ -330,6 +371,7 @@ bool Overlays::back(LocalAds* ads) {
   }
   if (settings_open) {
     settings_open = false;
+    slider_row_ = -1;
     return true;
   }
   return false;

@@ -32,6 +32,7 @@ struct OverlayWidget {
     kCloseSettings,
     kSettingDown,
     kSettingUp,
+    kSettingSlider,     // a slider's track: held, dragged, and set when let go
     kRemoveAds,         // asks first
     kConfirmRemoveAds,  // runs the binding
     kKeepAds,
@@ -75,6 +76,13 @@ class Overlays {
   // `prefs_changed` is set when a setting was stepped.
   bool press(float px, float py, const Engine& e, LocalAds* ads, const UiFrame& ui, DesktopPrefs& prefs,
              bool& prefs_changed);
+  // The pointer that pressed a slider moves, and lets go: the slider shows the value under it
+  // meanwhile, and sets it only when let go, so that a setting that changes the layout (the UI
+  // scale) does not move the slider away under the pointer. False when no slider is held;
+  // `release` is true when it set a value.
+  bool drag(float px, float py, const UiFrame& ui);
+  bool release(float px, float py, const UiFrame& ui, DesktopPrefs& prefs);
+  bool sliding() const { return slider_row_ >= 0; }
   // The Esc key: closes the question, the settings panel or a closable card. False when nothing
   // was closed.
   bool back(LocalAds* ads);
@@ -102,6 +110,9 @@ class Overlays {
   bool rewarded_waits() const { return rewarded_asked_ && rewarded_age_ < kRewardedLength; }
 
   OverlayNames names_;
+  int slider_row_ = -1;  // the setting row whose slider a pointer holds
+  SettingRow::Slider slider_{0, 0, 1, 0};
+  Rect slider_track_;
   float clock_ = 0;              // seconds of the window's time, from the first update
   float interstitial_age_ = -1;  // seconds shown; -1 while none is shown
   float rewarded_age_ = -1;

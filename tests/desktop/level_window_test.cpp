@@ -1,7 +1,7 @@
-// The ad presenter over a real level, frame by frame as the window runs it: a card over a level
-// in play pauses it with the game's own pause and lets it go when it closes; once the player is
-// down, the level asks for an interstitial at every hit, and one card is all he sees of it, so
-// that Restart stays within reach.
+// The desktop's own panels over a real level, frame by frame as the window runs it: a card over a
+// level in play pauses it with the game's own pause and lets it go when it closes; once the
+// player is down, the level asks for an interstitial at every hit, and one card is all he sees of
+// it, so that Restart stays within reach; the settings open from the pause panel.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -91,7 +91,7 @@ class Window {
 
 // The level selection's interstitial, left open as the level starts: the enemies walk in and
 // shoot only once it is closed.
-TEST(AdCards, ACardOverALevelInPlayPausesItUntilItCloses) {
+TEST(LevelWindow, ACardOverALevelInPlayPausesItUntilItCloses) {
   Window w;
   w.ads->show_interstitial();
   w.frame();
@@ -113,7 +113,7 @@ TEST(AdCards, ACardOverALevelInPlayPausesItUntilItCloses) {
 }
 
 // A level the player paused himself stays paused when a card over it closes.
-TEST(AdCards, ACardOverALevelNotInPlayLeavesItAsItWas) {
+TEST(LevelWindow, ACardOverALevelNotInPlayLeavesItAsItWas) {
   Window w;
   w.run_for(1);
   ASSERT_TRUE(w.press("Pause"));
@@ -128,7 +128,7 @@ TEST(AdCards, ACardOverALevelNotInPlayLeavesItAsItWas) {
   EXPECT_TRUE(w.shown("Canvas/Pause"));
 }
 
-TEST(AdCards, OnceThePlayerIsDownOneCardIsShownAndRestartStaysWithinReach) {
+TEST(LevelWindow, OnceThePlayerIsDownOneCardIsShownAndRestartStaysWithinReach) {
   Window w;
   ASSERT_GT(w.scene.frames_until([&] { return w.scene.at("Canvas/LevelFailed")->active_in_hierarchy(); }, 60 * 60), 0);
   w.scene.take();
@@ -149,6 +149,32 @@ TEST(AdCards, OnceThePlayerIsDownOneCardIsShownAndRestartStaysWithinReach) {
   EXPECT_EQ(w.cards, 1) << "Restart's own interstitial falls on the same level's end";
   EXPECT_FALSE(w.shown("Canvas/LevelFailed"));
   EXPECT_EQ(w.health(), 100) << "the level started again";
+}
+
+TEST(LevelWindow, TheSettingsOpenFromThePausePanelAndNotInPlay) {
+  Window w;
+  const eng::desktop::DesktopPrefs prefs;
+  auto settings_button = [&]() -> const OverlayWidget* {
+    static std::vector<OverlayWidget> shown;
+    shown = w.overlays.widgets(w.scene.engine(), w.ads, w.ui(), prefs);
+    for (const OverlayWidget& o : shown)
+      if (o.action == OverlayWidget::kOpenSettings) return &o;
+    return nullptr;
+  };
+  w.frame();
+  EXPECT_EQ(settings_button(), nullptr) << "not over the level in play";
+  ASSERT_TRUE(w.press("Pause"));
+  w.frame();
+  const OverlayWidget* open = settings_button();
+  ASSERT_NE(open, nullptr);
+  const auto f = w.ui();
+  const auto r = f.to_window(open->rect);
+  eng::desktop::DesktopPrefs changed_prefs;
+  bool changed = false;
+  ASSERT_TRUE(w.overlays.press(r.cx(), r.cy(), w.scene.engine(), w.ads, f, changed_prefs, changed));
+  EXPECT_TRUE(w.overlays.settings_open);
+  EXPECT_TRUE(w.overlays.blocks_input(w.ads));
+  EXPECT_EQ(w.scene.engine().time_scale(), 0) << "the level stays paused under them";
 }
 
 }  // namespace
