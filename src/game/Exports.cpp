@@ -37,6 +37,8 @@ eng::GameLook look() {
   l.overlays.level_ends = {"LevelComplete", "LevelFailed"};
   // The level's end asks for rewarded video 0, and nothing pays for it: no entry here.
   l.overlays.asked_rewards = {};
+  // The only buttons the game shuts are the levels not yet opened.
+  l.overlays.locked_hint = "Level {} is locked: win the level before it to open it.";
   return l;
 }
 

@@ -34,16 +34,23 @@ struct Scene {
   Overlays overlays;
   eng::Object* loading;
   eng::Object* canvas;
+  eng::Object* main;
   // A rewarded video the player asks for himself.
   static constexpr int32_t kAsked = 7;
   // An engine with no scene loaded reads build index -1: that stands for the menu here.
   explicit Scene(std::vector<int> menu = {-1}, bool with_owner = true)
-      : overlays({std::move(menu), {"Main"}, {{"Loading", 3}}, {"AdsOwner", "RemoveAds"}, {"End"}, {kAsked}}) {
+      : overlays({std::move(menu),
+                  {"Main"},
+                  {{"Loading", 3}},
+                  {"AdsOwner", "RemoveAds"},
+                  {"End"},
+                  {kAsked},
+                  "Level {} is locked"}) {
     g_calls.clear();
     g_ads = &ads;
     canvas = &widget(e, "Canvas", {}, {0, 0, 1920, 1080});
     if (with_owner) canvas->add<AdsOwner>();
-    widget(e, "Main", canvas->ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#14202eff"});
+    main = &widget(e, "Main", canvas->ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#14202eff"});
     loading = &widget(e, "Loading", canvas->ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#000000ff"});
     loading->set_active(false);
   }
@@ -365,6 +372,108 @@ TEST(DesktopOverlays, SettingsFitTheCanvasAtEveryUiScale) {
       EXPECT_EQ(buttons, confirming ? 15 : 13);
     }
   }
+}
+
+// The menu's panel with a list of levels: a 400-unit view over 1200 units of content, the first
+// level open, the second locked (its caption a child text, as a level button's is).
+struct Levels {
+  eng::Object* list;
+  eng::Object* locked;
+  explicit Levels(Scene& s) {
+    list = &widget(s.e, "List", s.main->ref(), {0, 0, 400, 200});  // canvas 760..1160 x 440..640
+    list->add<eng::ScrollView>();
+    eng::Object& content = widget(s.e, "Content", list->ref(), {600, 0, 1200, 200, 0, 0.5f});
+    widget(s.e, "Level1", content.ref(), {200, 0, 400, 200, 0, 0.5f}).add<eng::Button>();
+    locked = &widget(s.e, "Level2", content.ref(), {600, 0, 400, 200, 0, 0.5f});
+    locked->add<eng::Button>().interactable = false;
+    widget(s.e, "Label", locked->ref(), {0, 0, 400, 150}).add<eng::Text>().text = "2";
+  }
+  eng::ScrollView& view() { return *list->get<eng::ScrollView>(); }
+};
+
+const OverlayWidget* with_text(const std::vector<OverlayWidget>& shown, const std::string& text) {
+  for (const OverlayWidget& w : shown)
+    if (w.text == text) return &w;
+  return nullptr;
+}
+
+// The plain bars drawn under a list: the track first, then the thumb.
+std::vector<Rect> bars_under(const std::vector<OverlayWidget>& shown, float list_bottom) {
+  std::vector<Rect> out;
+  for (const OverlayWidget& w : shown)
+    if (w.text.empty() && w.fill.a > 0 && w.rect.y1 <= list_bottom && w.rect.y0 > list_bottom - 50)
+      out.push_back(w.rect);
+  return out;
+}
+
+// The thumb's width is the share of the content in view, its place the list's position, and
+// neither bar takes a press.
+TEST(DesktopOverlays, AScrollBarUnderAListShowsWhereItStands) {
+  Scene s;
+  Levels l(s);
+  for (float position : {0.0f, 0.5f, 1.0f}) {
+    SCOPED_TRACE(position);
+    l.view().horizontal_position = position;
+    const std::vector<Rect> bars = bars_under(s.widgets(), 440);
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_FLOAT_EQ(bars[0].x0, 760);
+    EXPECT_FLOAT_EQ(bars[0].x1, 1160);
+    EXPECT_NEAR(bars[1].w(), 400.0f / 3, 1e-3);
+    EXPECT_NEAR(bars[1].x0, 760 + (400 - 400.0f / 3) * position, 1e-3);
+    bool changed = false;
+    const auto f = s.ui();
+    const Rect thumb = f.to_window(bars[1]);
+    EXPECT_FALSE(s.overlays.press(thumb.cx(), thumb.cy(), s.e, &s.ads, f, s.settings, changed));
+  }
+  s.e.find_path("Canvas/Main/List/Content")->get<eng::RectLayout>()->width = 400;
+  EXPECT_TRUE(bars_under(s.widgets(), 440).empty()) << "a list that fits has nothing to show";
+  s.e.find_path("Canvas/Main/List/Content")->get<eng::RectLayout>()->width = 1200;
+  s.loading->set_active(true);
+  EXPECT_TRUE(bars_under(s.widgets(), 440).empty()) << "nor one under another panel";
+}
+
+// The note names the refused button by its caption, sits under the list without hiding it or
+// taking presses, and goes after a while, or at once when the button is no longer shown.
+TEST(DesktopOverlays, ARefusedTapIsToldUnderItsListForAWhile) {
+  struct Case {
+    const char* what;
+    float wait;
+    bool cover;  // the loading panel comes over the list meanwhile
+    bool shown;
+  };
+  const Case cases[] = {{"just after", 0.1f, false, true},
+                        {"almost gone", Overlays::kNoteSeconds - 0.2f, false, true},
+                        {"its time over", Overlays::kNoteSeconds + 0.1f, false, false},
+                        {"its panel covered", 0.1f, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s;
+    Levels l(s);
+    EXPECT_EQ(with_text(s.widgets(), "Level 2 is locked"), nullptr);
+    s.overlays.refused(*l.locked);
+    s.loading->set_active(c.cover);
+    s.run(c.wait);
+    s.loading->set_active(false);
+    const std::vector<OverlayWidget> shown = s.widgets();
+    const OverlayWidget* note = with_text(shown, "Level 2 is locked");
+    ASSERT_EQ(note != nullptr, c.shown);
+    if (!note) continue;
+    EXPECT_LE(note->rect.y1, 440 - 34) << "under the list and its scroll bar";
+    const auto f = s.ui();
+    const Rect r = f.to_window(note->rect);
+    bool changed = false;
+    EXPECT_FALSE(s.overlays.press(r.cx(), r.cy(), s.e, &s.ads, f, s.settings, changed));
+  }
+}
+
+TEST(DesktopOverlays, NoNoteWhereTheGameGivesNone) {
+  Scene s;
+  Levels l(s);
+  Overlays quiet({{-1}, {"Main"}, {}, {}, {}, {}, ""});
+  const size_t before = quiet.widgets(s.e, &s.ads, s.ui(), s.settings).size();
+  quiet.refused(*l.locked);
+  quiet.update(s.e, &s.ads, s.ui(), 0.1f);
+  EXPECT_EQ(quiet.widgets(s.e, &s.ads, s.ui(), s.settings).size(), before);
 }
 
 TEST(DesktopPrefsStore, KeptUnderTheirOwnKeysWithinRange) {

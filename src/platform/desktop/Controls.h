@@ -51,6 +51,15 @@ class Controls {
   bool reload() { return tap(names_.reload); }
   bool switch_weapon() { return tap(names_.switch_weapon); }
   bool scope() { return tap(names_.scope); }
+  // Slides a shown list by `views` of its own width (negative: back towards its start): the one
+  // under the window point, else the first shown. False when none is shown that can slide.
+  bool scroll(float views, float px = -1, float py = -1);
+  // Slides it to one end: 0 its start, 1 its end.
+  bool scroll_to(float position);
+  // A tap on a button that cannot be pressed now (a locked level), once: the button's object,
+  // else null.
+  const Object* take_refused();
+
   // Esc or Start: pauses while the pause control is shown and nothing covers the game; resumes
   // when the covering panel offers resume. False when neither applies.
   bool pause_toggle();
@@ -82,6 +91,7 @@ class Controls {
   };
 
   Pointer* find(int64_t id);
+  int shown_scroll_view(float px, float py);
   void drop(int64_t id);
   bool run(Button& b, const Binding& binding, bool (Button::*step)());
   void release(Pointer& p, bool click);
@@ -98,6 +108,7 @@ class Controls {
   bool stale_ = true;
   std::vector<Pointer> pointers_;
   float drag_x_ = 0, drag_y_ = 0;
+  ObjectRef refused_;
 };
 
 }  // namespace eng::desktop

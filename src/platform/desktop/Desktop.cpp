@@ -207,7 +207,23 @@ struct Desktop::Impl {
 
   // --- Input: what each key, button and trigger does ------------------------------------------
 
-  enum class Action { Fullscreen, DebugView, Back, BackOrPause, Reload, SwitchWeapon, Scope, FireDown, FireUp };
+  enum class Action {
+    Fullscreen,
+    DebugView,
+    Back,
+    BackOrPause,
+    Reload,
+    SwitchWeapon,
+    Scope,
+    FireDown,
+    FireUp,
+    ListBack,  // a list (the levels) slides by a step, a page, or to an end
+    ListOn,
+    PageBack,
+    PageOn,
+    ListStart,
+    ListEnd,
+  };
 
   // `modal`: a card or the settings panel holds the input; then only the window's own keys
   // (full screen, debug view), going back and letting go of the trigger still work.
@@ -240,18 +256,33 @@ struct Desktop::Impl {
       case Action::FireUp:
         controls->fire_up();
         break;
+      case Action::ListBack:
+      case Action::ListOn:
+      case Action::PageBack:
+      case Action::PageOn:
+        if (!modal) controls->scroll(kListSteps.at(a));
+        break;
+      case Action::ListStart:
+      case Action::ListEnd:
+        if (!modal) controls->scroll_to(a == Action::ListEnd ? 1 : 0);
+        break;
     }
   }
+
+  // How far each list key slides a list, in widths of the list.
+  static inline const std::map<Action, float> kListSteps = {
+      {Action::ListBack, -0.25f}, {Action::ListOn, 0.25f}, {Action::PageBack, -1}, {Action::PageOn, 1}};
+  static constexpr float kWheelStep = 0.25f;  // per notch of the wheel
 
   struct Key {
     SDL_Keycode key;
     Action action;
   };
-  static constexpr Key kKeys[] = {{SDLK_F11, Action::Fullscreen},
-                                  {SDLK_F3, Action::DebugView},
-                                  {SDLK_ESCAPE, Action::BackOrPause},
-                                  {SDLK_r, Action::Reload},
-                                  {SDLK_q, Action::SwitchWeapon}};
+  static constexpr Key kKeys[] = {
+      {SDLK_F11, Action::Fullscreen}, {SDLK_F3, Action::DebugView},    {SDLK_ESCAPE, Action::BackOrPause},
+      {SDLK_r, Action::Reload},       {SDLK_q, Action::SwitchWeapon},  {SDLK_LEFT, Action::ListBack},
+      {SDLK_RIGHT, Action::ListOn},   {SDLK_PAGEUP, Action::PageBack}, {SDLK_PAGEDOWN, Action::PageOn},
+      {SDLK_HOME, Action::ListStart}, {SDLK_END, Action::ListEnd}};
   struct PadButton {
     Uint8 button;
     Action action;
@@ -301,6 +332,7 @@ struct Desktop::Impl {
     float x = static_cast<float>(ev.button.x), y = static_cast<float>(ev.button.y);
     to_pixels(x, y);
     if (!release_overlay(x, y)) controls->pointer_up(Controls::kMouse, x, y);
+    if (const Object* refused = controls->take_refused()) overlays.refused(*refused);
   }
   void on_mouse_motion(const SDL_Event& ev, bool) {
     if (ev.motion.which == SDL_TOUCH_MOUSEID) return;
@@ -319,9 +351,17 @@ struct Desktop::Impl {
       if (!press_overlay(x, y)) controls->pointer_down(id, x, y, false);
     } else if (ev.type == SDL_FINGERUP) {
       if (!release_overlay(x, y)) controls->pointer_up(id, x, y);
+      if (const Object* refused = controls->take_refused()) overlays.refused(*refused);
     } else if (!move_overlay(x, y)) {
       controls->pointer_move(id, x, y);
     }
+  }
+  // The wheel slides the list under the pointer (up or left: towards its start).
+  void on_wheel(const SDL_Event& ev, bool modal) {
+    if (modal) return;
+    const float notches =
+        static_cast<float>(ev.wheel.x - ev.wheel.y) * (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
+    if (notches != 0) controls->scroll(notches * kWheelStep, hover_x, hover_y);
   }
   void on_pad_added(const SDL_Event& ev, bool) { open_pad(ev.cdevice.which); }
   void on_pad_removed(const SDL_Event& ev, bool) { close_pad(ev.cdevice.which); }
@@ -355,6 +395,7 @@ struct Desktop::Impl {
       {SDL_MOUSEBUTTONDOWN, &Impl::on_mouse_down},
       {SDL_MOUSEBUTTONUP, &Impl::on_mouse_up},
       {SDL_MOUSEMOTION, &Impl::on_mouse_motion},
+      {SDL_MOUSEWHEEL, &Impl::on_wheel},
       {SDL_FINGERDOWN, &Impl::on_finger},
       {SDL_FINGERUP, &Impl::on_finger},
       {SDL_FINGERMOTION, &Impl::on_finger},

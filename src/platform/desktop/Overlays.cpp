@@ -90,9 +90,34 @@ bool Overlays::asked(int32_t reward_id) const {
   return std::find(names_.asked_rewards.begin(), names_.asked_rewards.end(), reward_id) != names_.asked_rewards.end();
 }
 
+namespace {
+// The first text on an object or below it: a button's caption.
+const Text* caption_of(const Object& o) {
+  if (const Text* t = o.get<Text>()) return t;
+  for (ObjectRef c : o.children())
+    if (const Object* child = c.get())
+      if (const Text* t = caption_of(*child)) return t;
+  return nullptr;
+}
+}  // namespace
+
+void Overlays::refused(const Object& button) {
+  if (names_.locked_hint.empty()) return;
+  const Text* caption = caption_of(button);
+  note_ = names_.locked_hint;
+  if (size_t at = note_.find("{}"); at != std::string::npos) note_.replace(at, 2, caption ? caption->text : "");
+  refused_ = button.ref();
+  note_age_ = 0;
+}
+
 void Overlays::update(const Engine& e, LocalAds* ads, const UiFrame& ui, float dt) {
   (void)e;
   clock_ += dt;
+  if (note_age_ >= 0) {
+    const int at = ui.find(refused_.get());
+    const bool shown = at >= 0 && ui.owned_by_cover(at);
+    note_age_ = shown && note_age_ + dt < kNoteSeconds ? note_age_ + dt : -1;
+  }
   // The end panel's own buttons (Restart, Next, Main Menu) ask as they leave, and their request
   // is seen here only once the next scene is built: it still belongs to the end just left.
   const ObjectRef shown_end = level_end(ui);
@@ -187,6 +212,36 @@ std::vector<OverlayWidget> Overlays::widgets(const Engine& e, const LocalAds* ad
     OverlayWidget swallow;  // the strip takes its own presses
     swallow.rect = {0, 0, W, h};
     out.push_back(swallow);
+  }
+
+  // Where a list that slides stands: a thumb on a track along its bottom edge.
+  for (int i = 0; i < static_cast<int>(ui.items.size()); ++i) {
+    if (!ui.items[i].scroll || !ui.owned_by_cover(i)) continue;
+    const float overhang = scroll_overhang(ui, i);
+    if (overhang <= 0) continue;
+    const Rect& r = ui.items[i].rect;
+    const Rect track{r.x0, r.y0 - 34, r.x1, r.y0 - 20};
+    OverlayWidget bar = panel(track, {0.2f, 0.24f, 0.3f, 1});
+    bar.takes_presses = false;
+    out.push_back(bar);
+    const float w = track.w() * r.w() / (r.w() + overhang);
+    const float x = track.x0 + (track.w() - w) * std::clamp(ui.items[i].scroll->horizontal_position, 0.0f, 1.0f);
+    bar.rect = {x, track.y0, x + w, track.y1};
+    bar.fill = kSoft;
+    out.push_back(bar);
+  }
+
+  // The note on a refused tap, under what was tapped (under its whole list when it sits in one),
+  // kept above the bottom strip.
+  if (const int at = note_age_ >= 0 ? ui.find(refused_.get()) : -1; at >= 0 && ui.owned_by_cover(at)) {
+    int below = at;
+    for (int a = ui.items[at].parent; a >= 0; a = ui.items[a].parent)
+      if (ui.items[a].scroll) below = a;
+    const float h = 100, y = std::max(ui.bottom_strip + h / 2 + 10, ui.items[below].rect.y0 - 50 - h / 2);
+    OverlayWidget note = label(centred(cx, y, std::min(1100.0f, W - 40), h), note_, 40, kWhite, true);
+    note.fill = {0.05f, 0.06f, 0.08f, 0.94f};
+    note.takes_presses = false;
+    out.push_back(note);
   }
 
   if (shows_settings_button(e, ui) && !settings_open)
@@ -287,7 +342,7 @@ bool Overlays::press(float px, float py, const Engine& e, LocalAds* ads, const U
   const std::vector<OverlayWidget> all = widgets(e, ads, ui, prefs);
   const bool modal = blocks_input(ads);
   for (auto it = all.rbegin(); it != all.rend(); ++it) {
-    if (!it->rect.contains(x, y)) continue;
+    if (!it->takes_presses || !it->rect.contains(x, y)) continue;
     if (it->action == OverlayWidget::kNone) {
       if (it->fill.a > 0 || it->text.empty()) return true;  // a card or strip: taken, nothing to do
       continue;

@@ -44,9 +44,10 @@ struct OverlayWidget {
   Rgba text_color;
   bool bold = false;
   Action action = kNone;
-  int row = 0;          // the setting row of a step
-  bool enabled = true;  // drawn dimmed and ignored by presses when not
-  float progress = -1;  // 0..1: the fill is a bar drawn to this fraction from the left
+  int row = 0;                // the setting row of a step
+  bool enabled = true;        // drawn dimmed and ignored by presses when not
+  float progress = -1;        // 0..1: the fill is a bar drawn to this fraction from the left
+  bool takes_presses = true;  // false: drawn only, presses reach what lies below
 };
 
 class Overlays {
@@ -83,6 +84,10 @@ class Overlays {
   bool drag(float px, float py, const UiFrame& ui);
   bool release(float px, float py, const UiFrame& ui, DesktopPrefs& prefs);
   bool sliding() const { return slider_row_ >= 0; }
+  // A tap landed on a button that cannot be pressed now: a short note below it says why, for a
+  // while or until the button is no longer shown.
+  void refused(const Object& button);
+  static constexpr float kNoteSeconds = 2.5f;
   // The Esc key: closes the question, the settings panel or a closable card. False when nothing
   // was closed.
   bool back(LocalAds* ads);
@@ -110,6 +115,9 @@ class Overlays {
   bool rewarded_waits() const { return rewarded_asked_ && rewarded_age_ < kRewardedLength; }
 
   OverlayNames names_;
+  ObjectRef refused_;  // the button the note is about
+  std::string note_;
+  float note_age_ = -1;  // seconds shown; -1 while none is
   int slider_row_ = -1;  // the setting row whose slider a pointer holds
   SettingRow::Slider slider_{0, 0, 1, 0};
   Rect slider_track_;

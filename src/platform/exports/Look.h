@@ -95,6 +95,8 @@ struct OverlayNames {
   // Reward ids of the rewarded videos a player asks for himself, for a reward the game pays.
   // Any other rewarded video is an ad like the rest: skippable at once, promising nothing.
   std::vector<int> asked_rewards;
+  // What a tap on a button that cannot be pressed now says; "{}" stands for the button's caption.
+  std::string locked_hint;
 };
 
 struct GameLook {
