@@ -90,10 +90,14 @@ class Bot {
   }
   void frames(int n) { cmd("frames " + std::to_string(n)); }
   bool press(const std::string& b) { return cmd("button " + b); }
-  bool level_failed_shown() {
-    eng::Object* failed = e_.find_path("Canvas/LevelFailed").get();
-    return failed && failed->active_self();
+  // Why the level was lost, by the level-failed panel shown; "" while none is.
+  std::string level_failed_reason() {
+    for (auto [panel, reason] :
+         {std::pair{"Canvas/LevelFailed", "shot down"}, {"Canvas/CivilianShot", "shot a civilian"}})
+      if (eng::Object* failed = e_.find_path(panel).get(); failed && failed->active_self()) return reason;
+    return "";
   }
+  bool level_failed_shown() { return !level_failed_reason().empty(); }
   bool in_scene(const char* name) { return e_.scene_name() == name; }
 
   // The rifle code this pass plays with, buying it first when that is needed and affordable.
@@ -199,9 +203,9 @@ class Bot {
         r.head_shots = gm->headShots;
         return r;
       }
-      if (level_failed_shown()) {
+      if (const std::string why = level_failed_reason(); !why.empty()) {
         r.seconds = e_.time() - start;
-        r.reason = "shot down";
+        r.reason = why;
         return r;
       }
       if (!ready_weapon(sniper_only) && enemies_standing() > 0) {

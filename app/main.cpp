@@ -18,6 +18,7 @@ struct CommandLine {
   bool headless = false, autoplay = false;
   game::HeadlessRun run;
   std::string record;
+  bool fast = false;
   int bench_frames = 0;
   eng::desktop::WindowOptions window;
 };
@@ -34,6 +35,8 @@ int parse(int argc, char** argv, CommandLine& c) {
   app.add_option("--height", c.window.height, "Window height in pixels (default 720)")->check(CLI::Range(200, 16384));
   app.add_option("--record", c.record, "Write the played session to FILE as a script that --headless --script replays")
       ->type_name("FILE");
+  app.add_flag("--fast", c.fast,
+               "With --script in the window: run it as fast as the machine draws, not at its own pace");
   app.add_option("--bench-fps", c.bench_frames, "Print the frames per second of level 20 over N frames in the window")
       ->type_name("N")
       ->check(CLI::Range(1, 1000000));
@@ -121,6 +124,7 @@ int run_script(const CommandLine& c) {
     desk = std::make_unique<eng::desktop::Desktop>(g.engine(), game::exports());
     if (!desk->open(c.window, err)) return false;
     desk->use_sound(g.loader().assets_dir() / "sounds");
+    desk->pace_scripts(!c.fast);
     runner.run_frame = [&] { desk->scripted_frame(); };
     runner.screenshot = [&](const std::string& file, std::string& why) { return desk->screenshot(file, why); };
     return true;
@@ -138,6 +142,8 @@ bool pick_mode(const CommandLine& c, Mode& mode, std::string& err) {
     mode = run_autoplay;
   } else if (c.headless && (c.bench_frames > 0 || !c.record.empty())) {
     err = "--bench-fps and --record need the window (leave out --headless)";
+  } else if (c.fast && c.run.script.empty()) {
+    err = "--fast goes with --script (a scripted run in the window)";
   } else if (!c.run.script.empty()) {
     mode = run_script;
   } else {

@@ -13,6 +13,8 @@
 
 #include "Exports.h"
 #include "Game.h"
+#include "platform/automation/Runner.h"
+#include "support/LiveScene.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -81,6 +83,32 @@ TEST(GameExports, EverySurfaceTheAssetsNameHasAStyle) {
   const AssetNames n = asset_names();
   ASSERT_FALSE(n.surfaces.empty());
   for (const std::string& s : n.surfaces) EXPECT_TRUE(game::exports().look.scene.surfaces.count(s)) << s;
+}
+
+// What the HUD reads of the game by name is there to read in a level: every field, every path,
+// every control and every enemy collider tag.
+TEST(GameExports, TheHudsNamesAreTheLevelsOwn) {
+  const eng::HudLook& hud = game::exports().look.hud;
+  const AssetNames n = asset_names();
+  testing_support::LiveScene scene;
+  ASSERT_TRUE(scene.launch_level(1, 1));
+  eng::Engine& e = scene.engine();
+  EXPECT_EQ(e.scene_name(), hud.level_scene);
+  std::vector<std::string> fields = {hud.level, hud.health, hud.full_health, hud.paid_reward};
+  for (const eng::HudWeapon& w : hud.weapons) {
+    fields.push_back(w.magazine);
+    fields.push_back(w.reserve);
+    for (const std::string& control : {w.fire_control, w.reload_control})
+      EXPECT_TRUE(n.objects.count(control)) << "control " << control;
+  }
+  for (const std::string& f : fields) {
+    std::string value, err;
+    EXPECT_TRUE(eng::automation::field_value(e, f, value, err)) << f << ": " << err;
+  }
+  for (const std::string& path : {hud.complete_panel, hud.shown_reward}) EXPECT_TRUE(e.find_path(path)) << path;
+  for (const std::string& tag : hud.enemy_tags) EXPECT_TRUE(n.tags.count(tag)) << "tag " << tag;
+  EXPECT_FALSE(hud.first_hint.empty());
+  EXPECT_FALSE(hud.game_won.empty());
 }
 
 }  // namespace

@@ -12,9 +12,10 @@ SHOOTER_BUILD_PACKAGES=(
 )
 # Only ./test needs these.
 # clang and its runtime (libFuzzer, sanitizers) build the fuzz preset (tools/fuzz.sh).
-# xvfb, xauth and Mesa's software OpenGL run the window's smoke test on a virtual display.
+# xvfb, xauth and Mesa's software OpenGL run the window's smoke test on a virtual display;
+# xdotool gives that display a person's pointer and keys.
 SHOOTER_TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev
-  xvfb xauth libgl1-mesa-dri)
+  xvfb xauth libgl1-mesa-dri xdotool)
 
 # Prints the packages among "$@" that are not installed, one a line.
 shooter_missing_packages() {

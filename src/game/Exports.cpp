@@ -1,5 +1,6 @@
 #include "Exports.h"
 
+#include "level/EnemySlots.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Object.h"
 #include "platform/core/Statics.h"
@@ -26,19 +27,47 @@ eng::GameLook look() {
   l.scene.firing_state = "Firing";
   // The enemies' and the civilians' animator states; "Idle" stands.
   l.scene.poses = {{"Walk", Pose::Walk}, {"Run", Pose::Run}, {"Shoot", Pose::Shoot}, {"Dead", Pose::Dead}};
-  l.scene.icons = {
-      {"lock", Icon::Lock}, {"sound_on", Icon::SoundOn}, {"sound_off", Icon::SoundOff}, {"scope", Icon::Scope}};
+  l.scene.icons = {{"lock", Icon::Lock},
+                   {"sound_on", Icon::SoundOn},
+                   {"sound_off", Icon::SoundOff},
+                   {"scope", Icon::Scope},
+                   {"coin", Icon::Coin}};
   l.scene.surfaces = {{"ground", {.checkered = true, .floor = true}}};
   l.overlays.menu_scenes = {0, 1};
   l.overlays.settings_hosts = {"MainPanel", "Pause"};
   // The waits the menu and the level controller schedule behind their loading panels.
   l.overlays.loading = {{"LoadingPanel", 5}, {"Loading", 3}};
   l.overlays.remove_ads = {"MainMenu", "RemoveAds"};
-  l.overlays.level_ends = {"LevelComplete", "LevelFailed"};
+  l.overlays.level_ends = {"LevelComplete", "LevelFailed", "CivilianShot"};
   // The level's end asks for rewarded video 0, and nothing pays for it: no entry here.
   l.overlays.asked_rewards = {};
   // The only buttons the game shuts are the levels not yet opened.
   l.overlays.locked_hint = "Level {} is locked: win the level before it to open it.";
+
+  eng::HudLook& h = l.hud;
+  h.level_scene = "Gameplay";
+  h.level = "MainMenu.currentlevel";
+  h.first_level = 1;
+  h.last_level = slots::kLevels;
+  h.health = "FPS_Health.playerHealth";
+  h.full_health = "FPS_Health.startHealth";
+  h.weapons = {{"Fire", "Reload", "Raycast_Shooting.currentBullets", "Raycast_Shooting.totalBullets"},
+               {"Fire2", "Reload2", "SniperShooting.currentBullets", "SniperShooting.totalBullets"}};
+  for (const auto& slot : slots::kSlots) {
+    h.enemy_tags.emplace_back(slot.head_tag);
+    h.enemy_tags.emplace_back(slot.body_tag);
+  }
+  h.complete_panel = "Canvas/LevelComplete";
+  h.shown_reward = "Canvas/LevelComplete/Reward";
+  // The shown reward adds 10 a head shot to the level's base, which alone is paid.
+  h.paid_reward = "MainMenu.currentCash";
+  h.bonus_line = "Head shots +10 each";
+  h.next_scene = 1;
+  h.first_hint = {"Don't shoot the civilians in blue: one shot down loses the level.",
+                  "Top left: your kills and head shots. Top centre: the enemies left.",
+                  "Bottom: your health. Beside FIRE: the rounds loaded and the rounds to load."};
+  h.game_won = {"You won the game!", "All " + std::to_string(slots::kLevels) + " levels are cleared.",
+                "Play any of them again from the level list."};
   return l;
 }
 

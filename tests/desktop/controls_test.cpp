@@ -87,34 +87,29 @@ TEST(DesktopControls, ReleaseOverTheButtonClicksElseOnlyReleases) {
   };
   for (const Case& c : cases) {
     Hud h;
-    h.controls->pointer_down(Controls::kMouse, 1720, 860, true);
+    h.controls->pointer_down(Controls::kMouse, 1720, 860);
     EXPECT_EQ(h.calls(), Calls{"down"}) << c.what;
     h.controls->pointer_up(Controls::kMouse, c.up_x, c.up_y);
     EXPECT_EQ(h.calls(), Calls(c.expected.begin() + 1, c.expected.end())) << c.what;
   }
 }
 
-TEST(DesktopControls, FreeScreenPressTurnsTheViewAndTheMouseAlsoFires) {
-  struct Case {
-    const char* what;
-    bool fires;
-    Calls on_down, on_up;
-  };
-  const Case cases[] = {{"mouse", true, {"down"}, {"shot", "up"}}, {"finger", false, {}, {}}};
-  for (const Case& c : cases) {
+// A drag on free screen only ever looks, whoever drags (a finger, or a mouse where it is not
+// captured): the magazine is spent by the fire control alone.
+TEST(DesktopControls, FreeScreenDragOnlyTurnsTheView) {
+  for (int64_t id : {int64_t{7}, Controls::kMouse}) {
     Hud h;
-    h.controls->pointer_down(7, 300, 300, c.fires);
-    EXPECT_EQ(h.calls(), c.on_down) << c.what;
-    h.controls->pointer_move(7, 330, 290);
-    h.controls->pointer_move(7, 340, 295);
+    h.controls->pointer_down(id, 300, 300);
+    h.controls->pointer_move(id, 330, 290);
+    h.controls->pointer_move(id, 340, 295);
     float dx = 0, dy = 0;
     h.controls->take_drag(dx, dy);
-    EXPECT_FLOAT_EQ(dx, 40) << c.what;
-    EXPECT_FLOAT_EQ(dy, -5) << c.what;
+    EXPECT_FLOAT_EQ(dx, 40) << id;
+    EXPECT_FLOAT_EQ(dy, -5) << id;
     h.controls->take_drag(dx, dy);
     EXPECT_EQ(dx, 0) << "taken once";
-    h.controls->pointer_up(7, 340, 295);
-    EXPECT_EQ(h.calls(), c.on_up) << c.what;
+    h.controls->pointer_up(id, 340, 295);
+    EXPECT_EQ(h.calls(), Calls{}) << id;
   }
 }
 
@@ -125,9 +120,9 @@ TEST(DesktopControls, CoveringPanelTakesAllInput) {
   EXPECT_TRUE(h.controls->blocked());
   EXPECT_FALSE(h.controls->can_look());
 
-  h.controls->pointer_down(Controls::kMouse, 1720, 860, true);  // the fire control, under the panel
+  h.controls->pointer_down(Controls::kMouse, 1720, 860);  // the fire control, under the panel
   h.controls->pointer_up(Controls::kMouse, 1720, 860);
-  h.controls->pointer_down(1, 300, 300, false);  // a drag on what was free screen
+  h.controls->pointer_down(1, 300, 300);  // a drag on what was free screen
   h.controls->pointer_move(1, 400, 300);
   h.controls->pointer_up(1, 400, 300);
   float dx = 0, dy = 0;
@@ -138,7 +133,7 @@ TEST(DesktopControls, CoveringPanelTakesAllInput) {
   h.controls->fire_up();
   EXPECT_EQ(h.calls(), Calls{});
 
-  h.controls->pointer_down(Controls::kMouse, 960, 440, true);  // the panel's own button works
+  h.controls->pointer_down(Controls::kMouse, 960, 440);  // the panel's own button works
   h.controls->pointer_up(Controls::kMouse, 960, 440);
   EXPECT_EQ(h.calls(), Calls{"click:Resume"});
   EXPECT_FALSE(h.pause_panel->active_self());
@@ -187,12 +182,18 @@ TEST(DesktopControls, DraggingAListScrollsInsteadOfChoosing) {
     float move_to;
     float position;
     Calls calls;
+    float pixels_per_point = 1;
   };
   // The content overhangs the view by 800 units: dragging 80 to the left moves a tenth along.
-  const Case cases[] = {{"a drag", 880, 0.1f, {}}, {"a wobble within the slop", 955, 0, {"click:Item0"}}};
+  // The slop is in window points: three pixels each on a dense screen.
+  const Case cases[] = {{"a drag", 880, 0.1f, {}},
+                        {"a wobble within the slop", 955, 0, {"click:Item0"}},
+                        {"a finger's wobble of 10 points on a dense screen", 930, 0, {"click:Item0"}, 3},
+                        {"a drag on a dense screen", 880, 0.1f, {}, 3}};
   for (const Case& c : cases) {
     Hud h;
-    h.controls->pointer_down(2, 960, 540, false);
+    h.controls->set_pixels_per_point(c.pixels_per_point);
+    h.controls->pointer_down(2, 960, 540);
     h.controls->pointer_move(2, c.move_to, 540);
     h.controls->pointer_up(2, c.move_to, 540);
     EXPECT_NEAR(h.list->get<eng::ScrollView>()->horizontal_position, c.position, 1e-5) << c.what;
@@ -219,7 +220,7 @@ TEST(DesktopControls, TheWheelAndKeysSlideTheListAndTapsMeetWhatSlidUnder) {
     EXPECT_NEAR(at(), s.position, 1e-5) << s.what;
   }
   h.controls->scroll_to(0.5f);  // Item1 slides into the view's middle
-  h.controls->pointer_down(Controls::kMouse, 960, 540, true);
+  h.controls->pointer_down(Controls::kMouse, 960, 540);
   h.controls->pointer_up(Controls::kMouse, 960, 540);
   EXPECT_EQ(h.calls(), Calls{"click:Item1"});
 }
@@ -264,7 +265,7 @@ TEST(DesktopControls, AClickOnALockedButtonIsRefusedOnce) {
     eng::Object* item = h.e.find_path("Canvas/Hud/List/Content/Item1").get();
     item->get<eng::Button>()->interactable = !c.locked;
     h.controls->invalidate();
-    h.controls->pointer_down(5, 960, 540, false);
+    h.controls->pointer_down(5, 960, 540);
     h.controls->pointer_move(5, c.up_x, c.up_y);
     h.controls->pointer_up(5, c.up_x, c.up_y);
     EXPECT_EQ(h.controls->take_refused(), c.refused ? item : nullptr) << c.what;
@@ -295,7 +296,7 @@ TEST(DesktopControls, RecordingWritesWhatEachPressDid) {
   }
   Hud h(true);
   h.controls->pause_toggle();
-  h.controls->pointer_down(Controls::kMouse, 960, 440, true);
+  h.controls->pointer_down(Controls::kMouse, 960, 440);
   h.controls->pointer_up(Controls::kMouse, 960, 440);
   EXPECT_EQ(h.script(), (std::vector<std::string>{"button Pause", "button Resume"}));
 }

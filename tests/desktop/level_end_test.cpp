@@ -39,7 +39,7 @@ class LevelEnd {
       if (!ui.items[i].button || ui.items[i].object->name() != name) continue;
       const eng::desktop::Rect r = ui.to_window(ui.items[i].rect);
       if (eng::desktop::button_at(ui, r.cx(), r.cy()) != i) continue;
-      controls->pointer_down(Controls::kMouse, r.cx(), r.cy(), false);
+      controls->pointer_down(Controls::kMouse, r.cx(), r.cy());
       controls->pointer_up(Controls::kMouse, r.cx(), r.cy());
       return true;
     }

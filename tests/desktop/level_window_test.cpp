@@ -71,7 +71,7 @@ class Window {
       if (!f.items[i].button || f.items[i].object->name() != name) continue;
       const auto r = f.to_window(f.items[i].rect);
       if (eng::desktop::button_at(f, r.cx(), r.cy()) != i) continue;
-      controls->pointer_down(Controls::kMouse, r.cx(), r.cy(), false);
+      controls->pointer_down(Controls::kMouse, r.cx(), r.cy());
       controls->pointer_up(Controls::kMouse, r.cx(), r.cy());
       return true;
     }

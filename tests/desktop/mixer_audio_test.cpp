@@ -279,6 +279,33 @@ TEST_F(MixerAudioTest, VolumesOutsideZeroToOneAreHeldToIt) {
   }
 }
 
+// A panned play turns the far channel down by the pan and leaves the near one as a plain play
+// has it; pans beyond either side are held to it, and NaN plays from the middle.
+TEST_F(MixerAudioTest, APanTurnsTheFarSideDown) {
+  struct Case {
+    float pan;
+    double left, right;  // of a plain play's level
+  };
+  const Case cases[] = {{0, 1, 1}, {0.5f, 0.5, 1}, {-0.75f, 1, 0.25},
+                        {1, 0, 1}, {-4, 1, 0},     {std::numeric_limits<float>::quiet_NaN(), 1, 1}};
+  for (const Case& k : cases) {
+    auto d = disk();
+    d->mixer().play_panned("tone", 1, k.pan);
+    d->wait_seconds(0.3);
+    const Capture c = d->finish();
+    const size_t at = onset(c);
+    ASSERT_LT(at + kRate / 5, c.frames()) << k.pan;
+    int left = 0, right = 0;
+    for (size_t i = at; i < at + kRate / 5; ++i) {
+      left = std::max(left, std::abs(static_cast<int>(c.samples[i * kChannels])));
+      right = std::max(right, std::abs(static_cast<int>(c.samples[i * kChannels + 1])));
+    }
+    const double plain = 16384 * eng::kMixHeadroom;  // a half-scale tone
+    EXPECT_NEAR(left, k.left * plain, 3) << k.pan;
+    EXPECT_NEAR(right, k.right * plain, 3) << k.pan;
+  }
+}
+
 // --- One sound per source -----------------------------------------------------------------
 
 // A play on a source ends what it played: two in one frame (the menu's "Play") are heard as one,

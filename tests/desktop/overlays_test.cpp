@@ -369,7 +369,8 @@ TEST(DesktopOverlays, SettingsFitTheCanvasAtEveryUiScale) {
         EXPECT_TRUE(w.rect.x0 >= 0 && w.rect.y0 >= 0 && w.rect.x1 <= ui.width && w.rect.y1 <= ui.height) << w.text;
       }
       // Two per stepped row, the UI scale's slider, Remove ads, Done; the answers.
-      EXPECT_EQ(buttons, confirming ? 15 : 13);
+      const int rows = static_cast<int>(eng::desktop::setting_rows(s.settings).size());
+      EXPECT_EQ(buttons, 2 * (rows - 1) + 1 + 2 + (confirming ? 2 : 0));
     }
   }
 }

@@ -16,6 +16,7 @@
 #include "menu/MainMenu.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Services.h"
+#include "platform/desktop/Guide.h"
 #include "platform/desktop/Overlays.h"
 #include "platform/services/Ads.h"
 #include "support/LiveScene.h"
@@ -56,6 +57,7 @@ struct Shown {
   Rect rect;
   int item = -1;  // -1: one of the desktop's own
   bool control = false, picture = false;
+  bool plate = false;  // a plain filled box that texts stand on (the HUD's counters)
 };
 
 bool ancestor(const UiFrame& f, int a, int b) {
@@ -73,7 +75,8 @@ std::vector<Shown> shown_items(const UiFrame& f, const eng::Object* viewport) {
     if (!(it.text || it.button || it.image || it.fill.a > 0 || it.object == viewport)) continue;
     const Rect r = it.rect.intersect(it.clip);
     if (r.empty()) continue;  // scrolled out of its list
-    out.push_back({it.object->path(), r, i, it.button != nullptr, it.image && !it.button});
+    const bool plate = it.fill.a > 0 && !it.text && !it.button && !it.image && it.end == i + 1;
+    out.push_back({it.object->path(), r, i, it.button != nullptr, it.image && !it.button, plate});
   }
   return out;
 }
@@ -91,16 +94,20 @@ std::string faults(const UiFrame& f, const eng::Object* viewport, const std::vec
       bad.push_back(s.name + ": text of size " + std::to_string(it.text->size) + " in a box " +
                     std::to_string(it.rect.h()) + " high");
   }
+  // The desktop's controls and lines (its plain boxes are backgrounds or the banner's strip).
   for (const OverlayWidget& w : desk)
-    if (w.action != OverlayWidget::kNone) {
-      if (!inside(w.rect, canvas)) bad.push_back("the desktop's '" + w.text + "' is off the canvas");
-      all.push_back({"the desktop's '" + w.text + "'", w.rect, -1, true, false});
+    if (w.action != OverlayWidget::kNone || !w.text.empty()) {
+      const bool in_strip = w.rect.y1 <= f.bottom_strip + kSlack;
+      if (!in_strip && !inside(w.rect, canvas)) bad.push_back("the desktop's '" + w.text + "' is off the canvas");
+      all.push_back({"the desktop's '" + w.text + "'", w.rect, -1, w.action != OverlayWidget::kNone, false});
     }
   for (size_t a = 0; a < all.size(); ++a)
     for (size_t b = a + 1; b < all.size(); ++b) {
       const Shown &x = all[a], &y = all[b];
       if (!overlaps(x.rect, y.rect)) continue;
       if (x.item >= 0 && y.item >= 0 && (ancestor(f, x.item, y.item) || ancestor(f, y.item, x.item))) continue;
+      // Something standing on a plate, within it.
+      if ((x.plate && inside(y.rect, x.rect)) || (y.plate && inside(x.rect, y.rect))) continue;
       // A picture on a control, within it (a lock on a locked rifle's button).
       if ((x.picture && y.control && x.item >= 0 && y.item >= 0 && inside(x.rect, y.rect)) ||
           (y.picture && x.control && x.item >= 0 && y.item >= 0 && inside(y.rect, x.rect)))
@@ -120,7 +127,7 @@ struct State {
 
 class Screens {
  public:
-  Screens() : overlays(game::exports().look.overlays) {}
+  Screens() : overlays(game::exports().look.overlays), guide(game::exports().look.hud) {}
 
   void check(const char* scene, const std::vector<State>& states) {
     eng::Engine& e = live.engine();
@@ -130,12 +137,15 @@ class Screens {
     int checked = 0;
     for (const State& s : states) {
       s.set(e);
+      guide.update(e, 0, true);
       const eng::Camera* cam = eng::Camera::main_camera(e);
       const eng::Object* viewport = cam ? cam->viewport.get() : nullptr;
       for (const Window& win : kWindows)
         for (int scale : kScales) {
           const UiFrame f = eng::desktop::layout_ui(e, win.w, win.h, scale / 100.0f, overlays.bottom_strip(e, ads));
-          const std::string fault = faults(f, viewport, overlays.widgets(e, ads, f, prefs));
+          std::vector<OverlayWidget> desk = overlays.widgets(e, ads, f, prefs);
+          for (OverlayWidget& w : guide.widgets(e, f)) desk.push_back(std::move(w));
+          const std::string fault = faults(f, viewport, desk);
           EXPECT_EQ(fault, "") << scene << ", " << s.name << ", " << win.w << "x" << win.h << " at " << scale << "%";
           ++checked;
         }
@@ -145,6 +155,7 @@ class Screens {
 
   testing_support::LiveScene live;
   eng::desktop::Overlays overlays;
+  eng::desktop::Guide guide;  // the level's number as it starts, the reward's lines
 };
 
 void only(eng::Engine& e, const std::string& panel, const std::vector<std::string>& panels) {
@@ -186,7 +197,12 @@ TEST(PanelLayout, EveryLevelPanelFitsEveryScaleAndWindow) {
   auto show = [](eng::Engine& e, const char* path, bool on) { e.find_path(path).get()->set_active(on); };
   const std::vector<State> states = {
       {"the HUD with the rifle", [](eng::Engine&) {}},
-      {"the HUD with the enemy-wave banner", [&](eng::Engine& e) { show(e, "Canvas/EnemyWave", true); }},
+      // The first wave comes 20 s in: the level's number is long gone.
+      {"the HUD with the enemy-wave banner",
+       [&](eng::Engine& e) {
+         s.guide.update(e, eng::desktop::Guide::kBannerSeconds, true);
+         show(e, "Canvas/EnemyWave", true);
+       }},
       {"the HUD with the sniper",
        [&](eng::Engine& e) {
          show(e, "Canvas/EnemyWave", false);
@@ -204,6 +220,11 @@ TEST(PanelLayout, EveryLevelPanelFitsEveryScaleAndWindow) {
          show(e, "Canvas/LevelComplete", false);
          show(e, "Canvas/LevelFailed", true);
        }},
+      {"a civilian shot",
+       [&](eng::Engine& e) {
+         show(e, "Canvas/LevelFailed", false);
+         show(e, "Canvas/CivilianShot", true);
+       }},
       {"loading", [&](eng::Engine& e) { show(e, "Canvas/Loading", true); }},
   };
   s.check("level 20", states);
@@ -214,17 +235,20 @@ TEST(PanelLayout, EveryLevelPanelFitsEveryScaleAndWindow) {
 TEST(PanelLayout, TheDesktopsDialogsAndCardsFitEveryScaleAndWindow) {
   struct Open {
     const char* what;
-    std::function<void(eng::desktop::Overlays&, eng::LocalAds&)> open;
+    std::function<void(eng::desktop::Overlays&, eng::LocalAds&, eng::desktop::Guide&)> open;
   };
   const Open opened[] = {
-      {"the settings", [](eng::desktop::Overlays& o, eng::LocalAds&) { o.settings_open = true; }},
+      {"the settings", [](eng::desktop::Overlays& o, eng::LocalAds&, eng::desktop::Guide&) { o.settings_open = true; }},
       {"the remove-ads question",
-       [](eng::desktop::Overlays& o, eng::LocalAds&) {
+       [](eng::desktop::Overlays& o, eng::LocalAds&, eng::desktop::Guide&) {
          o.settings_open = true;
          o.confirming_remove_ads = true;
        }},
-      {"an interstitial", [](eng::desktop::Overlays&, eng::LocalAds& a) { a.show_interstitial(); }},
-      {"a rewarded video", [](eng::desktop::Overlays&, eng::LocalAds& a) { a.show_rewarded_video(0); }},
+      {"an interstitial",
+       [](eng::desktop::Overlays&, eng::LocalAds& a, eng::desktop::Guide&) { a.show_interstitial(); }},
+      {"a rewarded video",
+       [](eng::desktop::Overlays&, eng::LocalAds& a, eng::desktop::Guide&) { a.show_rewarded_video(0); }},
+      {"the first-time hint", [](eng::desktop::Overlays&, eng::LocalAds&, eng::desktop::Guide& g) { g.show_hint(); }},
   };
   for (const Open& o : opened) {
     testing_support::LiveScene live;
@@ -232,7 +256,8 @@ TEST(PanelLayout, TheDesktopsDialogsAndCardsFitEveryScaleAndWindow) {
     eng::Engine& e = live.engine();
     auto* ads = dynamic_cast<eng::LocalAds*>(&e.services().ads());
     eng::desktop::Overlays overlays(game::exports().look.overlays);
-    o.open(overlays, *ads);
+    eng::desktop::Guide guide(game::exports().look.hud);
+    o.open(overlays, *ads, guide);
     const eng::desktop::DesktopPrefs prefs;
     for (const Window& win : kWindows)
       for (int scale : kScales) {
@@ -242,7 +267,9 @@ TEST(PanelLayout, TheDesktopsDialogsAndCardsFitEveryScaleAndWindow) {
         overlays.update(e, ads, f, 0.1f);
         const Rect screen{0, 0, f.width, f.height};
         std::vector<OverlayWidget> parts;
-        for (const OverlayWidget& w : overlays.widgets(e, ads, f, prefs)) {
+        std::vector<OverlayWidget> shown = overlays.widgets(e, ads, f, prefs);
+        for (OverlayWidget& w : guide.widgets(e, f)) shown.push_back(std::move(w));
+        for (const OverlayWidget& w : shown) {
           EXPECT_TRUE(inside(w.rect, screen)) << "'" << w.text << "' " << str(w.rect) << " off " << str(screen);
           // A filled shade over the whole screen hides what lies under it.
           if (w.fill.a > 0 && inside(screen, w.rect)) parts.clear();

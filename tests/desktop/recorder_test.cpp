@@ -168,7 +168,7 @@ TEST(DesktopRecorder, APlayedSessionReplaysHeadlessToTheSameTraceAndState) {
       for (const auto& it : f.items)
         if (it.button && it.object->name() == name && f.owned_by_cover(static_cast<int>(&it - f.items.data()))) {
           const auto r = f.to_window(it.rect);
-          c.pointer_down(eng::desktop::Controls::kMouse, r.cx(), r.cy(), true);
+          c.pointer_down(eng::desktop::Controls::kMouse, r.cx(), r.cy());
           c.pointer_up(eng::desktop::Controls::kMouse, r.cx(), r.cy());
           return;
         }

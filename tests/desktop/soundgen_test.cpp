@@ -407,4 +407,24 @@ TEST(Sounds, LevelCompleteRisesAndLevelFailedFalls) {
   for (size_t k = 1; k < down.size(); ++k) EXPECT_LT(down[k], down[k - 1]) << "level_failed step " << k;
 }
 
+// The feedback of a shot, told apart from the head-shot ding and from each other: the body hit
+// a dull knock over at once, the kill a chime rising through two strikes, the player's hurt a
+// deep blow; an enemy's shot darker than every rifle of the player's, so a firefight reads by ear.
+TEST(Sounds, HitsKillsHurtsAndEnemyShotsSoundTheirOwn) {
+  const Pcm &hit = sound("hit_body"), &kill = sound("kill"), &hurt = sound("hurt"), &ding = sound("headshot");
+  EXPECT_LT(ring_time(hit), 0.15);
+  EXPECT_LT(centroid(hit, 0, 0.05), centroid(ding, 0, 0.05) / 2);
+
+  const std::vector<double> steps = pitch_steps(kill);
+  ASSERT_GE(steps.size(), 2u);
+  EXPECT_GT(steps[1], steps[0] * 1.3) << "the second strike is a fifth up";
+  EXPECT_LT(ring_time(kill), ring_time(ding) + 0.1);
+
+  EXPECT_GT(low_share(hurt, 0, 0.1, 400), 0.5);
+  EXPECT_LT(ring_time(hurt), 0.3);
+
+  const double enemy = centroid(sound("enemy_fire"), 0, 0.05);
+  for (const char* r : kRifles) EXPECT_LT(enemy, centroid(sound(r), 0, 0.05)) << r;
+}
+
 }  // namespace

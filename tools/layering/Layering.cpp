@@ -37,7 +37,7 @@ const Folder kFolders[] = {
     {"automation", "src/platform/automation", {"services"}},
     {"exports", "src/platform/exports", {"automation"}},
     {"desktop", "src/platform/desktop", {"exports"}},
-    {"web", "src/platform/web", {"exports"}},
+    {"web", "src/platform/web", {"desktop"}},  // the desktop front end in a web page
     {"game", "src/game", {"exports"}},
     {"app", "app", {"game", "desktop", "web"}},
     {"tools", "tools", {"app"}},
@@ -74,7 +74,7 @@ const std::vector<Library>& libraries() {
       {"SDL2_mixer", {"SDL_mixer.h"}, {"desktop", "web", "desktop tests", "web tests"}},
       {"SDL2", {"SDL.h", "SDL_*", "SDL2/*"}, {"desktop", "web", "desktop tests", "web tests"}},
       {"OpenGL", {"epoxy/*", "GL/*", "GLES2/*", "GLES3/*", "EGL/*"}, {"desktop", "web"}},
-      {"stb", {"stb_*", "stb/*"}, {"desktop", "web"}},
+      {"stb", {"stb_*", "stb/*"}, {"desktop", "web", "tools"}},
       {"emscripten", {"emscripten.h", "emscripten/*"}, {"web", "web tests"}},
       {"Bullet", {"bt*", "bullet/*", "LinearMath/*", "BulletCollision/*", "BulletDynamics/*"}, {"physics"}},
       {"Recast/Detour", {"Recast*", "Detour*", "recastnavigation/*"}, {"nav"}},

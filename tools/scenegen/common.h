@@ -108,6 +108,8 @@ inline json sound(std::string_view name, std::string_view clip) {
 
 // Button fills by role, so the same action looks the same on every panel.
 const std::string kGo = "#2f855aff", kAgain = "#b7791fff", kMenu = "#4a5568ff", kHud = "#1a202ccc";
+// What a figure counts, in small type beside it, and the plate under a group of figures.
+const std::string kLabel = "#cbd5e0ff", kPlate = "#1a202c8c";
 
 // The player's node is the middle of his body, which is what enemies aim at: a shot at his
 // feet would graze the floor he stands on. The eye is 1.6 above the floor.

@@ -198,12 +198,18 @@ json gameplay_scene() {
   json canvas = object("Canvas");
   add_component(canvas, rect_layout(full_screen()));
 
-  // The in-level HUD: counters top left and top centre, pause top right; no fill so the
-  // world shows through.
+  // The in-level HUD: counters top left and top centre, each on a plate with what it counts,
+  // pause top right; no fill so the world shows through.
   json hud = panel("Gameplay", true, full_screen());
-  add_child(hud, text("EnemyCount", pinned(0.5, 1, 0, -70, 420, 100), "0", 64, "#ff5a4aff"));
-  add_child(hud, text("Kills", pinned(0, 1, 160, -60, 260, 80), "0", 52));
-  add_child(hud, text("HeadShots", pinned(0, 1, 160, -150, 260, 80), "0", 52, "#ffd54aff"));
+  // Narrow enough for the wave's banner to pass between the plates at the largest UI scale.
+  add_child(hud, panel("TallyPlate", true, pinned(0, 1, 170, -105, 300, 190, kPlate)));
+  add_child(hud, text("KillsLabel", pinned(0, 1, 100, -60, 150, 80), "Kills", 34, kLabel));
+  add_child(hud, text("HeadShotsLabel", pinned(0, 1, 100, -150, 150, 80), "Head shots", 34, kLabel));
+  add_child(hud, panel("EnemyPlate", true, pinned(0.5, 1, 0, -80, 360, 150, kPlate)));
+  add_child(hud, text("EnemyCount", pinned(0.5, 1, 0, -58, 340, 80), "0", 64, "#ff5a4aff"));
+  add_child(hud, text("EnemyCountLabel", pinned(0.5, 1, 0, -125, 340, 50), "Enemies left", 30, kLabel));
+  add_child(hud, text("Kills", pinned(0, 1, 250, -60, 140, 80), "0", 52));
+  add_child(hud, text("HeadShots", pinned(0, 1, 250, -150, 140, 80), "0", 52, "#ffd54aff"));
   add_child(hud, button("Pause", pinned(1, 1, -100, -100, 140, 140, kHud), "II", 64));
   json bar = object("HealthBar");
   // Bottom left: the weapon controls take the bottom right at any UI scale.
@@ -221,32 +227,48 @@ json gameplay_scene() {
   add_child(pause, button("Mainmenu", centred(0, -220, 520, 120, kMenu), "Main Menu"));
   add_child(pause, button("Restart", centred(0, -60, 520, 120, kAgain), "Restart"));
 
+  // The shown reward, with room under it for the lines the front end adds: what the win pays
+  // and what the head shots added.
   json complete = panel("LevelComplete", false, full_screen("#0b3d1fe6"));
-  add_child(complete, text("Title", centred(0, 250, 1000, 120), "Level Complete!", 88));
-  add_child(complete, text("Reward", centred(0, 130, 600, 100), "0", 80, "#ffd54aff"));
-  add_child(complete, text("Kills", centred(-250, 20, 400, 90), "0", 60));
-  add_child(complete, text("HeadShots", centred(250, 20, 400, 90), "0", 60, "#ffd54aff"));
-  add_child(complete, button("Next", centred(420, -220, 360, 120, kGo), "Next Level"));
-  add_child(complete, button("Restart", centred(0, -220, 360, 120, kAgain), "Restart"));
-  add_child(complete, button("Mainmenu", centred(-420, -220, 360, 120, kMenu), "Main Menu"));
+  add_child(complete, text("Title", centred(0, 280, 1000, 100), "Level Complete!", 80));
+  add_child(complete, text("Reward", centred(0, 185, 600, 90), "0", 72, "#ffd54aff"));
+  add_child(complete, text("KillsLabel", centred(-250, -35, 400, 50), "Kills", 40, kLabel));
+  add_child(complete, text("Kills", centred(-250, -95, 400, 70), "0", 60));
+  add_child(complete, text("HeadShotsLabel", centred(250, -35, 400, 50), "Head shots", 40, kLabel));
+  add_child(complete, text("HeadShots", centred(250, -95, 400, 70), "0", 60, "#ffd54aff"));
+  add_child(complete, button("Next", centred(420, -240, 360, 120, kGo), "Next Level"));
+  add_child(complete, button("Restart", centred(0, -240, 360, 120, kAgain), "Restart"));
+  add_child(complete, button("Mainmenu", centred(-420, -240, 360, 120, kMenu), "Main Menu"));
 
-  json failed = panel("LevelFailed", false, full_screen("#3d0b0be6"));
-  add_child(failed, text("Title", centred(0, 220, 1000, 120), "Level Failed", 88));
-  add_child(failed, button("Restart", centred(0, 20, 520, 120, kAgain), "Restart"));
-  add_child(failed, button("Mainmenu", centred(0, -140, 520, 120, kMenu), "Main Menu"));
+  // One level-failed panel for each way of losing, each saying which: the player's health
+  // shows the first, a civilian's the second.
+  auto failed_panel = [](std::string_view name, std::string_view reason) {
+    json p = panel(name, false, full_screen("#3d0b0be6"));
+    add_child(p, text("Title", centred(0, 250, 1000, 120), "Level Failed", 88));
+    add_child(p, text("Reason", centred(0, 140, 1000, 80), reason, 52, "#feb2b2ff"));
+    add_child(p, button("Restart", centred(0, 20, 520, 120, kAgain), "Restart"));
+    add_child(p, button("Mainmenu", centred(0, -140, 520, 120, kMenu), "Main Menu"));
+    return p;
+  };
+  json failed = failed_panel("LevelFailed", "You were shot down");
+  json civilian_shot = failed_panel("CivilianShot", "You shot a civilian");
 
   json loading = panel("Loading", false, full_screen("#000000ff"));
   add_child(loading, text("Title", centred(0, 0, 1000, 140), "Loading...", 80));
 
   // A banner across the top rather than a full screen: the player keeps fighting under it.
-  // Between the counters on the left and the controls on the right at any UI scale.
-  json wave = panel("EnemyWave", false, pinned(0.5, 1, 0, -190, 600, 110, "#8b0000cc"));
-  add_child(wave, text("Title", centred(0, 0, 580, 110), "Enemy wave incoming!", 56));
+  // Under the enemies' plate, between the counters on the left and the controls on the right
+  // at any UI scale.
+  json wave = panel("EnemyWave", false, pinned(0.5, 1, 0, -230, 600, 100, "#8b0000cc"));
+  add_child(wave, text("Title", centred(0, 0, 580, 100), "Enemy wave incoming!", 56));
 
   json scope = panel("ScopeOverlay", false, full_screen());
   add_component(scope, {{"type", "Image"}, {"sprite", "scope"}});
 
-  for (json* p : {&hud, &scope, &pause, &complete, &failed, &loading, &wave}) add_child(canvas, std::move(*p));
+  // The scope's mask lies under the HUD: zoomed in, the player still sees the counters, fire,
+  // reload, the rounds and pause.
+  for (json* p : {&scope, &hud, &pause, &complete, &failed, &civilian_shot, &loading, &wave})
+    add_child(canvas, std::move(*p));
 
   return json{{"objects", json::array({gm, player, loadout(), spawn_root, sounds, level_root, canvas})}};
 }
@@ -320,7 +342,7 @@ json civilian_template() {
   add_component(root, {{"type", "NavMeshAgent"}, {"speed", 1.5}});
   add_component(root, {{"type", "Animator"}, {"controller", "animators/civilian.json"}});
   add_component(root, {{"type", "Health_Civilian"},
-                       {"levelFailedPanel", "/Canvas/LevelFailed"},
+                       {"levelFailedPanel", "/Canvas/CivilianShot"},
                        {"gameplaypanel", "/Canvas/Gameplay"}});
   add_component(root, {{"type", "CapsuleCollider"}, {"center", vec3(0, 0.9, 0)}, {"radius", 0.35}, {"height", 1.8}});
   add_child(root, object("Model"));

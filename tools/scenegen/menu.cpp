@@ -240,7 +240,11 @@ json menu_scene() {
   add_child(canvas, deal_panel());
   add_child(canvas, level_selection_panel());
   json coins = panel("CoinBar", true, pinned(1, 1, -170, -60, 300, 80, kHud));
-  add_child(coins, text("Coins", centred(0, 0, 280, 76), "0", 56, "#ffd54aff"));
+  json coin = object("CoinIcon");
+  add_component(coin, rect_layout(centred(-105, 0, 60, 60)));
+  add_component(coin, {{"type", "Image"}, {"sprite", "coin"}});
+  add_child(coins, std::move(coin));
+  add_child(coins, text("Coins", centred(35, 0, 210, 76), "0", 56, "#ffd54aff"));
   add_child(canvas, std::move(coins));
   json loading = panel("LoadingPanel", false, full_screen("#000000ff"));
   add_child(loading, text("Title", centred(0, 20, 1000, 120), "Loading...", 80));

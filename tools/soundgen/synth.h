@@ -112,13 +112,20 @@ inline Signal finish(Signal s, double loudness, double fade) {
 // How loud each sound is heard, in LUFS of the mono file: the four rifles alike, the sniper
 // rifle a little over them, the wave warning just under them (plain over fire; it lasts where a
 // shot is short, so any louder and it startles), the jingles and the head-shot ding under it,
-// the reload and the click quiet. The peakiest rifle's peak stays under -1 dBFS.
+// the reload and the click quiet. An enemy's shot is made a little under the player's rifle and
+// played fainter with its distance; the kill's chime sits with the ding, the hurt's blow a step
+// under it and the body hit's knock lower still, a tick the ear takes in under the rifle's
+// report. The peakiest rifle's peak stays under -1 dBFS.
 namespace level {
 constexpr double kRifle = -18.5;
 constexpr double kSniper = kRifle + 2;
 constexpr double kWarning = kRifle - 1;
+constexpr double kEnemyShot = kRifle - 2;
 constexpr double kHeadshot = kRifle - 4;
+constexpr double kKill = kRifle - 4;
 constexpr double kJingle = kRifle - 4;
+constexpr double kHurt = kRifle - 5;
+constexpr double kBodyHit = kRifle - 7;
 constexpr double kReload = kRifle - 8;
 constexpr double kClick = kRifle - 10;
 }  // namespace level
@@ -199,6 +206,10 @@ inline const Shot kRifle4{0.70, 3000, 4.5, 0.8, 520,  0.8, 75, 1.2, 100,       5
                           85,   1.1,  650, 170, 0.45, 0,   0,  3.6, 0x4d5e6f70};
 inline const Shot kSniper{1.60, 4800, 6.0, 1.2, 380, 0.7,  110,  1.3, 80,        40,
                           150,  1.4,  480, 260, 0.5, 0.23, 0.38, 4.2, 0x5e6f7081};
+// An enemy's rifle, heard from where the player stands: the crack dulled by the distance, the
+// blast darker than any of the player's rifles, and the street throwing back an echo.
+inline const Shot kEnemyRifle{0.70, 1800, 1.5, 0.1, 320, 0.9,  45,   1.0, 130,       75,
+                              45,   0.8,  380, 170, 0.5, 0.12, 0.25, 1.6, 0x6f708192};
 
 // --- Reload -------------------------------------------------------------------------------
 
@@ -260,6 +271,63 @@ inline Pcm headshot() {
     s[i] = v * rise(t, 0.001);
   }
   return to_pcm(finish(std::move(s), level::kHeadshot, 0.12));
+}
+
+// --- What the player's shots and the enemies' do ---------------------------------------------
+
+// A body hit: a short dull knock, low-passed noise on a falling thump, over well before the
+// rifle's tail.
+inline Pcm hit_body() {
+  Signal s(samples_for(0.18));
+  Noise noise(0xb0d1e5);
+  Svf lp;
+  lp.tune(1400, 0.8);
+  double phase = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const double t = time_of(i);
+    lp.step(noise());
+    phase += (110 + 140 * decay(t, 0.02)) / kRate;
+    s[i] = rise(t, 0.0008) * (0.8 * lp.low() * decay(t, 0.012) + 0.9 * sin_cycles(phase) * decay(t, 0.03));
+  }
+  return to_pcm(finish(std::move(s), level::kBodyHit, 0.04));
+}
+
+// A kill confirmed: two quick bell strikes a fifth apart, rising, each with the head-shot
+// ding's inharmonic partials but shorter.
+inline Pcm kill() {
+  Signal s(samples_for(0.55));
+  Noise noise(0x41117e);
+  const double strikes[][2] = {{0, 1046.5}, {0.085, 1568.0}};  // C6, then G6
+  const double ratio[] = {1, 2.01, 2.9}, gain[] = {1, 0.35, 0.15}, tau[] = {0.12, 0.07, 0.04};
+  for (const auto& [at, f0] : strikes)
+    for (size_t i = samples_for(at); i < s.size(); ++i) {
+      const double t = time_of(i) - at;
+      double v = 0;
+      for (int k = 0; k < 3; ++k) v += gain[k] * sin_cycles(f0 * ratio[k] * t) * decay(t, tau[k]);
+      v += 0.25 * noise() * decay(t, 0.001);
+      s[i] += 0.7 * v * rise(t, 0.001);
+    }
+  return to_pcm(finish(std::move(s), level::kKill, 0.1));
+}
+
+// The player hit by a bullet: a deep blow to the body with a muffled crack on top.
+inline Pcm hurt() {
+  Signal s(samples_for(0.32));
+  Noise noise(0x4a27b1);
+  Svf lp, bp;
+  lp.tune(500, 0.9);
+  bp.tune(2200, 1.2);
+  double phase = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const double t = time_of(i), n = noise();
+    lp.step(n);
+    bp.step(n);
+    phase += (75 + 90 * decay(t, 0.03)) / kRate;
+    const double v =
+        sin_cycles(phase) * decay(t, 0.09) + 0.9 * lp.low() * decay(t, 0.05) + 0.25 * bp.band() * decay(t, 0.006);
+    s[i] = saturate(1.5 * v * rise(t, 0.001));
+  }
+  return to_pcm(finish(std::move(s), level::kHurt, 0.06));
 }
 
 inline Pcm click() {
@@ -343,6 +411,10 @@ inline const Sound kSounds[] = {
     {"rifle3_fire", [] { return shot(kRifle3, level::kRifle); }},
     {"rifle4_fire", [] { return shot(kRifle4, level::kRifle); }},
     {"sniper_fire", [] { return shot(kSniper, level::kSniper); }},
+    {"enemy_fire", [] { return shot(kEnemyRifle, level::kEnemyShot); }},
+    {"hit_body", hit_body},
+    {"kill", kill},
+    {"hurt", hurt},
     {"reload", reload},
     {"headshot", headshot},
     {"click", click},

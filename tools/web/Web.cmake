@@ -15,6 +15,78 @@ target_link_options(shooter PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sALLOW_MEM
   --pre-js ${PROJECT_SOURCE_DIR}/app/headless/host_env.js)
 set_property(TARGET shooter APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/app/headless/host_env.js)
 
+# --- The page: the game in a phone's browser --------------------------------------------------
+# The desktop front end built for WebGL2 (OpenGL ES 3.0 through emscripten), the web front end
+# on it, and the program that plays in the page, written with the page's files into
+# SHOOTER_WEB_PAGE: index.html beside what it loads.
+set(SHOOTER_WEB_PAGE "${PROJECT_SOURCE_DIR}/build/web" CACHE PATH "Where the page is put together")
+get_target_property(sdl_include web_sdl2 SHOOTER_INCLUDE)
+get_target_property(mixer_include web_sdl2_mixer SHOOTER_INCLUDE)
+find_path(SHOOTER_STB_INCLUDE stb_truetype.h PATHS /usr/include/stb NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT SHOOTER_STB_INCLUDE)
+  message(FATAL_ERROR "stb_truetype.h is missing: install libstb-dev (tools/deps.sh)")
+endif()
+# A front end's library headers: SDL2's before emscripten's own SDL 1 headers, which emcc puts
+# on every include path; stb's folder holds nothing but stb.
+function(shooter_web_front_end target)
+  target_include_directories(${target} BEFORE PRIVATE "${mixer_include}" "${sdl_include}")
+  target_include_directories(${target} SYSTEM PRIVATE "${SHOOTER_STB_INCLUDE}")
+endfunction()
+
+file(GLOB DESKTOP_SOURCES CONFIGURE_DEPENDS src/platform/desktop/*.cpp)
+add_library(engine_desktop OBJECT ${DESKTOP_SOURCES})
+shooter_include_root(${CMAKE_BINARY_DIR}/include/desktop desktop)
+target_include_directories(engine_desktop PUBLIC ${CMAKE_BINARY_DIR}/include/desktop)
+target_link_libraries(engine_desktop PUBLIC engine PRIVATE web_sdl2_mixer web_sdl2)
+shooter_web_front_end(engine_desktop)
+
+# The web front end stands on the desktop's: its root holds both.
+file(GLOB WEB_SOURCES CONFIGURE_DEPENDS src/platform/web/*.cpp)
+add_library(engine_web OBJECT ${WEB_SOURCES})
+shooter_include_root(${CMAKE_BINARY_DIR}/include/web desktop web)
+target_include_directories(engine_web PUBLIC ${CMAKE_BINARY_DIR}/include/web)
+target_link_libraries(engine_web PUBLIC engine_desktop)
+shooter_web_front_end(engine_web)
+
+# The fonts the renderer bakes, from fonts-dejavu-core, packaged at /fonts.
+set(fonts)
+foreach(font DejaVuSans.ttf DejaVuSans-Bold.ttf)
+  find_file(font_${font} ${font} PATHS /usr/share/fonts/truetype/dejavu NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT font_${font})
+    message(FATAL_ERROR "${font} is missing: install fonts-dejavu-core (tools/deps.sh)")
+  endif()
+  list(APPEND fonts "SHELL:--preload-file ${font_${font}}@/fonts/${font}")
+endforeach()
+
+add_executable(shooter_page app/web/main.cpp)
+set_target_properties(shooter_page PROPERTIES OUTPUT_NAME shooter RUNTIME_OUTPUT_DIRECTORY "${SHOOTER_WEB_PAGE}")
+target_link_libraries(shooter_page PRIVATE app_lib game engine engine_physics engine_nav engine_desktop engine_web)
+target_link_options(shooter_page PRIVATE ${SHOOTER_WEB_SDL_LINK_OPTIONS} -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1
+  "-sEXPORTED_RUNTIME_METHODS=[FS,ccall]" "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets" ${fonts})
+file(GLOB_RECURSE page_assets CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*)
+set_property(TARGET shooter_page APPEND PROPERTY LINK_DEPENDS ${page_assets})
+
+# The icons, drawn by a tool of ours (run under node), and the page put together around the
+# program: index.html, its script, the manifest and the service worker (tools/web/page.cmake).
+add_executable(icongen tools/icongen/icongen.cpp)
+target_include_directories(icongen SYSTEM PRIVATE "${SHOOTER_STB_INCLUDE}")
+target_link_options(icongen PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node)
+set(page_icons)
+foreach(icon icon-180.png icon-192.png icon-512.png icon-maskable-512.png)
+  list(APPEND page_icons "${SHOOTER_WEB_PAGE}/${icon}")
+endforeach()
+add_custom_command(OUTPUT ${page_icons}
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${SHOOTER_WEB_PAGE}"
+  COMMAND node --no-experimental-fetch $<TARGET_FILE:icongen> "${SHOOTER_WEB_PAGE}"
+  DEPENDS icongen COMMENT "Drawing the page's icons")
+set(page_src "${PROJECT_SOURCE_DIR}/src/platform/web/page")
+file(GLOB page_sources CONFIGURE_DEPENDS "${page_src}/*")
+add_custom_command(OUTPUT "${SHOOTER_WEB_PAGE}/index.html" "${SHOOTER_WEB_PAGE}/sw.js"
+  COMMAND ${CMAKE_COMMAND} -DSRC=${page_src} -DOUT=${SHOOTER_WEB_PAGE} -P ${PROJECT_SOURCE_DIR}/tools/web/page.cmake
+  DEPENDS shooter_page ${page_icons} ${page_sources} ${PROJECT_SOURCE_DIR}/tools/web/page.cmake
+  COMMENT "Putting the web page together in ${SHOOTER_WEB_PAGE}")
+add_custom_target(web_page ALL DEPENDS "${SHOOTER_WEB_PAGE}/index.html")
+
 if(SHOOTER_TESTS)
   enable_testing()
   add_subdirectory(tests/web)

@@ -28,7 +28,7 @@ struct FieldTarget {
 };
 
 // TYPE.FIELD: a static of the type, else a field of its first component in scene order.
-bool find_field(Engine& e, const std::string& name, FieldTarget& t, std::string& err) {
+bool find_field(const Engine& e, const std::string& name, FieldTarget& t, std::string& err) {
   size_t dot = name.find('.');
   if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) {
     err = "'" + name + "' is not a name (prefs KEY, TYPE.FIELD, time or timescale)";
@@ -56,6 +56,13 @@ bool find_field(Engine& e, const std::string& name, FieldTarget& t, std::string&
 
 void look(Engine& e, float yaw, float pitch) {
   if (Camera* c = Camera::main_camera(e)) c->object().set_rotation(Quat::euler({-pitch, yaw, 0}));
+}
+
+bool field_value(const Engine& e, const std::string& name, std::string& value, std::string& err) {
+  FieldTarget t;
+  if (!find_field(e, name, t, err)) return false;
+  value = t.field->codec->print(t.address());
+  return true;
 }
 
 Runner::Runner(Engine& e, std::ostream& out) : e_(e), out_(out) {
@@ -232,10 +239,8 @@ bool Runner::print(const Command& c, std::string& err) {
     value = format_float(e_.time());
   } else if (name == "timescale") {
     value = format_float(e_.time_scale());
-  } else {
-    FieldTarget t;
-    if (!find_field(e_, name, t, err)) return false;
-    value = t.field->codec->print(t.address());
+  } else if (!field_value(e_, name, value, err)) {
+    return false;
   }
   out_ << name << " = " << value << '\n';
   return true;

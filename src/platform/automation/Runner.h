@@ -58,4 +58,9 @@ class Runner {
 // The main camera turned to a heading and pitch in degrees (yaw 0 looks along +z, pitch up positive).
 void look(Engine& e, float yaw, float pitch);
 
+// The value of TYPE.FIELD (a static of the type, else a field of its first component in scene
+// order) as `print` shows it; false with what is wrong in `err`. Front ends read the game's
+// numbers by the names its export table gives, the way a script does.
+bool field_value(const Engine& e, const std::string& name, std::string& value, std::string& err);
+
 }  // namespace eng::automation

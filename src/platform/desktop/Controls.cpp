@@ -50,7 +50,7 @@ bool Controls::run(Button& b, const Binding& binding, bool (Button::*step)()) {
   return true;
 }
 
-void Controls::pointer_down(int64_t id, float px, float py, bool fires) {
+void Controls::pointer_down(int64_t id, float px, float py) {
   if (find(id)) pointer_up(id, px, py);
   const UiFrame& f = ui();
   Pointer p;
@@ -80,10 +80,6 @@ void Controls::pointer_down(int64_t id, float px, float py, bool fires) {
     p.overhang = scroll_overhang(f, s);
   } else if (free_at(f, px, py) && can_look()) {
     p.grab = Grab::Look;
-    if (fires && !find(kFireKey)) {
-      fire_down();
-      p.also_fires = find(kFireKey) != nullptr;
-    }
   }
   pointers_.push_back(p);
 }
@@ -94,7 +90,7 @@ void Controls::pointer_move(int64_t id, float px, float py) {
   float dx = px - p->last_x, dy = py - p->last_y;
   p->last_x = px;
   p->last_y = py;
-  if (p->grab == Grab::Button && p->in_scroll && std::fabs(px - p->down_x) > kScrollSlop) {
+  if (p->grab == Grab::Button && p->in_scroll && std::fabs(px - p->down_x) > kScrollSlop * pixels_per_point_) {
     // A drag that began on a level button scrolls the list instead of choosing the level.
     release(*p, false);
     p->grab = Grab::Scroll;
@@ -141,9 +137,7 @@ void Controls::pointer_up(int64_t id, float px, float py) {
     bool same = over >= 0 && ui().items[over].button == p->button.get();
     release(*p, same);
   }
-  bool fired = p->also_fires;
   drop(id);
-  if (fired) fire_up();
 }
 
 int Controls::shown_scroll_view(float px, float py) {

@@ -20,7 +20,7 @@ class Controls {
  public:
   static constexpr int64_t kMouse = -1;
   static constexpr int64_t kFireKey = -2;  // the fire key or trigger, a pointer of its own
-  // Moving a button press this far (window pixels) inside a scroll view turns it into a scroll.
+  // Moving a button press this far (window points) inside a scroll view turns it into a scroll.
   static constexpr float kScrollSlop = 12;
 
   // `layout` gives the UI as shown now; it is asked again after any press that ran.
@@ -28,10 +28,14 @@ class Controls {
 
   // The scene may have changed: lay out again before the next hit test.
   void invalidate() { stale_ = true; }
+  // Pixels (what pointers are given in) per window point: above 1 on a dense screen, and in a
+  // web page by its render scale. A finger's slop is the same distance on any of them.
+  void set_pixels_per_point(float k) { pixels_per_point_ = k > 0 ? k : 1; }
   const UiFrame& ui();
 
-  // `fires` (the left mouse button): a press on free screen also pulls the trigger.
-  void pointer_down(int64_t id, float px, float py, bool fires);
+  // A press on a button presses it; one on free screen turns the view as it drags, and never
+  // fires: only the fire control (or the fire key) does.
+  void pointer_down(int64_t id, float px, float py);
   void pointer_move(int64_t id, float px, float py);
   void pointer_up(int64_t id, float px, float py);
   // Every held pointer lets go without a click (focus lost, a card opened over the game).
@@ -87,7 +91,6 @@ class Controls {
     bool in_scroll = false;
     bool fire = false;  // a fire control: a press and release between two frames folds into `fire`
     Recorder::Mark mark;
-    bool also_fires = false;  // a free-screen mouse press that pulled the trigger too
   };
 
   Pointer* find(int64_t id);
@@ -109,6 +112,7 @@ class Controls {
   std::vector<Pointer> pointers_;
   float drag_x_ = 0, drag_y_ = 0;
   ObjectRef refused_;
+  float pixels_per_point_ = 1;
 };
 
 }  // namespace eng::desktop

@@ -13,6 +13,8 @@ constexpr const char* kInvert = "desktop.invert_look";
 constexpr const char* kVolume = "desktop.effects_volume";
 constexpr const char* kScale = "desktop.ui_scale";
 constexpr const char* kCap = "desktop.frame_cap";
+constexpr const char* kAssist = "desktop.aim_assist";
+constexpr const char* kHintSeen = "desktop.first_hint_seen";
 
 constexpr int kCaps[] = {0, 30, 60, 120, 144};
 constexpr int kScaleRow = 4;
@@ -41,6 +43,8 @@ DesktopPrefs DesktopPrefs::read(const Prefs& p) {
   s.effects_volume = read_or(p, kVolume, 100, 0, 100);
   s.ui_scale = read_or(p, kScale, 100, kScaleRange.min, kScaleRange.max);
   s.frame_cap = read_or(p, kCap, 0, 0, 1000);
+  s.aim_assist = read_or(p, kAssist, 1, 0, 1) == 1;
+  s.first_hint_seen = read_or(p, kHintSeen, 0, 0, 1) == 1;
   return s;
 }
 
@@ -51,6 +55,8 @@ void DesktopPrefs::write(Prefs& p) const {
   put(p, kVolume, effects_volume);
   put(p, kScale, ui_scale);
   put(p, kCap, frame_cap);
+  put(p, kAssist, aim_assist ? 1 : 0);
+  put(p, kHintSeen, first_hint_seen ? 1 : 0);
 }
 
 std::vector<SettingRow> setting_rows(const DesktopPrefs& s) {
@@ -60,7 +66,8 @@ std::vector<SettingRow> setting_rows(const DesktopPrefs& s) {
           {"Effects volume", std::to_string(s.effects_volume) + "%", {}},
           {"UI scale", slider_text(kScaleRow, s.ui_scale),
            SettingRow::Slider{kScaleRange.min, kScaleRange.max, kScaleRange.step, s.ui_scale}},
-          {"Frame-rate cap", s.frame_cap ? std::to_string(s.frame_cap) : "Off", {}}};
+          {"Frame-rate cap", s.frame_cap ? std::to_string(s.frame_cap) : "Off", {}},
+          {"Aim assist (touch, pad)", s.aim_assist ? "On" : "Off", {}}};
 }
 
 bool step_setting(DesktopPrefs& s, int row, int direction) {
@@ -89,6 +96,9 @@ bool step_setting(DesktopPrefs& s, int row, int direction) {
       s.frame_cap = kCaps[std::clamp(i + d, 0, n - 1)];
       return true;
     }
+    case 6:
+      s.aim_assist = !s.aim_assist;
+      return true;
     default:
       return false;
   }

@@ -13,9 +13,11 @@ struct DesktopPrefs {
   float look_sensitivity = 1;       // multiplies the degrees turned per pixel dragged
   float scoped_sensitivity = 0.4f;  // the same while zoomed in
   bool invert_look = false;
-  int effects_volume = 100;  // percent
-  int ui_scale = 100;        // percent
-  int frame_cap = 0;         // frames per second at most; 0 leaves it to vsync
+  int effects_volume = 100;      // percent
+  int ui_scale = 100;            // percent
+  int frame_cap = 0;             // frames per second at most; 0 leaves it to vsync
+  bool aim_assist = true;        // touch and gamepad: the view slows while the crosshair is on an enemy
+  bool first_hint_seen = false;  // the first level's hint was shown once; not a row of the panel
 
   static DesktopPrefs read(const Prefs& p);
   // Writes only the values that differ from what is stored, so an unchanged setting does not

@@ -1,7 +1,7 @@
 #pragma once
 // The unit meshes the renderer draws everything with, built once into one vertex and index
 // buffer: a cube, a sphere and a cylinder.
-#include <epoxy/gl.h>
+#include "platform/desktop/Gl.h"
 
 #include <cstdint>
 #include <vector>

@@ -27,7 +27,13 @@ constexpr int kVoices = 32;  // sounding at once: a burst of fire with tails rin
 constexpr int kSlots = kVoices + 16;
 // Device buffers to try, shortest first: a sound starts on a buffer's edge, so a long buffer
 // makes fast fire uneven; a device that cannot keep up with the short one gets a longer one.
+// A browser mixes on its main thread, between the game's frames and behind a level's load: a
+// buffer shorter than a frame would run dry there.
+#ifdef __EMSCRIPTEN__
+constexpr int kBufferFrames[] = {1024, 2048};
+#else
 constexpr int kBufferFrames[] = {256, 512, 1024};
+#endif
 constexpr float kFadeSeconds = 0.010f;  // short enough to be a cut, long enough not to click
 constexpr float kCeiling = 0.891f;      // -1 dBFS: the limiter's ceiling, under any converter's overshoot
 constexpr float kLookahead = 0.0015f;   // seconds the limiter sees ahead, over which it turns a peak down
@@ -42,6 +48,8 @@ bool g_open = false;  // SDL_mixer keeps one device per program
 
 // Out-of-range and NaN volumes (from scene data or a settings file) become 0..1.
 float unit(float v) { return v >= 0 ? std::min(v, 1.0f) : 0.0f; }
+// The same for pans, -1..1; NaN plays from the middle.
+float side_of(float pan) { return pan >= -1 ? std::min(pan, 1.0f) : pan < -1 ? -1.0f : 0.0f; }
 
 float slider_gain(float position) {
   return position > 0 ? std::pow(10.0f, kSliderRangeDb * (position - 1) / 20) : 0.0f;
@@ -124,6 +132,7 @@ struct Voice {
   float gain = 0;      // the clip's volume
   float fade = 1;      // scales the gain while it fades out
   float fade_step = 0;
+  float pan = 0;  // -1 left .. 1 right: the other side is turned down
 
   bool stopping() const { return fade_step > 0; }
   float level() const { return gain * fade * clip->level[std::min(pos / kLevelBlock, clip->level.size() - 1)]; }
@@ -190,6 +199,14 @@ class SdlMixerAudio final : public MixerAudio {
   }
 
   void play(std::string_view clip, float volume) override { play_on(0, clip, volume); }
+
+  void play_panned(std::string_view clip, float volume, float pan) override {
+    if (paused_) return;
+    const Clip* c = load(clip);
+    if (!c) return;
+    std::lock_guard lock(mu_);
+    start(*c, 0, unit(volume), side_of(pan));
+  }
 
   void play_on(uint64_t source, std::string_view clip, float volume) override {
     if (paused_) return;
@@ -269,7 +286,7 @@ class SdlMixerAudio final : public MixerAudio {
     return true;
   }
 
-  void start(const Clip& c, uint64_t source, float gain) {
+  void start(const Clip& c, uint64_t source, float gain, float pan = 0) {
     if (!make_room(c)) return;
     Voice* slot = nullptr;
     for (Voice& v : voices_)
@@ -281,7 +298,7 @@ class SdlMixerAudio final : public MixerAudio {
     if (!slot)
       for (Voice& v : voices_)
         if (v.stopping() && (!slot || v.fade < slot->fade)) slot = &v;
-    *slot = Voice{&c, source, ++starts_, 0, gain, 1, 0};
+    *slot = Voice{&c, source, ++starts_, 0, gain, 1, 0, pan};
   }
 
   // Ends a voice: at once when nothing of it has been heard, else with a fade.
@@ -323,10 +340,16 @@ class SdlMixerAudio final : public MixerAudio {
   void add(Voice& v, float* acc, size_t frames) {
     const auto* s = reinterpret_cast<const int16_t*>(v.clip->chunk->abuf) + v.pos * ch_;
     const size_t n = std::min(frames, v.clip->frames - v.pos);
+    // A pan turns the far side down and leaves the near one as it is.
+    float side[2] = {1, 1};
+    if (ch_ == 2) {
+      side[0] = std::min(1.0f, 1 - v.pan);
+      side[1] = std::min(1.0f, 1 + v.pan);
+    }
     size_t f = 0;
     for (; f < n; ++f) {
       const float g = v.gain * v.fade / 32768.0f;
-      for (int c = 0; c < ch_; ++c) acc[f * ch_ + c] += s[f * ch_ + c] * g;
+      for (int c = 0; c < ch_; ++c) acc[f * ch_ + c] += s[f * ch_ + c] * g * (c < 2 ? side[c] : 1.0f);
       if (v.fade_step > 0 && (v.fade -= v.fade_step) <= 0) {
         ++f;
         break;

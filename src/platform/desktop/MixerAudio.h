@@ -28,14 +28,19 @@ class MixerAudio : public AudioBackend {
   // already playing follow it at once.
   virtual void set_effects_volume(float position) = 0;
   virtual float effects_volume() const = 0;
+  // The front end's own sounds, which the game's audio (and so the trace) never sees: a clip
+  // once at `volume`, from `pan` (-1 all left, 0 both sides as a plain play, 1 all right;
+  // beyond is held to it). On a device without two channels the pan is not heard.
+  virtual void play_panned(std::string_view clip, float volume, float pan) = 0;
 };
 
 // Opens the default audio device and mixes the clips from `sounds_dir` in SDL_mixer's post-mix
 // hook, with a device buffer of 256 frames (6 ms at 44.1 kHz: a sound starts at most that late
-// after its play) where the device takes it, else 512 or 1024. Returns null, with `err` saying
-// why, when the device cannot be opened (no sound card, no sound server), when `sounds_dir` is
-// missing, or while another one is open (SDL_mixer has one device per program); the game then
-// runs silent. A clip that cannot be read is reported once on stderr and stays silent.
+// after its play) where the device takes it, else 512 or 1024; in a browser 1024 (23 ms).
+// Returns null, with `err` saying why, when the device cannot be opened (no sound card, no
+// sound server), when `sounds_dir` is missing, or while another one is open (SDL_mixer has one
+// device per program); the game then runs silent. A clip that cannot be read is reported once
+// on stderr and stays silent.
 //
 // - An audio source plays one sound at a time: a play on it ends what it played with a 10 ms
 //   fade (at once, when none of it has been heard yet).

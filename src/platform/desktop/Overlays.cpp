@@ -6,50 +6,13 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/Type.h"
+#include "platform/desktop/OverlayParts.h"
 
 namespace eng::desktop {
+
+using namespace overlay;
+
 namespace {
-
-const Rgba kCard{0.09f, 0.12f, 0.17f, 1}, kShade{0, 0, 0, 0.88f}, kGo{0.18f, 0.52f, 0.35f, 1},
-    kGrey{0.29f, 0.33f, 0.41f, 1}, kGold{1, 0.84f, 0.29f, 1}, kWhite{1, 1, 1, 1}, kSoft{0.8f, 0.84f, 0.88f, 1};
-
-Rect centred(float cx, float cy, float w, float h) { return {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2}; }
-
-OverlayWidget label(Rect r, std::string text, float size, Rgba color = kWhite, bool bold = false) {
-  OverlayWidget w;
-  w.rect = r;
-  w.text = std::move(text);
-  w.text_size = size;
-  w.text_color = color;
-  w.bold = bold;
-  return w;
-}
-OverlayWidget panel(Rect r, Rgba fill) {
-  OverlayWidget w;
-  w.rect = r;
-  w.fill = fill;
-  return w;
-}
-OverlayWidget button(Rect r, std::string text, OverlayWidget::Action a, Rgba fill, bool enabled = true, int row = 0) {
-  OverlayWidget w = label(r, std::move(text), std::min(52.0f, r.h() * 0.5f), kWhite, true);
-  w.fill = fill;
-  w.action = a;
-  w.enabled = enabled;
-  w.row = row;
-  return w;
-}
-
-// A dialog drawn for the reference screen and shrunk to fit a smaller canvas (a large UI scale),
-// so that all of it stays on screen; its middle in the canvas's middle.
-struct Dialog {
-  float cx, cy, fit;
-  Dialog(const UiFrame& ui, float w, float h)
-      : cx(ui.width / 2), cy(ui.height / 2), fit(std::min({1.0f, (ui.height - 20) / h, (ui.width - 20) / w})) {}
-  Rect at(float dx, float dy, float w, float h) const {
-    return centred(cx + dx * fit, cy + dy * fit, w * fit, h * fit);
-  }
-  float size(float text_size) const { return text_size * fit; }
-};
 
 std::string seconds_left(float total, float age) {
   return std::to_string(static_cast<int>(std::ceil(std::max(0.0f, total - age))));
@@ -254,7 +217,7 @@ std::vector<OverlayWidget> Overlays::widgets(const Engine& e, const LocalAds* ad
     out.push_back(label(d.at(0, 430, 1000, 110), "Settings", d.size(80), kWhite, true));
     auto rows = setting_rows(prefs);
     for (size_t k = 0; k < rows.size(); ++k) {
-      const float y = 310 - 100 * static_cast<float>(k);
+      const float y = 330 - 90 * static_cast<float>(k);
       const int row = static_cast<int>(k);
       out.push_back(label(d.at(-230, y, 620, 80), rows[k].label, d.size(46), kSoft));
       if (const auto& slider = rows[k].slider) {

@@ -36,6 +36,7 @@ struct OverlayWidget {
     kRemoveAds,         // asks first
     kConfirmRemoveAds,  // runs the binding
     kKeepAds,
+    kGuideDone,  // closes the card of the HUD's guide (Guide.h)
   };
   Rect rect;  // canvas units
   Rgba fill{0, 0, 0, 0};

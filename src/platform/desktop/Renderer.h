@@ -11,6 +11,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/desktop/HudFeedback.h"
 #include "platform/desktop/Overlays.h"
 #include "platform/desktop/UiLayout.h"
 #include "platform/exports/Look.h"
@@ -41,6 +42,11 @@ struct DrawState {
   const Object* hovered = nullptr;  // the button under the pointer
   const Object* held = nullptr;     // the button a pointer holds down
   bool crosshair = false;
+  // What the last frames did to the player (hit markers, the damage flash, low health, the
+  // reload cue), over the HUD; null when no level is in play.
+  const HudEffects* hud = nullptr;
+  const Object* pulsing = nullptr;    // a control that pulses (the reload control of an empty magazine)
+  float pulse = 0;                    // its pulse, 0..1
   const DebugLines* debug = nullptr;  // null when the debug view is off
   std::string debug_text;
   // Into the offscreen frame, to be read back (a screenshot). A software renderer pays a

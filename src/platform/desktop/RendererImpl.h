@@ -2,7 +2,7 @@
 // The renderer's state, shared by the files of its passes: Renderer.cpp (set-up and the frame),
 // WorldPass.cpp (the scene's colliders, floors, effects and the sky), CharacterPuppet.cpp (characters),
 // Guns.cpp (guns on show and in hand) and UiPass.cpp (the UI and the overlays).
-#include <epoxy/gl.h>
+#include "platform/desktop/Gl.h"
 
 #include <algorithm>
 #include <string>
@@ -89,6 +89,10 @@ struct Renderer::Impl {
   }
   void text(std::string_view s, const Rect& r, float size_px, Rgba c, bool bold, const Rect& clip);
   void image(const UiItem& it, const Rect& r, Rgba tintc, const Rect& clip);
+  // Any four corners (window pixels), each with its colour: slanted strokes and fades.
+  void corners(const float (&xy)[8], const Rgba (&c)[4]);
+  void stroke(float ax, float ay, float bx, float by, float width, Rgba c);
+  void hud_effects(const HudEffects& fx, int w, int h);
   void draw_ui(const DrawState& s);
   void flush_ui(int w, int h);
 };

@@ -1,10 +1,11 @@
 #include "platform/desktop/Shaders.h"
 
+#include <cstring>
+
 namespace eng::desktop {
 namespace {
 
-const char* const kMeshVs = R"(#version 330 core
-layout(location = 0) in vec3 a_pos;
+const char* const kMeshVs = R"(layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_nrm;
 uniform mat4 u_model;
 uniform mat4 u_viewproj;
@@ -17,8 +18,7 @@ void main() {
   v_nrm = u_normal * a_nrm;
   gl_Position = u_viewproj * w;
 })";
-const char* const kMeshFs = R"(#version 330 core
-in vec3 v_world;
+const char* const kMeshFs = R"(in vec3 v_world;
 in vec3 v_nrm;
 uniform vec4 u_color;
 uniform vec3 u_sun;
@@ -47,8 +47,7 @@ void main() {
   col = mix(col, u_fog, 1.0 - exp(-dd));
   o_color = vec4(col, u_color.a);
 })";
-const char* const kSkyVs = R"(#version 330 core
-uniform ivec2 u_cells;
+const char* const kSkyVs = R"(uniform ivec2 u_cells;
 uniform vec3 u_fwd;
 uniform vec3 u_right;
 uniform vec3 u_up;
@@ -70,22 +69,18 @@ void main() {
   v_col = col;
   gl_Position = vec4(p, 0.9999, 1.0);
 })";
-const char* const kSkyFs = R"(#version 330 core
-in vec3 v_col;
+const char* const kSkyFs = R"(in vec3 v_col;
 out vec4 o_color;
 void main() { o_color = vec4(v_col, 1.0); })";
-const char* const kLineVs = R"(#version 330 core
-layout(location = 0) in vec3 a_pos;
+const char* const kLineVs = R"(layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_col;
 uniform mat4 u_viewproj;
 out vec3 v_col;
 void main() { v_col = a_col; gl_Position = u_viewproj * vec4(a_pos, 1.0); })";
-const char* const kLineFs = R"(#version 330 core
-in vec3 v_col;
+const char* const kLineFs = R"(in vec3 v_col;
 out vec4 o_color;
 void main() { o_color = vec4(v_col, 1.0); })";
-const char* const kUiVs = R"(#version 330 core
-layout(location = 0) in vec2 a_pos;
+const char* const kUiVs = R"(layout(location = 0) in vec2 a_pos;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_col;
 layout(location = 3) in float a_kind;
@@ -99,8 +94,7 @@ void main() {
   v_kind = a_kind;
   gl_Position = vec4(a_pos.x / u_size.x * 2.0 - 1.0, 1.0 - a_pos.y / u_size.y * 2.0, 0.0, 1.0);
 })";
-const char* const kUiFs = R"(#version 330 core
-in vec2 v_uv;
+const char* const kUiFs = R"(in vec2 v_uv;
 in vec4 v_col;
 in float v_kind;
 uniform sampler2D u_font;
@@ -115,9 +109,26 @@ void main() {
   o_color = vec4(v_col.rgb, v_col.a * a);
 })";
 
-GLuint compile(GLenum kind, const char* src, std::string& err) {
+// The context's own version: desktop OpenGL says "4.6 (Core Profile) ...", OpenGL ES and
+// WebGL2 (through emscripten) say "OpenGL ES 3.0 ...".
+bool es_context() {
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  return version && std::strncmp(version, "OpenGL ES", 9) == 0;
+}
+
+}  // namespace
+
+const char* shader_prelude() {
+  // #line 1: the compiler's messages count the body's lines.
+  static const char* const kDesktop = "#version 330 core\n#line 1\n";
+  static const char* const kEs = "#version 300 es\nprecision highp float;\nprecision highp int;\n#line 1\n";
+  return es_context() ? kEs : kDesktop;
+}
+
+GLuint compile_shader(GLenum kind, const char* body, std::string& err) {
   GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &src, nullptr);
+  const char* parts[2] = {shader_prelude(), body};
+  glShaderSource(s, 2, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -130,11 +141,15 @@ GLuint compile(GLenum kind, const char* src, std::string& err) {
   }
   return s;
 }
-GLuint link(const char* vs, const char* fs, std::string& err) {
-  GLuint v = compile(GL_VERTEX_SHADER, vs, err);
+
+GLuint link_program(const char* vs_body, const char* fs_body, std::string& err) {
+  GLuint v = compile_shader(GL_VERTEX_SHADER, vs_body, err);
   if (!v) return 0;
-  GLuint f = compile(GL_FRAGMENT_SHADER, fs, err);
-  if (!f) return 0;
+  GLuint f = compile_shader(GL_FRAGMENT_SHADER, fs_body, err);
+  if (!f) {
+    glDeleteShader(v);
+    return 0;
+  }
   GLuint p = glCreateProgram();
   glAttachShader(p, v);
   glAttachShader(p, f);
@@ -147,16 +162,15 @@ GLuint link(const char* vs, const char* fs, std::string& err) {
     char log[2048];
     glGetProgramInfoLog(p, sizeof log, nullptr, log);
     err = std::string("shader link: ") + log;
+    glDeleteProgram(p);
     return 0;
   }
   return p;
 }
 
-}  // namespace
-
 bool Programs::build(std::string& err) {
-  return (mesh = link(kMeshVs, kMeshFs, err)) && (sky = link(kSkyVs, kSkyFs, err)) &&
-         (line = link(kLineVs, kLineFs, err)) && (ui = link(kUiVs, kUiFs, err));
+  return (mesh = link_program(kMeshVs, kMeshFs, err)) && (sky = link_program(kSkyVs, kSkyFs, err)) &&
+         (line = link_program(kLineVs, kLineFs, err)) && (ui = link_program(kUiVs, kUiFs, err));
 }
 
 }  // namespace eng::desktop

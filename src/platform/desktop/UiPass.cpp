@@ -1,6 +1,8 @@
 // The UI pass: the scene's laid-out widgets (fills, text, pictures and the icons the game's
-// look names), the crosshair, the desktop's overlays and the debug text, in one batch.
+// look names), the crosshair with the hit markers and the kill over it, the damage flash and
+// the low-health rim, the desktop's overlays and the debug text, in one batch.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/desktop/RendererImpl.h"
 #include "platform/ui/Widgets.h"
@@ -28,6 +30,74 @@ void Renderer::Impl::quad(float x0, float y0, float x1, float y1, float u0, floa
   UiVertex a{x0, y0, u0, v0, c.r, c.g, c.b, c.a, kind}, b{x1, y0, u1, v0, c.r, c.g, c.b, c.a, kind},
       d{x1, y1, u1, v1, c.r, c.g, c.b, c.a, kind}, e{x0, y1, u0, v1, c.r, c.g, c.b, c.a, kind};
   ui.insert(ui.end(), {a, b, d, a, d, e});
+}
+
+void Renderer::Impl::corners(const float (&xy)[8], const Rgba (&c)[4]) {
+  const float kind = static_cast<float>(kSolid);
+  UiVertex v[4];
+  for (int i = 0; i < 4; ++i) v[i] = {xy[2 * i], xy[2 * i + 1], 0, 0, c[i].r, c[i].g, c[i].b, c[i].a, kind};
+  ui.insert(ui.end(), {v[0], v[1], v[2], v[0], v[2], v[3]});
+}
+
+void Renderer::Impl::stroke(float ax, float ay, float bx, float by, float width, Rgba c) {
+  const float dx = bx - ax, dy = by - ay, len = std::sqrt(dx * dx + dy * dy);
+  if (len <= 0) return;
+  const float nx = -dy / len * width / 2, ny = dx / len * width / 2;
+  corners({ax + nx, ay + ny, bx + nx, by + ny, bx - nx, by - ny, ax - nx, ay - ny}, {c, c, c, c});
+}
+
+void Renderer::Impl::hud_effects(const HudEffects& fx, int width, int height) {
+  const float w = static_cast<float>(width), h = static_cast<float>(height), cx = w / 2, cy = h / 2;
+  const float k = std::max(1.0f, h / 720.0f), m = std::min(w, h);
+  const Rect screen{0, 0, w, h};
+  // A band along an edge, strongest at the edge and gone `depth` pixels in.
+  auto rim = [&](int edge, float depth, Rgba c) {
+    const Rgba o{c.r, c.g, c.b, 0};
+    switch (edge) {
+      case HudEffects::kLeft:
+        corners({0, 0, depth, 0, depth, h, 0, h}, {c, o, o, c});
+        break;
+      case HudEffects::kRight:
+        corners({w - depth, 0, w, 0, w, h, w - depth, h}, {o, c, c, o});
+        break;
+      case HudEffects::kTop:
+        corners({0, 0, w, 0, w, depth, 0, depth}, {c, c, o, o});
+        break;
+      default:
+        corners({0, h - depth, w, h - depth, w, h, 0, h}, {o, o, c, c});
+        break;
+    }
+  };
+  if (fx.low_health > 0)
+    for (int edge = 0; edge < 4; ++edge) rim(edge, 0.3f * m, {0.6f, 0, 0, 0.6f * fx.low_health});
+  for (int edge = 0; edge < 4; ++edge)
+    if (fx.edge[edge] > 0) rim(edge, 0.16f * m, {0.95f, 0.08f, 0.05f, 0.8f * fx.edge[edge]});
+
+  // Four slanted ticks round the crosshair, over a dark edge so that they read on a bright sky.
+  auto ticks = [&](float from, float to, float thick, Rgba c) {
+    for (int sx : {-1, 1})
+      for (int sy : {-1, 1}) {
+        const float ax = cx + sx * from * k, ay = cy + sy * from * k, bx = cx + sx * to * k, by = cy + sy * to * k;
+        stroke(ax, ay, bx, by, (thick + 2) * k, {0, 0, 0, 0.5f * c.a});
+        stroke(ax, ay, bx, by, thick * k, c);
+      }
+  };
+  auto caption = [&](const std::string& s, float dy, float size, Rgba c) {
+    const Rect r{cx - 300 * k, cy + dy * k - size * k, cx + 300 * k, cy + dy * k + size * k};
+    const Rect shadow{r.x0 + 2 * k, r.y0 + 2 * k, r.x1 + 2 * k, r.y1 + 2 * k};
+    text(s, shadow, size * k, {0, 0, 0, 0.6f * c.a}, true, screen);
+    text(s, r, size * k, c, true, screen);
+  };
+  if (fx.kill > 0) {
+    // It swells a little as it fades.
+    ticks(13, 32 + 8 * (1 - fx.kill), 4.5f, {0.95f, 0.15f, 0.1f, fx.kill});
+    caption(fx.head_kill ? "HEAD SHOT KILL" : "KILL", 62, 26, {1, 0.3f, 0.25f, fx.kill});
+  }
+  if (fx.hit > 0) {
+    if (fx.head) ticks(10, 26, 4, {1, 0.55f, 0.1f, fx.hit});
+    else ticks(8, 19, 2.5f, {1, 1, 1, fx.hit});
+  }
+  if (!fx.cue.empty()) caption(fx.cue, 112, 40, {1, 0.72f, 0.1f, fx.cue_alpha});
 }
 
 void Renderer::Impl::text(std::string_view s, const Rect& r, float size_px, Rgba c, bool bold, const Rect& clip) {
@@ -62,6 +132,14 @@ void Renderer::Impl::image(const UiItem& it, const Rect& r, Rgba c, const Rect& 
       rect({cx - 6, y - 1, cx + 6, y + 1}, ink, clip);
     }
     rect({cx - 2.5f, cy - 2.5f, cx + 2.5f, cy + 2.5f}, {0.9f, 0.1f, 0.1f, 1}, clip);
+    return;
+  }
+  if (icon == Icon::Coin) {
+    const Rgba rim_c{0.72f * c.r, 0.5f * c.g, 0.1f * c.b, c.a}, face{1.0f * c.r, 0.82f * c.g, 0.28f * c.b, c.a};
+    const float R = s * 0.44f, cx = r.cx(), cy = r.cy(), F = R * 0.78f;
+    quad(cx - R, cy - R, cx + R, cy + R, -1, -1, 1, 1, rim_c, kDisc, clip);
+    quad(cx - F, cy - F, cx + F, cy + F, -1, -1, 1, 1, face, kDisc, clip);
+    rect({cx - R * 0.13f, cy - R * 0.46f, cx + R * 0.13f, cy + R * 0.46f}, rim_c, clip);
     return;
   }
   if (icon == Icon::Lock) {
@@ -101,6 +179,12 @@ void Renderer::Impl::draw_ui(const DrawState& s) {
       fill.r = std::min(1.0f, fill.r * k);
       fill.g = std::min(1.0f, fill.g * k);
       fill.b = std::min(1.0f, fill.b * k);
+      if (it.object == s.pulsing) {
+        // Towards amber and opaque with the pulse: the control that helps now.
+        const float p = 0.7f * std::clamp(s.pulse, 0.0f, 1.0f);
+        fill = {fill.r + (0.95f - fill.r) * p, fill.g + (0.62f - fill.g) * p, fill.b + (0.1f - fill.b) * p,
+                fill.a + (1 - fill.a) * p};
+      }
     }
     fill = {fill.r * dim, fill.g * dim, fill.b * dim, fill.a * (it.dimmed ? 0.8f : 1.0f)};
     if (fill.a > 0) rect(r, fill, clip);
@@ -130,6 +214,7 @@ void Renderer::Impl::draw_ui(const DrawState& s) {
     }
     rect({cx - 1, cy - 1, cx + 1, cy + 1}, white, screen);
   }
+  if (s.hud) hud_effects(*s.hud, s.width, s.height);
   if (s.overlays)
     for (const OverlayWidget& w : *s.overlays) {
       const Rect r = f.to_window(w.rect);

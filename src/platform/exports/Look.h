@@ -25,6 +25,7 @@ enum class Icon {
   SoundOn,
   SoundOff,
   Scope,  // black all round a clear circle with its reticle; the view behind is the zoomed one
+  Coin,   // a gold coin
 };
 
 // How a painted surface is drawn.
@@ -99,10 +100,38 @@ struct OverlayNames {
   std::string locked_hint;
 };
 
+// A weapon as the HUD follows it: while its fire control is shown it is the one in hand.
+struct HudWeapon {
+  std::string fire_control;       // the control's object name
+  std::string reload_control;     // the control that reloads it
+  std::string magazine, reserve;  // TYPE.FIELD of the rounds loaded and of those left to load
+};
+
+// What the front ends read of the game to explain the HUD and to answer the player's actions
+// (hit markers, the damage flash, the low-health warning, the reload cue, aim assist, the
+// level's number, the reward's lines, the first-time hint, the end of the game). Fields are
+// named TYPE.FIELD, objects by their path in the scene.
+struct HudLook {
+  std::string level_scene;  // the scene name levels are played in
+  std::string level;        // TYPE.FIELD: the number of the level being played
+  int first_level = 1, last_level = 0;
+  std::string health, full_health;  // TYPE.FIELD: the player's health and its full value
+  std::vector<HudWeapon> weapons;
+  std::vector<std::string> enemy_tags;  // colliders of enemies: the crosshair over one slows the view
+  std::string complete_panel;           // path of the panel a won level shows
+  std::string shown_reward;             // path of the text on it that shows the reward
+  std::string paid_reward;              // TYPE.FIELD: what the win pays
+  std::string bonus_line;               // what the shown reward adds, in words
+  int next_scene = -1;                  // the build index the complete panel's "Next" loads
+  std::vector<std::string> first_hint;  // the game's own lines of the first-time hint
+  std::vector<std::string> game_won;    // the screen after the last level: its title, then lines
+};
+
 struct GameLook {
   ControlNames controls;
   SceneLook scene;
   OverlayNames overlays;
+  HudLook hud;
 };
 
 }  // namespace eng

@@ -22,7 +22,8 @@ const kTypes = {
 // Serves `root` on an ephemeral port of 127.0.0.1; resolves to {url, close}.
 function serve(root) {
   const server = http.createServer((req, res) => {
-    const rel = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    let rel = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (rel.endsWith('/')) rel += 'index.html';
     const file = path.join(root, path.normalize(rel));
     if (!file.startsWith(root)) return res.writeHead(403).end();
     fs.readFile(file, (err, data) => {
@@ -32,15 +33,20 @@ function serve(root) {
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
     url: `http://127.0.0.1:${server.address().port}/`,
-    close: () => new Promise((done) => server.close(done)),
+    // Every connection goes at once: a browser keeps them open for more.
+    close: () => new Promise((done) => {
+      server.close(done);
+      server.closeAllConnections();
+    }),
   })));
 }
 
-// Chromium from SHOOTER_CHROMIUM or PATH, headless, with software WebGL (SwiftShader).
-async function launch() {
+// Chromium from SHOOTER_CHROMIUM or PATH, headless, with software WebGL (SwiftShader), and
+// `extra` switches.
+async function launch(extra = []) {
   const exe = process.env.SHOOTER_CHROMIUM || findOnPath('chromium');
   if (!exe) throw new Error('no chromium on PATH (Debian package chromium) and SHOOTER_CHROMIUM is not set');
-  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
+  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', ...extra];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // Chromium refuses its sandbox as root
   return playwright().chromium.launch({ executablePath: exe, headless: true, args });
 }

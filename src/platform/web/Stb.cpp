@@ -1,0 +1,6 @@
+// stb's implementations for the web build: the desktop build links Debian's libstb, which has
+// no wasm build; the headers carry the code.
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb_truetype.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>

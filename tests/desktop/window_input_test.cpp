@@ -1,0 +1,149 @@
+// The window driven as a person drives it: the real X server's input, made by xdotool, through
+// SDL and the window's own table of events into the game. A mouse moved in a level turns the
+// view and leaves the magazine full; a click fires once; a drag with the button held fires once
+// as it is let go; Esc frees the pointer and pauses; the menu keeps the pointer free.
+//
+// It moves the pointer of whatever display it is on, so it runs only where the test
+// desktop.window_input starts it, on a virtual display of its own (SHOOTER_WINDOW_TESTS=1);
+// elsewhere every case is skipped.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Exports.h"
+#include "Game.h"
+#include "menu/MainMenu.h"
+#include "platform/core/Camera.h"
+#include "platform/core/Object.h"
+#include "platform/desktop/Desktop.h"
+#include "support/FreshGame.h"
+#include "weapons/Raycast_Shooting.h"
+
+namespace {
+
+// Level 1 with the first rifle, in a 1280x720 window that shows a script's frames at their pace
+// and takes the display's input between them.
+class Window {
+ public:
+  Window() {
+    ok_ = fresh_.started();
+    if (!ok_) return;
+    desk_ = std::make_unique<eng::desktop::Desktop>(engine(), game::exports());
+    std::string err;
+    ok_ = desk_->open(eng::desktop::WindowOptions{}, err);
+    EXPECT_TRUE(ok_) << err;
+    if (!ok_) return;
+    desk_->pace_scripts(true);
+    engine().frame();
+    desk_->show();
+  }
+
+  bool ok() const { return ok_; }
+  eng::Engine& engine() { return fresh_.game().engine(); }
+  eng::desktop::Desktop& desk() { return *desk_; }
+
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) desk_->scripted_frame();
+  }
+  // Frames until `done` holds (at most `limit`); whether it came to hold.
+  bool frames_until(const std::function<bool()>& done, int limit = 180) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return true;
+      desk_->scripted_frame();
+    }
+    return done();
+  }
+
+  bool play_level_1() {
+    MainMenu::currentlevel = 1;
+    MainMenu::rifle_code = 1;
+    engine().request_load("Gameplay");
+    return frames_until([this] { return engine().scene_name() == "Gameplay" && desk_->mouse_captured(); });
+  }
+
+  float yaw() {
+    const eng::Camera* c = eng::Camera::main_camera(engine());
+    return c ? c->object().rotation().euler_degrees().y : NAN;
+  }
+  float magazine() {
+    const Raycast_Shooting* r = engine().find_first<Raycast_Shooting>();
+    return r ? r->currentBullets : NAN;
+  }
+  bool shown(const std::string& path) {
+    const eng::Object* o = engine().find_path(path).get();
+    return o && o->active_in_hierarchy();
+  }
+
+ private:
+  testing_support::FreshGame fresh_;
+  std::unique_ptr<eng::desktop::Desktop> desk_;
+  bool ok_ = false;
+};
+
+// The display's input, as a person's hand makes it.
+void xdotool(const std::string& args) {
+  const std::string line = "xdotool " + args;
+  ASSERT_EQ(std::system(line.c_str()), 0) << line;
+}
+
+class WindowInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("SHOOTER_WINDOW_TESTS"))
+      GTEST_SKIP() << "drives the display's pointer: run by desktop.window_input on a virtual display";
+  }
+};
+
+TEST_F(WindowInput, InALevelTheMouseLooksWithoutFiringAndEachClickFiresOnce) {
+  Window w;
+  ASSERT_TRUE(w.ok());
+  ASSERT_TRUE(w.play_level_1()) << "the pointer is not captured in the level";
+  w.frames(10);
+  const float before = w.yaw();
+  ASSERT_EQ(w.magazine(), 50);
+
+  // 300 counts to the right, with no button held: 30 degrees at the default sensitivity.
+  for (int i = 0; i < 5; ++i) xdotool("mousemove_relative -- 60 0");
+  ASSERT_TRUE(w.frames_until([&] { return std::fabs(w.yaw() - before) > 25; })) << "turned " << w.yaw() - before;
+  w.frames(10);
+  EXPECT_NEAR(w.yaw() - before, 30, 3);
+  EXPECT_EQ(w.magazine(), 50) << "looking spent rounds";
+
+  xdotool("click 1");
+  ASSERT_TRUE(w.frames_until([&] { return w.magazine() < 50; }));
+  w.frames(20);
+  EXPECT_EQ(w.magazine(), 49);
+
+  // The button held through a turn: still one shot, as it is let go.
+  const float turned = w.yaw();
+  xdotool("mousedown 1");
+  for (int i = 0; i < 3; ++i) xdotool("mousemove_relative -- -50 0");
+  ASSERT_TRUE(w.frames_until([&] { return std::fabs(w.yaw() - turned) > 12; }));
+  EXPECT_EQ(w.magazine(), 49) << "a shot before the button was let go";
+  xdotool("mouseup 1");
+  ASSERT_TRUE(w.frames_until([&] { return w.magazine() < 49; }));
+  w.frames(20);
+  EXPECT_EQ(w.magazine(), 48);
+}
+
+TEST_F(WindowInput, EscFreesThePointerAndPausesAndTheMenuKeepsItFree) {
+  Window w;
+  ASSERT_TRUE(w.ok());
+  w.frames(5);
+  EXPECT_FALSE(w.desk().mouse_captured()) << "captured in the menu";
+  ASSERT_TRUE(w.play_level_1());
+  xdotool("key Escape");
+  ASSERT_TRUE(w.frames_until([&] { return w.shown("Canvas/Pause"); })) << "Esc did not pause";
+  EXPECT_FALSE(w.desk().mouse_captured());
+  // Free again, the pointer moves without turning the view.
+  const float before = w.yaw();
+  xdotool("mousemove_relative -- 200 0");
+  w.frames(20);
+  EXPECT_EQ(w.yaw(), before);
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// The web page's render scale: how many canvas pixels a CSS pixel gets as the frames keep pace
+// or fall behind, fed with the intervals a browser would measure.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <vector>
+
+#include "platform/web/RenderScale.h"
+
+namespace {
+
+using eng::web::RenderScale;
+
+// `windows` whole windows of frames at `fps`.
+void play(RenderScale& s, double fps, int windows) {
+  for (int i = 0; i < windows * RenderScale::kWindow; ++i) s.frame(1 / fps);
+}
+
+struct Case {
+  const char* what;
+  float device_ratio;
+  std::vector<std::pair<double, int>> run;  // fps, windows
+  float ratio, ceiling;
+};
+// Names the case in the test's name rather than its bytes, which hold addresses.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
+class RenderScaleCases : public testing::TestWithParam<Case> {};
+
+TEST_P(RenderScaleCases, EndsAt) {
+  const Case& c = GetParam();
+  RenderScale s(c.device_ratio);
+  for (auto [fps, windows] : c.run) play(s, fps, windows);
+  EXPECT_NEAR(s.ratio(), c.ratio, 1e-4) << c.what;
+  EXPECT_NEAR(s.ceiling(), c.ceiling, 1e-4) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RenderScale, RenderScaleCases,
+    testing::Values(Case{"a fast phone at pixel ratio 3 climbs from 2 to 3 in steps", 3, {{60, 20}}, 3, 3},
+                    Case{"four fast windows are one step up", 3, {{60, 4}}, 2.25f, 3},
+                    Case{"a slow one steps down, to 1 at the least", 3, {{40, 10}}, 1, 1},
+                    Case{"a step up that is too slow goes back to the last ratio that kept pace, for good",
+                         3,
+                         {{60, 4}, {40, 1}, {60, 40}},
+                         2,
+                         2},
+                    Case{"slow at the ratio that kept pace before: a step under it", 3, {{60, 2}, {40, 1}}, 1.6f, 1.6f},
+                    Case{"between slow and fast nothing moves", 3, {{53, 20}}, 2, 3},
+                    Case{"a screen of ratio 1 stays at 1", 1, {{40, 10}, {60, 40}}, 1, 1},
+                    Case{"a zoomed-out page below ratio 1 keeps its own", 0.75f, {{40, 10}}, 0.75f, 0.75f},
+                    Case{"no ratio given is ratio 1", std::numeric_limits<float>::quiet_NaN(), {{60, 10}}, 1, 1}));
+
+TEST(RenderScale, OneLongFrameInAWindowIsNoSlowWindow) {
+  RenderScale s(3);
+  for (int w = 0; w < 8; ++w) {
+    s.frame(0.2);  // a level's load
+    for (int i = 1; i < RenderScale::kWindow; ++i) s.frame(1.0 / 60);
+  }
+  EXPECT_GT(s.ratio(), 2.5f);
+}
+
+TEST(RenderScale, APageThatWaitedCountsNothing) {
+  RenderScale s(3);
+  play(s, 60, 3);
+  // Hidden for seconds, then a frame: none of it is a slow frame, and the windows go on.
+  EXPECT_FALSE(s.frame(5.0));
+  EXPECT_FALSE(s.frame(0));
+  EXPECT_FALSE(s.frame(-1));
+  play(s, 60, 1);
+  EXPECT_FLOAT_EQ(s.ratio(), 2.25f);
+}
+
+TEST(RenderScale, SaysWhenTheRatioChanges) {
+  RenderScale s(3);
+  int changes = 0;
+  for (int i = 0; i < 4 * RenderScale::kWindow; ++i) changes += s.frame(1.0 / 60);
+  EXPECT_EQ(changes, 1);
+}
+
+}  // namespace
