@@ -743,6 +743,15 @@ bool Desktop::locate(const std::string& name, float& px, float& py) {
   return false;
 }
 
+bool Desktop::showing(const std::string& text) {
+  Impl& d = *impl_;
+  d.controls->invalidate();
+  const UiFrame& ui = d.controls->ui();
+  std::vector<OverlayWidget> shown = d.overlays.widgets(d.e, d.ads(), ui, d.prefs);
+  for (OverlayWidget& w : d.guide.widgets(d.e, ui)) shown.push_back(std::move(w));
+  return std::any_of(shown.begin(), shown.end(), [&](const OverlayWidget& w) { return w.text == text; });
+}
+
 void Desktop::pace_scripts(bool real_speed) { impl_->real_speed = real_speed; }
 
 void Desktop::set_vibration(std::function<void(float strength, int ms)> vibrate) {

@@ -339,7 +339,8 @@ bool Overlays::press(float px, float py, const Engine& e, LocalAds* ads, const U
         break;
       }
       case OverlayWidget::kSettingSlider:
-        if (const auto& slider = setting_rows(prefs)[static_cast<size_t>(it->row)].slider) {
+        // A copy: the rows are gone at the end of the line.
+        if (const auto slider = setting_rows(prefs)[static_cast<size_t>(it->row)].slider) {
           slider_row_ = it->row;
           slider_ = *slider;
           slider_track_ = it->rect;
