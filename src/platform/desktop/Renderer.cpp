@@ -156,9 +156,18 @@ void Renderer::draw(const Engine& e, const DrawState& s) {
   glFrontFace(GL_CW);
   glClearColor(0.08f, 0.1f, 0.13f, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  const float aspect = static_cast<float>(w) / static_cast<float>(h);
 
-  if (const Camera* main = Camera::main_camera(e)) {
+  const Camera* main = Camera::main_camera(e);
+  // A camera bound to a UI object draws into its rect, and not at all while it is not shown.
+  Rect area{0, 0, static_cast<float>(w), static_cast<float>(h)};
+  if (main && main->viewport != ObjectRef{} && !(s.ui && viewport_rect(*s.ui, main->viewport.get(), area)))
+    main = nullptr;
+  if (main) {
+    const int vx = static_cast<int>(std::lround(area.x0)), vy = static_cast<int>(std::lround(h - area.y1));
+    const int vw = std::max(1, static_cast<int>(std::lround(area.w()))),
+              vh = std::max(1, static_cast<int>(std::lround(area.h())));
+    glViewport(vx, vy, vw, vh);
+    const float aspect = static_cast<float>(vw) / static_cast<float>(vh);
     const Object& pose = main->object();
     d.begin_pass(*main, pose, aspect, std::max(0.05f, main->near_plane), 700, 0.0065f);
     d.world(e, *main);
@@ -181,6 +190,7 @@ void Renderer::draw(const Engine& e, const DrawState& s) {
       d.begin_pass(*weapon, weapon->object(), aspect, 0.02f, 20, 0);
       d.weapons(e, *main);
     }
+    glViewport(0, 0, w, h);
   }
 
   glDisable(GL_DEPTH_TEST);
