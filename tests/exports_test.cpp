@@ -74,7 +74,8 @@ TEST(GameExports, TheLookKeysOnNamesTheAssetsUse) {
   for (const auto* names : {&c.fire, &c.reload, &c.switch_weapon, &c.scope})
     for (const std::string& name : *names) EXPECT_TRUE(n.objects.count(name)) << "control " << name;
   for (const std::string& word : {c.pause, c.resume}) EXPECT_TRUE(n.objects.count(word)) << "button " << word;
-  EXPECT_TRUE(n.objects.count(look.overlays.settings_host)) << look.overlays.settings_host;
+  for (const auto* panels : {&look.overlays.settings_hosts, &look.overlays.level_ends})
+    for (const std::string& panel : *panels) EXPECT_TRUE(n.objects.count(panel)) << panel;
   for (const eng::LoadingWait& w : look.overlays.loading) EXPECT_TRUE(n.objects.count(w.panel)) << w.panel;
 }
 

@@ -48,10 +48,15 @@ eng::GameLook look() {
       {"yard", {.material = Material::Concrete, .checkered = true, .floor = true}},
   };
   l.overlays.menu_scenes = {0, 1};
-  l.overlays.settings_host = "MainPanel";
+  l.overlays.settings_hosts = {"MainPanel", "Pause"};
   // The waits the menu and the level controller schedule behind their loading panels.
   l.overlays.loading = {{"LoadingPanel", 5}, {"Loading", 3}};
   l.overlays.remove_ads = {"MainMenu", "RemoveAds"};
+  l.overlays.level_ends = {"LevelComplete", "LevelFailed", "CivilianShot"};
+  // The level's end asks for rewarded video 0, and nothing pays for it: no entry here.
+  l.overlays.asked_rewards = {};
+  // The only buttons the game shuts are the levels not yet opened.
+  l.overlays.locked_hint = "Level {} is locked: win the level before it to open it.";
 
   eng::HudLook& h = l.hud;
   h.level_scene = "Gameplay";

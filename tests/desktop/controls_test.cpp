@@ -3,6 +3,8 @@
 // input, pausing, and what a recorded session writes for each.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "DesktopFixture.h"
 #include "platform/desktop/Controls.h"
 
@@ -195,6 +197,79 @@ TEST(DesktopControls, DraggingAListScrollsInsteadOfChoosing) {
     h.controls->pointer_move(2, c.move_to, 540);
     h.controls->pointer_up(2, c.move_to, 540);
     EXPECT_NEAR(h.list->get<eng::ScrollView>()->horizontal_position, c.position, 1e-5) << c.what;
+    EXPECT_EQ(h.calls(), c.calls) << c.what;
+  }
+}
+
+// The wheel and the list keys slide the list by widths of it, and the next tap meets what slid
+// under it. The content overhangs the 400-unit view by 800: a quarter of the view is 0.125.
+TEST(DesktopControls, TheWheelAndKeysSlideTheListAndTapsMeetWhatSlidUnder) {
+  Hud h;
+  auto at = [&] { return h.list->get<eng::ScrollView>()->horizontal_position; };
+  const struct {
+    const char* what;
+    float views;  // NAN: to the end given by `to`
+    float to;
+    float position;
+  } steps[] = {{"a notch on", 0.25f, 0, 0.125f}, {"a page on", 1, 0, 0.625f},
+               {"past the end", 1, 0, 1},        {"a notch back", -0.25f, 0, 0.875f},
+               {"to the start", NAN, 0, 0},      {"back past it", -1, 0, 0},
+               {"to the end", NAN, 1, 1}};
+  for (const auto& s : steps) {
+    EXPECT_TRUE(std::isnan(s.views) ? h.controls->scroll_to(s.to) : h.controls->scroll(s.views)) << s.what;
+    EXPECT_NEAR(at(), s.position, 1e-5) << s.what;
+  }
+  h.controls->scroll_to(0.5f);  // Item1 slides into the view's middle
+  h.controls->pointer_down(Controls::kMouse, 960, 540);
+  h.controls->pointer_up(Controls::kMouse, 960, 540);
+  EXPECT_EQ(h.calls(), Calls{"click:Item1"});
+}
+
+TEST(DesktopControls, NothingSlidesWhereNoListCanSlide) {
+  struct Case {
+    const char* what;
+    void (*set_up)(Hud&);
+  };
+  const Case cases[] = {
+      {"a panel covers the list", [](Hud& h) { h.pause_panel->set_active(true); }},
+      {"its content fits",
+       [](Hud& h) { h.e.find_path("Canvas/Hud/List/Content")->get<eng::RectLayout>()->width = 400; }},
+      {"no list shown", [](Hud& h) { h.list->set_active(false); }},
+  };
+  for (const Case& c : cases) {
+    Hud h;
+    c.set_up(h);
+    h.controls->invalidate();
+    EXPECT_FALSE(h.controls->scroll(1, 960, 540)) << c.what;
+    EXPECT_FALSE(h.controls->scroll_to(1)) << c.what;
+    EXPECT_EQ(h.list->get<eng::ScrollView>()->horizontal_position, 0) << c.what;
+  }
+}
+
+// Only a click on a button that cannot be pressed is refused, and it is told once.
+TEST(DesktopControls, AClickOnALockedButtonIsRefusedOnce) {
+  struct Case {
+    const char* what;
+    bool locked;
+    float up_x, up_y;  // the press is at the view's middle, over Item1
+    bool refused;
+    Calls calls;
+  };
+  const Case cases[] = {{"locked, clicked", true, 962, 540, true, {}},
+                        {"locked, dragged: the list scrolls", true, 860, 540, false, {}},
+                        {"locked, slid off the list", true, 960, 900, false, {}},
+                        {"open, clicked", false, 962, 540, false, {"click:Item1"}}};
+  for (const Case& c : cases) {
+    Hud h;
+    h.controls->scroll_to(0.5f);
+    eng::Object* item = h.e.find_path("Canvas/Hud/List/Content/Item1").get();
+    item->get<eng::Button>()->interactable = !c.locked;
+    h.controls->invalidate();
+    h.controls->pointer_down(5, 960, 540);
+    h.controls->pointer_move(5, c.up_x, c.up_y);
+    h.controls->pointer_up(5, c.up_x, c.up_y);
+    EXPECT_EQ(h.controls->take_refused(), c.refused ? item : nullptr) << c.what;
+    EXPECT_EQ(h.controls->take_refused(), nullptr) << "told once: " << c.what;
     EXPECT_EQ(h.calls(), c.calls) << c.what;
   }
 }

@@ -1,6 +1,6 @@
 // The desktop's own overlays: ad cards that wait before they can be closed and clear only the
-// ad service's flags, the banner's place, the loading bar's clock, and the settings panel
-// stepping its values into the preference store.
+// ad service's flags, how often an interstitial is shown, the banner's place, the loading bar's
+// clock, and the settings panel stepping its values into the preference store.
 #include <gtest/gtest.h>
 
 #include "DesktopFixture.h"
@@ -12,6 +12,7 @@ namespace {
 using namespace desktop_fixture;
 using eng::desktop::Overlays;
 using eng::desktop::OverlayWidget;
+using eng::desktop::Rect;
 
 // A stand-in for the menu: its RemoveAds is what the settings' entry is bound to.
 inline eng::LocalAds* g_ads = nullptr;
@@ -32,15 +33,25 @@ struct Scene {
   eng::desktop::DesktopPrefs settings;
   Overlays overlays;
   eng::Object* loading;
+  eng::Object* canvas;
+  eng::Object* main;
+  // A rewarded video the player asks for himself.
+  static constexpr int32_t kAsked = 7;
   // An engine with no scene loaded reads build index -1: that stands for the menu here.
   explicit Scene(std::vector<int> menu = {-1}, bool with_owner = true)
-      : overlays({std::move(menu), "Main", {{"Loading", 3}}, {"AdsOwner", "RemoveAds"}}) {
+      : overlays({std::move(menu),
+                  {"Main"},
+                  {{"Loading", 3}},
+                  {"AdsOwner", "RemoveAds"},
+                  {"End"},
+                  {kAsked},
+                  "Level {} is locked"}) {
     g_calls.clear();
     g_ads = &ads;
-    eng::Object& canvas = widget(e, "Canvas", {}, {0, 0, 1920, 1080});
-    if (with_owner) canvas.add<AdsOwner>();
-    widget(e, "Main", canvas.ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#14202eff"});
-    loading = &widget(e, "Loading", canvas.ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#000000ff"});
+    canvas = &widget(e, "Canvas", {}, {0, 0, 1920, 1080});
+    if (with_owner) canvas->add<AdsOwner>();
+    main = &widget(e, "Main", canvas->ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#14202eff"});
+    loading = &widget(e, "Loading", canvas->ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#000000ff"});
     loading->set_active(false);
   }
   ~Scene() { g_ads = nullptr; }
@@ -75,12 +86,12 @@ TEST(DesktopOverlays, CardsOpenWhenPendingAndCloseOnlyWhenAllowed) {
   };
   const Case cases[] = {{"interstitial, too early", true, 1.5f, false},
                         {"interstitial, after its wait", true, 2.1f, true},
-                        {"rewarded, mid video", false, 4.5f, false},
-                        {"rewarded, video over", false, 5.1f, true}};
+                        {"asked-for rewarded, mid video", false, 4.5f, false},
+                        {"asked-for rewarded, video over", false, 5.1f, true}};
   for (const Case& c : cases) {
     Scene s;
     if (c.interstitial) s.ads.show_interstitial();
-    else s.ads.show_rewarded_video(7);
+    else s.ads.show_rewarded_video(Scene::kAsked);
     s.run(0.1f);
     EXPECT_TRUE(s.overlays.blocks_input(&s.ads)) << c.what;
     s.run(c.wait);
@@ -92,6 +103,83 @@ TEST(DesktopOverlays, CardsOpenWhenPendingAndCloseOnlyWhenAllowed) {
     EXPECT_EQ(pending, !c.closes) << c.what;
     EXPECT_EQ(s.overlays.blocks_input(&s.ads), !c.closes) << c.what;
   }
+}
+
+// A rewarded video the player did not ask for pays nothing: it is skipped at once, by the
+// button or by Esc, and says nothing of a reward; one asked for promises it and runs its course.
+TEST(DesktopOverlays, ARewardedVideoNobodyAskedForIsSkippedAtOnceAndPromisesNothing) {
+  struct Case {
+    const char* what;
+    int32_t id;
+    bool by_esc;
+    bool skipped;
+    bool promises;
+  };
+  const Case cases[] = {{"unasked, Skip", 0, false, true, false},
+                        {"unasked, Esc", 0, true, true, false},
+                        {"asked for, Close", Scene::kAsked, false, false, true},
+                        {"asked for, Esc", Scene::kAsked, true, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s;
+    s.ads.show_rewarded_video(c.id);
+    s.run(0.1f);
+    ASSERT_TRUE(s.overlays.card_shown());
+    bool promise = false;
+    for (const OverlayWidget& w : s.widgets()) promise = promise || w.text.find("Reward") != std::string::npos;
+    EXPECT_EQ(promise, c.promises);
+    const OverlayWidget* close = s.find(OverlayWidget::kCloseRewarded);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->enabled, c.skipped);
+    if (c.skipped) {
+      EXPECT_EQ(close->text, "Skip");
+    }
+    if (c.by_esc) EXPECT_EQ(s.overlays.back(&s.ads), c.skipped);
+    else s.press_widget(OverlayWidget::kCloseRewarded);
+    EXPECT_EQ(s.ads.rewarded_pending, !c.skipped);
+  }
+}
+
+// The presenter's cap, on its own clock: an interstitial is shown unless one was shown less than
+// a minute before, or one was shown already while the same level's end panel is up. Every
+// request still reaches the ad service (its calls are what a scripted run traces).
+TEST(DesktopOverlays, InterstitialsAtMostOnceAMinuteAndOncePerLevelsEnd) {
+  Scene s;
+  eng::Object& end = widget(s.e, "End", s.canvas->ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#3d0b0be6"});
+  end.set_active(false);
+  int shown = 0;
+  // A request, a frame to show it, and the card closed as soon as it can be.
+  auto request = [&] {
+    s.ads.show_interstitial();
+    s.run(0.1f);
+    if (!s.overlays.card_shown()) return false;
+    ++shown;
+    s.run(Overlays::kInterstitialClosableAfter);
+    EXPECT_TRUE(s.press_widget(OverlayWidget::kCloseInterstitial));
+    s.run(0.1f);
+    EXPECT_FALSE(s.overlays.card_shown());
+    return true;
+  };
+  EXPECT_TRUE(request()) << "the first one";
+  s.run(30);
+  EXPECT_FALSE(request()) << "half a minute on";
+  EXPECT_FALSE(s.ads.interstitial_pending) << "a request not shown is dropped, not kept for later";
+  s.run(28);
+  EXPECT_TRUE(request()) << "a minute after the last one shown";
+
+  end.set_active(true);  // the level is lost: every hit asks again
+  s.run(61);
+  EXPECT_TRUE(request()) << "the level's end";
+  for (int k = 0; k < 4; ++k) {
+    s.run(61);
+    EXPECT_FALSE(request()) << "the same end, " << k + 1 << " minutes on";
+  }
+  // A restart: a new level, and in time its own end panel.
+  end.set_active(false);
+  widget(s.e, "End", s.canvas->ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#3d0b0be6"});
+  s.run(0.1f);
+  EXPECT_TRUE(request()) << "the next level's end";
+  EXPECT_EQ(shown, 4);
 }
 
 TEST(DesktopOverlays, WithNobodyToCloseThemCardsCloseThemselves) {
@@ -175,6 +263,44 @@ bool shows_banner(const std::vector<OverlayWidget>& widgets) {
   return false;
 }
 
+// The UI scale changes the whole layout, the settings panel with it: its slider shows the value
+// under the pointer while held, and the setting changes only when it is let go.
+TEST(DesktopOverlays, TheUiScaleSliderSetsItsValueWhenLetGo) {
+  Scene s;
+  ASSERT_TRUE(s.press_widget(OverlayWidget::kOpenSettings));
+  const auto rows = eng::desktop::setting_rows(s.settings);
+  int row = -1;
+  for (size_t k = 0; k < rows.size(); ++k)
+    if (rows[k].label == "UI scale") row = static_cast<int>(k);
+  ASSERT_GE(row, 0);
+  const OverlayWidget* slider = s.find(OverlayWidget::kSettingSlider, row);
+  ASSERT_NE(slider, nullptr);
+  EXPECT_FLOAT_EQ(slider->progress, 0.375f);  // 100 of 70 to 150
+  const auto f = s.ui();
+  const Rect track = f.to_window(slider->rect);
+  auto at = [&](float fraction) { return track.x0 + track.w() * fraction; };
+  bool changed = false;
+  ASSERT_TRUE(s.overlays.press(at(0.3f), track.cy(), s.e, &s.ads, f, s.settings, changed));
+  EXPECT_FALSE(changed);
+  EXPECT_TRUE(s.overlays.sliding());
+  // Dragged to three quarters of the track, and off it vertically: the slider follows along x.
+  EXPECT_TRUE(s.overlays.drag(at(0.76f), track.cy() + 300, f));
+  EXPECT_EQ(s.settings.ui_scale, 100) << "nothing changes under the pointer";
+  bool shows = false;
+  for (const OverlayWidget& w : s.widgets()) shows = shows || w.text == "130%";
+  EXPECT_TRUE(shows) << "the value it will take is shown";
+  EXPECT_TRUE(s.overlays.release(at(0.76f), track.cy(), f, s.settings));
+  EXPECT_EQ(s.settings.ui_scale, 130);
+  EXPECT_FALSE(s.overlays.sliding());
+  EXPECT_FALSE(s.overlays.drag(at(0.1f), track.cy(), f)) << "let go: moves are the scene's again";
+  EXPECT_FALSE(s.overlays.release(at(0.1f), track.cy(), f, s.settings));
+  EXPECT_EQ(s.settings.ui_scale, 130);
+  // Beyond either end it holds to the range.
+  s.overlays.press(at(0.5f), track.cy(), s.e, &s.ads, f, s.settings, changed);
+  s.overlays.release(track.x1 + 500, track.cy(), f, s.settings);
+  EXPECT_EQ(s.settings.ui_scale, 150);
+}
+
 TEST(DesktopOverlays, RemoveAdsInTheSettingsAsksFirstThenCallsItsBinding) {
   Scene s;
   eng::desktop::Recorder recorder;
@@ -242,11 +368,113 @@ TEST(DesktopOverlays, SettingsFitTheCanvasAtEveryUiScale) {
         ++buttons;
         EXPECT_TRUE(w.rect.x0 >= 0 && w.rect.y0 >= 0 && w.rect.x1 <= ui.width && w.rect.y1 <= ui.height) << w.text;
       }
-      // Two per row, Remove ads, Done; the answers.
+      // Two per stepped row, the UI scale's slider, Remove ads, Done; the answers.
       const int rows = static_cast<int>(eng::desktop::setting_rows(s.settings).size());
-      EXPECT_EQ(buttons, 2 * rows + 2 + (confirming ? 2 : 0));
+      EXPECT_EQ(buttons, 2 * (rows - 1) + 1 + 2 + (confirming ? 2 : 0));
     }
   }
+}
+
+// The menu's panel with a list of levels: a 400-unit view over 1200 units of content, the first
+// level open, the second locked (its caption a child text, as a level button's is).
+struct Levels {
+  eng::Object* list;
+  eng::Object* locked;
+  explicit Levels(Scene& s) {
+    list = &widget(s.e, "List", s.main->ref(), {0, 0, 400, 200});  // canvas 760..1160 x 440..640
+    list->add<eng::ScrollView>();
+    eng::Object& content = widget(s.e, "Content", list->ref(), {600, 0, 1200, 200, 0, 0.5f});
+    widget(s.e, "Level1", content.ref(), {200, 0, 400, 200, 0, 0.5f}).add<eng::Button>();
+    locked = &widget(s.e, "Level2", content.ref(), {600, 0, 400, 200, 0, 0.5f});
+    locked->add<eng::Button>().interactable = false;
+    widget(s.e, "Label", locked->ref(), {0, 0, 400, 150}).add<eng::Text>().text = "2";
+  }
+  eng::ScrollView& view() { return *list->get<eng::ScrollView>(); }
+};
+
+const OverlayWidget* with_text(const std::vector<OverlayWidget>& shown, const std::string& text) {
+  for (const OverlayWidget& w : shown)
+    if (w.text == text) return &w;
+  return nullptr;
+}
+
+// The plain bars drawn under a list: the track first, then the thumb.
+std::vector<Rect> bars_under(const std::vector<OverlayWidget>& shown, float list_bottom) {
+  std::vector<Rect> out;
+  for (const OverlayWidget& w : shown)
+    if (w.text.empty() && w.fill.a > 0 && w.rect.y1 <= list_bottom && w.rect.y0 > list_bottom - 50)
+      out.push_back(w.rect);
+  return out;
+}
+
+// The thumb's width is the share of the content in view, its place the list's position, and
+// neither bar takes a press.
+TEST(DesktopOverlays, AScrollBarUnderAListShowsWhereItStands) {
+  Scene s;
+  Levels l(s);
+  for (float position : {0.0f, 0.5f, 1.0f}) {
+    SCOPED_TRACE(position);
+    l.view().horizontal_position = position;
+    const std::vector<Rect> bars = bars_under(s.widgets(), 440);
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_FLOAT_EQ(bars[0].x0, 760);
+    EXPECT_FLOAT_EQ(bars[0].x1, 1160);
+    EXPECT_NEAR(bars[1].w(), 400.0f / 3, 1e-3);
+    EXPECT_NEAR(bars[1].x0, 760 + (400 - 400.0f / 3) * position, 1e-3);
+    bool changed = false;
+    const auto f = s.ui();
+    const Rect thumb = f.to_window(bars[1]);
+    EXPECT_FALSE(s.overlays.press(thumb.cx(), thumb.cy(), s.e, &s.ads, f, s.settings, changed));
+  }
+  s.e.find_path("Canvas/Main/List/Content")->get<eng::RectLayout>()->width = 400;
+  EXPECT_TRUE(bars_under(s.widgets(), 440).empty()) << "a list that fits has nothing to show";
+  s.e.find_path("Canvas/Main/List/Content")->get<eng::RectLayout>()->width = 1200;
+  s.loading->set_active(true);
+  EXPECT_TRUE(bars_under(s.widgets(), 440).empty()) << "nor one under another panel";
+}
+
+// The note names the refused button by its caption, sits under the list without hiding it or
+// taking presses, and goes after a while, or at once when the button is no longer shown.
+TEST(DesktopOverlays, ARefusedTapIsToldUnderItsListForAWhile) {
+  struct Case {
+    const char* what;
+    float wait;
+    bool cover;  // the loading panel comes over the list meanwhile
+    bool shown;
+  };
+  const Case cases[] = {{"just after", 0.1f, false, true},
+                        {"almost gone", Overlays::kNoteSeconds - 0.2f, false, true},
+                        {"its time over", Overlays::kNoteSeconds + 0.1f, false, false},
+                        {"its panel covered", 0.1f, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s;
+    Levels l(s);
+    EXPECT_EQ(with_text(s.widgets(), "Level 2 is locked"), nullptr);
+    s.overlays.refused(*l.locked);
+    s.loading->set_active(c.cover);
+    s.run(c.wait);
+    s.loading->set_active(false);
+    const std::vector<OverlayWidget> shown = s.widgets();
+    const OverlayWidget* note = with_text(shown, "Level 2 is locked");
+    ASSERT_EQ(note != nullptr, c.shown);
+    if (!note) continue;
+    EXPECT_LE(note->rect.y1, 440 - 34) << "under the list and its scroll bar";
+    const auto f = s.ui();
+    const Rect r = f.to_window(note->rect);
+    bool changed = false;
+    EXPECT_FALSE(s.overlays.press(r.cx(), r.cy(), s.e, &s.ads, f, s.settings, changed));
+  }
+}
+
+TEST(DesktopOverlays, NoNoteWhereTheGameGivesNone) {
+  Scene s;
+  Levels l(s);
+  Overlays quiet({{-1}, {"Main"}, {}, {}, {}, {}, ""});
+  const size_t before = quiet.widgets(s.e, &s.ads, s.ui(), s.settings).size();
+  quiet.refused(*l.locked);
+  quiet.update(s.e, &s.ads, s.ui(), 0.1f);
+  EXPECT_EQ(quiet.widgets(s.e, &s.ads, s.ui(), s.settings).size(), before);
 }
 
 TEST(DesktopPrefsStore, KeptUnderTheirOwnKeysWithinRange) {

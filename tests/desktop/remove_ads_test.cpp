@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Exports.h"
 #include "Game.h"
 #include "platform/core/Log.h"
 #include "platform/desktop/Overlays.h"
@@ -21,8 +22,7 @@ using eng::desktop::OverlayWidget;
 // The menu as the window shows it, with the desktop build's names for it.
 class MenuWindow {
  public:
-  explicit MenuWindow(const fs::path& data)
-      : game_(options(data)), overlays_({{0, 1}, "MainPanel", {{"LoadingPanel", 5}}, {"MainMenu", "RemoveAds"}}) {
+  explicit MenuWindow(const fs::path& data) : game_(options(data)), overlays_(game::exports().look.overlays) {
     std::string err;
     EXPECT_TRUE(game_.start(err)) << err;
     game_.engine().frame();

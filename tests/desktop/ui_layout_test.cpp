@@ -230,3 +230,37 @@ TEST(DesktopHitTest, InactiveSubtreesAreNotLaidOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// A banner's strip along the bottom is kept out of what the panels stretch over: a control
+// pinned to the bottom edge sits above it.
+TEST(DesktopLayout, TheBottomStripIsLeftOutOfTheCanvas) {
+  eng::Engine e;
+  eng::Object& canvas = widget(e, "Canvas", {}, {0, 0, 1920, 1080});
+  eng::Object& panel = widget(e, "Panel", canvas.ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#14202eff"});
+  widget(e, "Back", panel.ref(), {140, 70, 240, 90, 0, 0});
+  auto f = eng::desktop::layout_ui(e, 1280, 720, 1.5f, 80);
+  EXPECT_FLOAT_EQ(f.bottom_strip, 80);
+  EXPECT_FLOAT_EQ(f.items[f.find(&panel)].rect.y0, 80);
+  EXPECT_FLOAT_EQ(f.items[2].rect.y0, 80 + 25);
+  EXPECT_FLOAT_EQ(f.items[f.find(&panel)].rect.y1, 720);
+}
+
+// A camera bound to a UI object draws where that object is laid out, and not at all while it is
+// hidden or a covering panel lies over it.
+TEST(DesktopLayout, ACameraViewportIsItsObjectsRectWhileThatShows) {
+  HitScene s;
+  eng::Object& area = widget(s.e, "Showcase", s.canvas->ref(), {0, 0, 400, 200});
+  Rect r;
+  ASSERT_TRUE(eng::desktop::viewport_rect(eng::desktop::layout_ui(s.e, 1920, 1080), &area, r));
+  EXPECT_EQ(r, (Rect{760, 440, 1160, 640}));  // window pixels, y down
+  s.cover->set_active(true);
+  EXPECT_FALSE(eng::desktop::viewport_rect(eng::desktop::layout_ui(s.e, 1920, 1080), &area, r)) << "under a dialog";
+  s.cover->set_active(false);
+  area.set_active(false);
+  EXPECT_FALSE(eng::desktop::viewport_rect(eng::desktop::layout_ui(s.e, 1920, 1080), &area, r)) << "hidden";
+  EXPECT_FALSE(eng::desktop::viewport_rect(eng::desktop::layout_ui(s.e, 1920, 1080), nullptr, r));
+}
+
+}  // namespace

@@ -1,7 +1,8 @@
 // The window driven as a person drives it: the real X server's input, made by xdotool, through
 // SDL and the window's own table of events into the game. A mouse moved in a level turns the
 // view and leaves the magazine full; a click fires once; a drag with the button held fires once
-// as it is let go; Esc frees the pointer and pauses; the menu keeps the pointer free.
+// as it is let go; Esc frees the pointer and pauses; the menu keeps the pointer free; the wheel
+// and the list keys slide the level list, and a click on a locked level says it is locked.
 //
 // It moves the pointer of whatever display it is on, so it runs only where the test
 // desktop.window_input starts it, on a virtual display of its own (SHOOTER_WINDOW_TESTS=1);
@@ -144,6 +145,48 @@ TEST_F(WindowInput, EscFreesThePointerAndPausesAndTheMenuKeepsItFree) {
   xdotool("mousemove_relative -- 200 0");
   w.frames(20);
   EXPECT_EQ(w.yaw(), before);
+}
+
+// The window fills the virtual display, so the display's points are the window's pixels.
+TEST_F(WindowInput, TheWheelAndTheKeysSlideTheLevelListAndALockedLevelSaysSo) {
+  Window w;
+  ASSERT_TRUE(w.ok());
+  MainMenu* menu = w.engine().find_first<MainMenu>();
+  ASSERT_NE(menu, nullptr);
+  for (const char* b : {"Play", "Rifle1", "Select"}) menu->butonsarg(b);
+  ASSERT_TRUE(w.frames_until([&] { return w.shown("Canvas/LevelSelectionPanel"); }));
+  eng::ScrollView* list = menu->levelChange.get();
+  ASSERT_NE(list, nullptr);
+  auto at = [&] { return list->horizontal_position; };
+  float px = 0, py = 0;
+  ASSERT_TRUE(w.desk().locate("Level2", px, py));
+  xdotool("mousemove " + std::to_string(std::lround(px)) + " " + std::to_string(std::lround(py)));
+  w.frames(5);
+
+  xdotool("click 5");  // the wheel, a notch down
+  ASSERT_TRUE(w.frames_until([&] { return at() > 0; })) << "the wheel did not slide the list";
+  EXPECT_LT(at(), 0.2f) << "a notch is a quarter of the view";
+  const struct {
+    const char* key;
+    std::function<bool(float)> holds;
+  } keys[] = {{"End", [](float p) { return p == 1; }},
+              {"Left", [](float p) { return p < 1 && p > 0.8f; }},
+              {"Home", [](float p) { return p == 0; }},
+              {"Next", [](float p) { return p > 0.2f && p < 0.4f; }},  // Page Down: the view's width
+              {"Home", [](float p) { return p == 0; }}};
+  for (const auto& k : keys) {
+    xdotool(std::string("key ") + k.key);
+    EXPECT_TRUE(w.frames_until([&] { return k.holds(at()); })) << k.key << " left the list at " << at();
+  }
+
+  // Level 2 is locked in a fresh game: the click stays in the menu and says so, for a moment.
+  const std::string note = "Level 2 is locked: win the level before it to open it.";
+  EXPECT_FALSE(w.desk().showing(note));
+  xdotool("click 1");
+  ASSERT_TRUE(w.frames_until([&] { return w.desk().showing(note); })) << "no word of the lock";
+  EXPECT_TRUE(w.shown("Canvas/LevelSelectionPanel"));
+  EXPECT_TRUE(w.frames_until([&] { return !w.desk().showing(note); }, 60 * 4)) << "the note stays";
+  EXPECT_EQ(w.engine().scene_name(), "MainMenu");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The twenty levels as the game builds them: each level group holds its roster, every walk is
 // long enough and walkable on the navigation mesh, the player's eye sees every enemy and
 // civilian where it matters (nothing but the character's own colliders lies between the
-// camera and the centres of its hit colliders), and every enemy can hit the player from its
-// firing position (no level geometry on the way of its bullets).
+// camera and the centres of its hit colliders), the enemies of the alert waves wait for their
+// wave out of his sight, and every enemy can hit the player from its firing position (no level
+// geometry on the way of its bullets).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,6 +85,12 @@ class LevelDesign : public ::testing::TestWithParam<int> {
 
   static bool has_firing_position(const Character& c) {
     return c.enemy && c.nodes.size() > static_cast<size_t>(Patrol_AI::kFiringNode);
+  }
+
+  // An enemy of an alert wave: it stands where it starts until its wave sets it walking.
+  static bool waits_for_a_wave(const Character& c) {
+    const int slot = c.enemy ? slots::slot_of_enemy_tag(c.object->tag()) : -1;
+    return slot >= 0 && slots::kSlots[slot].alert_wave != 0;
   }
 
   // Runs `check` on each enemy at its firing position with the others at their starts, then
@@ -244,10 +251,12 @@ TEST_P(LevelDesign, EveryWalkIsLongEnoughAndWalkable) {
 }
 
 // The hard rule of the level layouts: every character in clear sight of the player's eye at
-// the level start, each enemy also at its firing position (alone there, and with all the
-// others there as well), each civilian at every point of its round.
+// the level start (all but the enemies waiting for their wave, below), each enemy at its
+// firing position (alone there, and with all the others there as well), each civilian at every
+// point of its round.
 TEST_P(LevelDesign, TheEyeSeesEveryCharacterAtStartAndWhereItStops) {
-  for (const Character& c : characters_) expect_seen(c, "at the level start");
+  for (const Character& c : characters_)
+    if (!waits_for_a_wave(c)) expect_seen(c, "at the level start");
 
   at_firing_positions([this](const Character& c, const std::string& when) { expect_seen(c, when); });
 
@@ -259,6 +268,41 @@ TEST_P(LevelDesign, TheEyeSeesEveryCharacterAtStartAndWhereItStops) {
       expect_seen(c, "at point " + std::to_string(k) + " of its round");
     }
   }
+}
+
+// Enemies of the alert waves are not to be picked off before their wave comes: where they wait,
+// level geometry hides the whole figure from the eye, head to feet and shoulder to shoulder.
+// Their wave then walks them into view (their firing positions are seen, above).
+TEST_P(LevelDesign, WaveEnemiesWaitWhollyOutOfSight) {
+  int waiting = 0;
+  for (const Character& c : characters_) {
+    if (!waits_for_a_wave(c)) continue;
+    ++waiting;
+    EXPECT_FALSE(c.object->get<Patrol_AI>()->enabled) << c.name() << " walks before its wave";
+    std::vector<eng::ObjectRef> parts;
+    c.object->active_nodes(parts);
+    std::vector<eng::Vec3> points;
+    const eng::Vec3 feet = c.object->position();
+    const eng::Vec3 across = eng::normalize(eng::cross(feet - eye_, {0, 1, 0})) * 0.4f;
+    for (eng::ObjectRef p : parts)
+      for (auto& comp : p->components())
+        if (auto* col = dynamic_cast<eng::Collider*>(comp.get()); col && !col->is_trigger)
+          for (const eng::Vec3 side : {eng::Vec3{}, across, across * -1.0f})
+            points.push_back(col->world_center() + side);
+    points.push_back(feet + eng::Vec3{0, 1.9f, 0});  // the top of the head
+    points.push_back(feet + eng::Vec3{0, 0.3f, 0});  // and the legs
+    for (const eng::Vec3 target : points) {
+      const eng::Vec3 to = target - eye_;
+      const float d = eng::length(to);
+      eng::RayHit hit;
+      const bool hidden = eng::raycast(scene_.engine(), eye_, to / d, d, hit) && hit.distance < d &&
+                          !within(hit.object.get(), c.object) && hit.collider.get() && hit.collider.get()->is_static;
+      EXPECT_TRUE(hidden) << "level " << level() << ": " << c.name() << " is seen at " << where(target)
+                          << " where it waits for its wave"
+                          << (hit.object ? ": the ray first meets " + hit.object->path() : ": nothing is in the way");
+    }
+  }
+  EXPECT_EQ(waiting, static_cast<int>(roster_tags(level()).size()) - 3) << "level " << level();
 }
 
 // Level geometry ends enemy bullets: every enemy at its firing position hits the player's body,

@@ -40,10 +40,12 @@ inline void write_menu_assets(const TempDir& dir, MenuLayout m = {}) {
     o["components"].push_back(std::move(component));
     return o;
   };
-  json level_buttons = json::array(), level_paths = json::array();
+  json level_buttons = json::array(), level_paths = json::array(), won_paths = json::array();
   for (int i = 1; i <= m.level_buttons; ++i) {
-    level_buttons.push_back(with(obj("L" + std::to_string(i)), {{"type", "Button"}, {"interactable", false}}));
+    level_buttons.push_back(
+        with(obj("L" + std::to_string(i), true, {obj("Won", false)}), {{"type", "Button"}, {"interactable", false}}));
     level_paths.push_back("Levels/List/L" + std::to_string(i));
+    won_paths.push_back("Levels/List/L" + std::to_string(i) + "/Won");
   }
   json locks = json::array();
   for (int i = 0; i < m.locks; ++i)
@@ -75,7 +77,9 @@ inline void write_menu_assets(const TempDir& dir, MenuLayout m = {}) {
                {"Sound", m.sound},
                {"gunamount", "Shop/Price"},
                {"buttonsound", "Click"},
-               {"gunDetail", "Shop/Cards"}};
+               {"gunDetail", "Shop/Cards"},
+               {"dealtext", "Deal/Hint"},
+               {"wonMarks", won_paths}};
   // The sound button carries the scene's first Image, so `print Image.sprite` shows its picture.
   json sound_button = with(with(obj("Sound"), {{"type", "Image"}, {"sprite", "scene"}}), {{"type", "Button"}});
   json objects = {
@@ -86,7 +90,7 @@ inline void write_menu_assets(const TempDir& dir, MenuLayout m = {}) {
       obj("Shop", false,
           {obj("Buy"), obj("Select", false), obj("Locks", true, locks), obj("Cards", true, cards),
            with(obj("Price"), {{"type", "Text"}, {"text", "scene"}})}),
-      obj("Deal", false),
+      obj("Deal", false, {with(obj("Hint"), {{"type", "Text"}, {"text", "scene"}})}),
       obj("Levels", false, {with(obj("List", true, level_buttons), {{"type", "ScrollView"}})}),
       obj("Loading", false),
       obj("Models", true, {obj("Stand", false), obj("M1"), obj("M2"), obj("M3"), obj("M4")}),

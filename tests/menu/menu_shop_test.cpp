@@ -48,9 +48,11 @@ TEST_F(menuShop, RifleButtonsShowTheirRifleAndOfferBuyOrSelect) {
                              });
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string price = std::to_string(c.k * 1000);
+    // An owned rifle's tag says so in place of the price.
     EXPECT_EQ(lines_after(r, kFenced),
               (std::vector<std::string>{"sound: click", "MainMenu.rifle_code = " + std::to_string(c.k + 1),
-                                        "MainMenu.G_amount = " + price, "MainMenu.gunamount = " + price,
+                                        "MainMenu.G_amount = " + price,
+                                        "MainMenu.gunamount = " + (c.select ? std::string("Owned") : price),
                                         "MainMenu.Riffelindex = " + std::to_string(c.k)}));
   }
 }
@@ -84,6 +86,14 @@ TEST_F(menuShop, BuyChargesThePriceWhenTheBalanceCoversItElseOpensTheDealPanel) 
                                if (c.k > 0) {
                                  EXPECT_EQ(active_self(e, "Shop/Locks/Lock" + std::to_string(c.k)), !c.bought);
                                }
+                               // The deal panel says how much is missing; a purchase tags the rifle owned.
+                               const int64_t missing = int64_t{c.k} * 1000 - c.coins;
+                               EXPECT_EQ(e.find_path("Deal/Hint").get()->get<eng::Text>()->text,
+                                         c.bought       ? "scene"
+                                         : missing == 1 ? "You need 1 more coin."
+                                                        : "You need " + std::to_string(missing) + " more coins.");
+                               EXPECT_EQ(e.find_path("Shop/Price").get()->get<eng::Text>()->text,
+                                         c.bought ? "Owned" : std::to_string(c.k * 1000));
                              });
     EXPECT_EQ(r.status, 0) << r.err;
     const int32_t left = c.bought ? c.coins - c.k * 1000 : c.coins;
@@ -105,7 +115,7 @@ TEST_F(menuShop, DealbackReturnsToTheShopAndABoughtRifleThenOffersSelect) {
                       EXPECT_FALSE(active_self(e, "Shop/Buy"));
                     });
   EXPECT_EQ(lines_after(r, kFenced), (std::vector<std::string>{"sound: click", "sound: click", "sound: click",
-                                                               "MainMenu.gunamount = 1000", "prefs Coins = 0"}));
+                                                               "MainMenu.gunamount = Owned", "prefs Coins = 0"}));
 }
 
 TEST_F(menuShop, SelectConfirmsTheRifleOnShowAndMovesToLevelSelection) {
@@ -204,6 +214,27 @@ TEST_F(menuShop, BuyOnASavedChoiceOutsideTheShop) {
                              });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.has(std::string("prefs Coins = ") + c.coins_after)) << r.out;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// "Back1" and "Back2" put the display models away; coming back into the shop shows the rifle on
+// show again, beside its card.
+TEST_F(menuShop, ComingBackIntoTheShopShowsTheRifleOnShowAgain) {
+  for (const char* back : {"button Back1\nbutton Play\n", "button Select\nbutton Back2\nbutton Rifle\n"}) {
+    SCOPED_TRACE(back);
+    TempDir fresh;
+    RunResult r = run_script(std::string("set prefs Rifel3 1\nbutton Play\nbutton Rifle4\n") + back, fresh.path(),
+                             assets_path(), [](eng::Engine& e) {
+                               EXPECT_TRUE(active_self(e, "Shop"));
+                               for (int k = 0; k < 4; ++k)
+                                 EXPECT_EQ(active_self(e, "Models/M" + std::to_string(k + 1)), k == 3) << k;
+                               EXPECT_TRUE(active_self(e, "Shop/Cards/Card3"));
+                             });
+    EXPECT_EQ(r.status, 0) << r.err;
   }
 }
 

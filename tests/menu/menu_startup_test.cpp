@@ -34,12 +34,16 @@ TEST_F(menuStart, FreshInstallationOpensOnTheMainPanelWithLevelOneAndTheFirstRif
             EXPECT_EQ(e.find_first<eng::ScrollView>()->horizontal_position, 0.0f);
             EXPECT_TRUE(active_self(e, "Main"));
             EXPECT_FALSE(active_self(e, "Levels"));
-            // The first rifle is owned and chosen: select instead of buy, its lock hidden.
+            // The first rifle is owned and chosen: select instead of buy, its lock hidden, and
+            // the shop opens on it.
             EXPECT_TRUE(active_self(e, "Shop/Select"));
             EXPECT_FALSE(active_self(e, "Shop/Buy"));
             EXPECT_FALSE(active_self(e, "Shop/Locks/Lock0"));
-            for (auto p : {"Shop/Locks/Lock1", "Shop/Locks/Lock2", "Shop/Locks/Lock3", "Shop/Cards/Card1", "Models/M2"})
+            for (auto p : {"Shop/Locks/Lock1", "Shop/Locks/Lock2", "Shop/Locks/Lock3", "Shop/Cards/Card0", "Models/M1",
+                           "Models/Stand"})
               EXPECT_TRUE(active_self(e, p)) << p;
+            for (auto p : {"Shop/Cards/Card1", "Models/M2"}) EXPECT_FALSE(active_self(e, p)) << p;
+            EXPECT_EQ(e.find_first<MainMenu>()->gunamount.get()->text, "Owned");
           });
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.lines(),
@@ -48,25 +52,29 @@ TEST_F(menuStart, FreshInstallationOpensOnTheMainPanelWithLevelOneAndTheFirstRif
                                       "MainMenu.Riffelindex = 0", "Image.sprite = on", "MainMenu.rifle_code = 0"}));
 }
 
+// Levels won so far are marked on their buttons as well.
 TEST_F(menuStart, LevelsWonOpenTheirButtonsPlusTheNextAndScrollTheList) {
   struct Case {
     const char* stored;  // nullptr: no key
     size_t open;
     float scroll;
+    int won;
   };
-  for (Case c : {Case{nullptr, 1, 0},
-                 {"0", 1, 0},
-                 {"7", 8, 0.35f},
-                 {"19", 20, 0.95f},
-                 {"20", 20, 1},
-                 {"35", 20, 1.75f},
-                 {"-1", 0, -0.05f}}) {
+  for (Case c : {Case{nullptr, 1, 0, 0},
+                 {"0", 1, 0, 0},
+                 {"7", 8, 0.35f, 7},
+                 {"19", 20, 0.95f, 19},
+                 {"20", 20, 1, 20},
+                 {"35", 20, 1.75f, 20},
+                 {"-1", 0, -0.05f, 0}}) {
     SCOPED_TRACE(c.stored ? c.stored : "missing");
     TempDir fresh;
     std::string script = c.stored ? std::string("set prefs Levels ") + c.stored + "\nload 0\nframes 1\n" : "";
     RunResult r = run_script(script + "print Image.sprite\n", fresh.path(), assets_path(), [&](eng::Engine& e) {
       EXPECT_EQ(open_levels(e), first_open(c.open, 20));
       EXPECT_FLOAT_EQ(e.find_first<eng::ScrollView>()->horizontal_position, c.scroll);
+      for (int L = 1; L <= 20; ++L)
+        EXPECT_EQ(active_self(e, "Levels/List/L" + std::to_string(L) + "/Won"), L <= c.won) << "level " << L;
     });
     EXPECT_EQ(r.status, 0) << r.err;
     // The steps after the buttons still run, however many were opened.
@@ -94,18 +102,23 @@ TEST_F(menuStart, ShopFollowsTheSavedChoiceOnlyWhenThatRifleIsOwned) {
     SCOPED_TRACE(testing::Message() << "Rifel " << c.saved << ", owned " << c.owned);
     TempDir fresh;
     std::string key = MainMenu::ownership_key(c.saved);
-    RunResult r = run_script("set prefs Rifel " + std::to_string(c.saved) + "\nset prefs " + key + " " +
-                                 std::to_string(c.owned) + "\nload 0\nframes 1\nprint MainMenu.Riffelindex\n",
-                             fresh.path(), assets_path(), [&](eng::Engine& e) {
-                               EXPECT_EQ(active_self(e, "Shop/Select"), c.select_shown);
-                               EXPECT_EQ(active_self(e, "Shop/Buy"), !c.select_shown);
-                               for (int k = 0; k < 4; ++k)
-                                 EXPECT_EQ(active_self(e, "Shop/Locks/Lock" + std::to_string(k)), k >= c.hidden_locks)
-                                     << k;
-                               // The rest of the shop waits for a rifle button.
-                               EXPECT_EQ(e.find_first<MainMenu>()->gunamount.get()->text, "scene");
-                               EXPECT_TRUE(active_self(e, "Shop/Cards/Card2"));
-                             });
+    RunResult r =
+        run_script("set prefs Rifel " + std::to_string(c.saved) + "\nset prefs " + key + " " + std::to_string(c.owned) +
+                       "\nload 0\nframes 1\nprint MainMenu.Riffelindex\n",
+                   fresh.path(), assets_path(), [&](eng::Engine& e) {
+                     EXPECT_EQ(active_self(e, "Shop/Select"), c.select_shown);
+                     EXPECT_EQ(active_self(e, "Shop/Buy"), !c.select_shown);
+                     for (int k = 0; k < 4; ++k)
+                       EXPECT_EQ(active_self(e, "Shop/Locks/Lock" + std::to_string(k)), k >= c.hidden_locks) << k;
+                     // The shop opens on an owned saved choice: its model, card and
+                     // tag; anything else keeps the scene's.
+                     const bool on_show = c.select_shown && c.saved >= 0 && c.saved < 4;
+                     EXPECT_EQ(e.find_first<MainMenu>()->gunamount.get()->text, on_show ? "Owned" : "scene");
+                     for (int k = 0; k < 4; ++k) {  // the scene shows all four
+                       EXPECT_EQ(active_self(e, "Shop/Cards/Card" + std::to_string(k)), !on_show || k == c.saved) << k;
+                       EXPECT_EQ(active_self(e, "Models/M" + std::to_string(k + 1)), !on_show || k == c.saved) << k;
+                     }
+                   });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.has("MainMenu.Riffelindex = " + std::to_string(c.saved)));
   }

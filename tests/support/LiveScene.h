@@ -64,6 +64,9 @@ class LiveScene {
     return built();
   }
 
+  // The game's real content as a launch leaves it: the menu, its start-up run.
+  [[nodiscard]] bool launch_menu() { return start({}); }
+
   // The game's real content: the menu in the launch frame, then level `level` of the gameplay
   // scene, with `rifle_code` and the reward `cash` handed over as the menu hands them.
   [[nodiscard]] bool launch_level(int level, int rifle_code = 0, int cash = 0) {

@@ -354,6 +354,8 @@ TEST(ShotContent, Level6RifleHeadShotOnSlot4FromEndToEnd) {
   EXPECT_EQ(gm->enemycounter, 8);
   EXPECT_EQ(Health_AI3::currentHealth, 12);
 
+  // Slot 4 waits out of sight for the first alert wave, at 22 s; by 23.5 s it has walked into view.
+  s.frames(static_cast<int>(std::lround(23.5 / s.dt())));
   ASSERT_TRUE(aim_at_tag(s.engine(), "Head3"));
   s.take();
   rifle->PointerDown();

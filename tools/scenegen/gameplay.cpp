@@ -120,9 +120,10 @@ void add_weapon_hud(json& hud) {
                          binding("Loadout", "Switch_Weapon", "SwitchWeapon")));
   for (const char* name : {"RifleAmmo", "SniperAmmo"}) {
     json group = object(name);
-    add_component(group, rect_layout(pinned(1, 0, -560, 60, 300, 80)));
-    add_child(group, text("Magazine", centred(-70, 0, 140, 80), "0", 56));
-    add_child(group, text("Reserve", centred(70, 0, 140, 80), "0", 40, "#cbd5e0ff"));
+    // Left of the reload control, clear of the health bar at the largest UI scale.
+    add_component(group, rect_layout(pinned(1, 0, -680, 60, 260, 80)));
+    add_child(group, text("Magazine", centred(-60, 0, 120, 80), "0", 56));
+    add_child(group, text("Reserve", centred(70, 0, 120, 80), "0", 40, "#cbd5e0ff"));
     add_child(hud, std::move(group));
   }
 }
@@ -200,26 +201,28 @@ json gameplay_scene() {
   // The in-level HUD: counters top left and top centre, each on a plate with what it counts,
   // pause top right; no fill so the world shows through.
   json hud = panel("Gameplay", true, full_screen());
-  add_child(hud, panel("TallyPlate", true, pinned(0, 1, 215, -105, 390, 190, kPlate)));
-  add_child(hud, text("KillsLabel", pinned(0, 1, 125, -60, 190, 80), "Kills", 34, kLabel));
-  add_child(hud, text("HeadShotsLabel", pinned(0, 1, 125, -150, 190, 80), "Head shots", 34, kLabel));
+  // Narrow enough for the wave's banner to pass between the plates at the largest UI scale.
+  add_child(hud, panel("TallyPlate", true, pinned(0, 1, 170, -105, 300, 190, kPlate)));
+  add_child(hud, text("KillsLabel", pinned(0, 1, 100, -60, 150, 80), "Kills", 34, kLabel));
+  add_child(hud, text("HeadShotsLabel", pinned(0, 1, 100, -150, 150, 80), "Head shots", 34, kLabel));
   add_child(hud, panel("EnemyPlate", true, pinned(0.5, 1, 0, -80, 360, 150, kPlate)));
-  add_child(hud, text("EnemyCount", pinned(0.5, 1, 0, -60, 340, 90), "0", 64, "#ff5a4aff"));
+  add_child(hud, text("EnemyCount", pinned(0.5, 1, 0, -58, 340, 80), "0", 64, "#ff5a4aff"));
   add_child(hud, text("EnemyCountLabel", pinned(0.5, 1, 0, -125, 340, 50), "Enemies left", 30, kLabel));
-  add_child(hud, text("Kills", pinned(0, 1, 315, -60, 170, 80), "0", 52));
-  add_child(hud, text("HeadShots", pinned(0, 1, 315, -150, 170, 80), "0", 52, "#ffd54aff"));
+  add_child(hud, text("Kills", pinned(0, 1, 250, -60, 140, 80), "0", 52));
+  add_child(hud, text("HeadShots", pinned(0, 1, 250, -150, 140, 80), "0", 52, "#ffd54aff"));
   add_child(hud, button("Pause", pinned(1, 1, -100, -100, 140, 140, kHud), "II", 64));
   json bar = object("HealthBar");
-  add_component(bar, rect_layout(pinned(0.5, 0, 0, 70, 600, 40, "#1a202ccc")));
+  // Bottom left: the weapon controls take the bottom right at any UI scale.
+  add_component(bar, rect_layout(pinned(0, 0, 240, 60, 380, 40, "#1a202ccc")));
   json fill = object("Fill");
-  add_component(fill, rect_layout(centred(0, 0, 592, 32)));
+  add_component(fill, rect_layout(centred(0, 0, 372, 32)));
   add_component(fill, {{"type", "Image"}, {"sprite", "bar"}, {"fill", 1}, {"color", "#e53e3eff"}});
   add_child(bar, std::move(fill));
   add_child(hud, std::move(bar));
   add_weapon_hud(hud);
 
   json pause = panel("Pause", false, full_screen("#000000b3"));
-  add_child(pause, text("Title", centred(0, 300, 1000, 140), "Paused", 96));
+  add_child(pause, text("Title", centred(0, 250, 600, 120), "Paused", 88));
   add_child(pause, button("Resume", centred(0, 100, 520, 120, kGo), "Resume"));
   add_child(pause, button("Mainmenu", centred(0, -220, 520, 120, kMenu), "Main Menu"));
   add_child(pause, button("Restart", centred(0, -60, 520, 120, kAgain), "Restart"));
@@ -227,22 +230,22 @@ json gameplay_scene() {
   // The shown reward, with room under it for the lines the front end adds: what the win pays
   // and what the head shots added.
   json complete = panel("LevelComplete", false, full_screen("#0b3d1fe6"));
-  add_child(complete, text("Title", centred(0, 380, 1200, 140), "Level Complete!", 96));
-  add_child(complete, text("Reward", centred(0, 250, 600, 110), "0", 80, "#ffd54aff"));
-  add_child(complete, text("KillsLabel", centred(-300, 10, 400, 60), "Kills", 40, kLabel));
-  add_child(complete, text("Kills", centred(-300, -60, 400, 90), "0", 60));
-  add_child(complete, text("HeadShotsLabel", centred(300, 10, 400, 60), "Head shots", 40, kLabel));
-  add_child(complete, text("HeadShots", centred(300, -60, 400, 90), "0", 60, "#ffd54aff"));
-  add_child(complete, button("Next", centred(520, -320, 440, 130, kGo), "Next Level"));
-  add_child(complete, button("Restart", centred(0, -320, 440, 130, kAgain), "Restart"));
-  add_child(complete, button("Mainmenu", centred(-520, -320, 440, 130, kMenu), "Main Menu"));
+  add_child(complete, text("Title", centred(0, 280, 1000, 100), "Level Complete!", 80));
+  add_child(complete, text("Reward", centred(0, 185, 600, 90), "0", 72, "#ffd54aff"));
+  add_child(complete, text("KillsLabel", centred(-250, -35, 400, 50), "Kills", 40, kLabel));
+  add_child(complete, text("Kills", centred(-250, -95, 400, 70), "0", 60));
+  add_child(complete, text("HeadShotsLabel", centred(250, -35, 400, 50), "Head shots", 40, kLabel));
+  add_child(complete, text("HeadShots", centred(250, -95, 400, 70), "0", 60, "#ffd54aff"));
+  add_child(complete, button("Next", centred(420, -240, 360, 120, kGo), "Next Level"));
+  add_child(complete, button("Restart", centred(0, -240, 360, 120, kAgain), "Restart"));
+  add_child(complete, button("Mainmenu", centred(-420, -240, 360, 120, kMenu), "Main Menu"));
 
   // One level-failed panel for each way of losing, each saying which: the player's health
   // shows the first, a civilian's the second.
   auto failed_panel = [](std::string_view name, std::string_view reason) {
     json p = panel(name, false, full_screen("#3d0b0be6"));
-    add_child(p, text("Title", centred(0, 320, 1200, 140), "Level Failed", 96));
-    add_child(p, text("Reason", centred(0, 190, 1200, 90), reason, 56, "#feb2b2ff"));
+    add_child(p, text("Title", centred(0, 250, 1000, 120), "Level Failed", 88));
+    add_child(p, text("Reason", centred(0, 140, 1000, 80), reason, 52, "#feb2b2ff"));
     add_child(p, button("Restart", centred(0, 20, 520, 120, kAgain), "Restart"));
     add_child(p, button("Mainmenu", centred(0, -140, 520, 120, kMenu), "Main Menu"));
     return p;
@@ -254,8 +257,10 @@ json gameplay_scene() {
   add_child(loading, text("Title", centred(0, 0, 1000, 140), "Loading...", 80));
 
   // A banner across the top rather than a full screen: the player keeps fighting under it.
-  json wave = panel("EnemyWave", false, pinned(0.5, 1, 0, -260, 1200, 160, "#8b0000cc"));
-  add_child(wave, text("Title", centred(0, 0, 1200, 160), "Enemy wave incoming!", 64));
+  // Under the enemies' plate, between the counters on the left and the controls on the right
+  // at any UI scale.
+  json wave = panel("EnemyWave", false, pinned(0.5, 1, 0, -230, 600, 100, "#8b0000cc"));
+  add_child(wave, text("Title", centred(0, 0, 580, 100), "Enemy wave incoming!", 56));
 
   json scope = panel("ScopeOverlay", false, full_screen());
   add_component(scope, {{"type", "Image"}, {"sprite", "scope"}});

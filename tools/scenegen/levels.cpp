@@ -5,12 +5,14 @@
 // Each level is laid out in its own frame: the player's perch at the origin, looking along +z,
 // x to the side. The level group carries the frame's place and turn in the world, so the
 // file reads in level coordinates. Geometry comes first; then each character is given spots
-// from a seeded search that keeps it in clear sight of the player's eye at its start and at
-// its firing position (a civilian at each point of its round): no box and no other character
-// on the line to its head or body. Level geometry stops enemy bullets, so an enemy's firing
-// position also keeps the line from its muzzle to the player's body clear of every box: no
-// enemy stands where cover makes it harmless. The search prefers spots beside cover, so an
-// enemy reads as leaning out from a crate or a wall corner rather than standing in the open.
+// from a seeded search that keeps it in clear sight of the player's eye where it stands and
+// shoots (a civilian at each point of its round): no box and no other character on the line to
+// its head or body. The enemies of the alert waves wait for their wave out of sight instead,
+// whole, behind a building, a container or a wall, and walk into view when it comes. Level
+// geometry stops enemy bullets, so an enemy's firing position also keeps the line from its
+// muzzle to the player's body clear of every box: no enemy stands where cover makes it
+// harmless. The search prefers spots beside cover, so an enemy reads as leaning out from a
+// crate or a wall corner rather than standing in the open.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -150,10 +152,20 @@ constexpr double kArrival = 0.5;    // a walker stops this short of its node at 
 constexpr double kLeftmost = -42, kRightmost = 24;
 
 struct Character {
-  std::vector<P2> spots;     // where it may stand for a while: start, firing position, round
+  std::vector<P2> spots;     // where it is seen standing: start, firing position, round
   std::vector<double> aims;  // heights of its hit colliders' centres
   std::vector<P2> fires;     // where it shoots from
+  std::vector<P2> hidden;    // where it waits unseen: a wave enemy's start
 };
+
+// Points of a figure standing at a spot, as the eye sees them: feet to the top of the head,
+// and the shoulders' width to either side of the line of sight. A figure is out of sight when
+// the eye sees none of them.
+constexpr double kFigureHeights[] = {0.3, 0.85, 1.3, 1.65, 1.95};
+constexpr double kFigureHalfWidth = 0.45;
+// Boxes hide a figure only well inside their faces: a hidden enemy stands roughly where it is
+// put, and a ray grazing an edge may pass.
+constexpr double kHideInset = 0.15;
 
 // The muzzle of an enemy standing at `feet` turned to look at `target`, as its walker turns
 // it at its firing position (tilted up or down with the look, as the whole body is).
@@ -193,14 +205,36 @@ class Placer {
     for (const Box& b : l_.boxes)
       if (b.base < 0.4 && gap(b, p) < kClearance) return false;
     for (const Character& c : placed_)
-      for (P2 q : c.spots)
-        if (length(q - p) < 1.6) return false;
+      for (const auto* spots : {&c.spots, &c.hidden})
+        for (P2 q : *spots)
+          if (length(q - p) < 1.6) return false;
     return true;
   }
 
-  // Whether every spot of `c` is seen, and `c` hides nobody placed before.
+  // Whether the eye sees no point of a figure standing at `p`.
+  bool out_of_sight(P2 p) const {
+    const P3 eye{0, l_.eye(), 0};
+    const P2 across = P2{p.z, -p.x} * (kFigureHalfWidth / std::max(1e-6, length(p)));
+    for (double side : {-1.0, 0.0, 1.0})
+      for (double h : kFigureHeights) {
+        const P2 at = p + across * side;
+        bool blocked = false;
+        for (const Box& b : l_.boxes)
+          if (segment_hits_grown(b, eye, {at.x, h, at.z}, -kHideInset)) {
+            blocked = true;
+            break;
+          }
+        if (!blocked) return false;
+      }
+    return true;
+  }
+
+  // Whether every spot of `c` is seen and every hiding place hidden, and `c` hides nobody
+  // placed before.
   bool fits(const Character& c) const {
     const P3 eye{0, l_.eye(), 0};
+    for (P2 s : c.hidden)
+      if (!clear_spot(s) || !out_of_sight(s)) return false;
     for (P2 s : c.spots) {
       if (!clear_spot(s)) return false;
       for (double h : c.aims) {
@@ -208,15 +242,17 @@ class Placer {
         for (const Box& b : l_.boxes)
           if (segment_hits(b, eye, target, kBoxMargin)) return false;
         for (const Character& o : placed_)
-          for (P2 q : o.spots)
-            if (segment_hits_person(q, eye, target, kPersonRadius, kPersonHeight)) return false;
+          for (const auto* spots : {&o.spots, &o.hidden})
+            for (P2 q : *spots)
+              if (segment_hits_person(q, eye, target, kPersonRadius, kPersonHeight)) return false;
       }
     }
     for (const Character& o : placed_)
       for (P2 s : o.spots)
         for (double h : o.aims)
-          for (P2 q : c.spots)
-            if (segment_hits_person(q, eye, {s.x, h, s.z}, kPersonRadius, kPersonHeight)) return false;
+          for (const auto* spots : {&c.spots, &c.hidden})
+            for (P2 q : *spots)
+              if (segment_hits_person(q, eye, {s.x, h, s.z}, kPersonRadius, kPersonHeight)) return false;
     // Lines of fire, from the player's end: the margin grows towards the muzzle, which stands
     // only roughly where it is put, and stays narrow over the perch's edge. Bullets fly on
     // through people, so only boxes count.
@@ -524,7 +560,49 @@ struct Placed {
   std::vector<std::vector<P2>> civilian_paths;  // four points of each round
 };
 
-Placed try_to_place(const Layout& l, int level, int enemies, int civilians, Rng& r) {
+// An enemy of an alert wave: a firing position in the field of fire, in clear sight, and a start
+// a short walk from it where the eye sees nothing of him, so that he comes into view only when
+// his wave sets him walking.
+// Where a walk may end: up to half a unit short of its firing position, coming from the node
+// before it.
+P2 walk_end(const std::vector<P2>& nodes) {
+  const P2 firing = nodes.back(), from = nodes[nodes.size() - 2] - firing;
+  return length(from) > 1e-6 ? firing + from * (kArrival / length(from)) : firing;
+}
+
+template <class Apart>
+void place_waiting_enemy(Placer& pl, int k, std::vector<double>& bearings, const Apart& apart_from_others, Placed& out,
+                         Rng& r) {
+  double best = -1e9;
+  std::vector<P2> chosen;
+  int found = 0;
+  for (int tries = 0; tries < 6000; ++tries) {
+    const double b = r.range(kLeftmost, kRightmost);
+    const P2 firing = at_bearing(b, r.range(13, 30));
+    const P2 start = firing + at_bearing(r.range(-180, 180), r.range(4, 18));
+    if (!pl.clear_spot(start) || !pl.clear_spot(firing) || !pl.out_of_sight(start)) continue;
+    std::vector<P2> nodes = walk(pl, start, firing, r);
+    const Character c{{firing, walk_end(nodes)}, {kEnemyBody, kEnemyHead}, {firing}, {start}};
+    if (!pl.fits(c)) continue;
+    ++found;
+    // Beside cover, apart from the others, and not a long way round into view.
+    const double score =
+        2 * pl.cover_score(firing) + 0.1 * apart_from_others(b) - 0.05 * length(start - firing) + r.range(0, 0.6);
+    if (score > best) {
+      best = score;
+      chosen = std::move(nodes);
+    }
+    if (found >= 40) break;
+  }
+  if (chosen.empty()) pl.fail("enemy " + std::to_string(k + 1) + ", waiting out of sight");
+  pl.place({{chosen.back(), walk_end(chosen)}, {kEnemyBody, kEnemyHead}, {chosen.back()}, {chosen.front()}});
+  bearings.push_back(bearing_of(chosen.back()));
+  out.enemy_paths.push_back(std::move(chosen));
+}
+
+// `waits`: one entry per enemy in roster order, true for an enemy of an alert wave.
+Placed try_to_place(const Layout& l, int level, const std::vector<bool>& waits, int civilians, Rng& r) {
+  const int enemies = static_cast<int>(waits.size());
   Placer pl(l, level);
   Placed out;
   // Civilians first: their rounds cross the field of fire, from one side to the other and
@@ -538,7 +616,7 @@ Placed try_to_place(const Layout& l, int level, int enemies, int civilians, Rng&
       for (int i = 0; i < 4; ++i)
         round.push_back(
             at_bearing(skew + dir * span * (-1 + 2 * i / 3.0 + r.range(-0.1, 0.1)), d + (i % 2) * r.range(1, 4)));
-      Character ch{round, {kCivilianBody}, {}};
+      Character ch{round, {kCivilianBody}, {}, {}};
       if (!pl.fits(ch)) continue;
       pl.place(ch);
       out.civilian_paths.push_back(round);
@@ -547,7 +625,16 @@ Placed try_to_place(const Layout& l, int level, int enemies, int civilians, Rng&
     if (!done) pl.fail("civilian " + std::to_string(c + 1));
   }
   std::vector<double> bearings;
+  auto apart_from_others = [&](double b) {
+    double apart = 12;
+    for (double o : bearings) apart = std::min(apart, std::fabs(o - b));
+    return apart;
+  };
   for (int k = 0; k < enemies; ++k) {
+    if (waits[k]) {
+      place_waiting_enemy(pl, k, bearings, apart_from_others, out, r);
+      continue;
+    }
     double best = -1e9;
     std::vector<P2> chosen;
     for (int tries = 0; tries < 1500; ++tries) {
@@ -557,12 +644,11 @@ Placed try_to_place(const Layout& l, int level, int enemies, int civilians, Rng&
       const P2 firing = at_bearing(std::clamp(b + r.range(-12, 12), kLeftmost, kRightmost), firing_distance);
       // The walker stops up to half a unit short of its node: that spot must be seen too.
       const P2 last_step = firing + (start - firing) * (kArrival / length(start - firing));
-      Character c{{start, firing, last_step}, {kEnemyBody, kEnemyHead}, {firing}};
+      Character c{{start, firing, last_step}, {kEnemyBody, kEnemyHead}, {firing}, {}};
       if (!pl.fits(c)) continue;
       // Beside cover, and away from the others' bearings so the enemies spread over the view.
-      double apart = 12;
-      for (double o : bearings) apart = std::min(apart, std::fabs(o - b));
-      const double score = pl.cover_score(start) + 2 * pl.cover_score(firing) + 0.1 * apart + r.range(0, 0.6);
+      const double score =
+          pl.cover_score(start) + 2 * pl.cover_score(firing) + 0.1 * apart_from_others(b) + r.range(0, 0.6);
       if (score > best) {
         best = score;
         chosen = {start, firing, last_step};
@@ -570,7 +656,7 @@ Placed try_to_place(const Layout& l, int level, int enemies, int civilians, Rng&
       if (tries > 250 && !chosen.empty()) break;
     }
     if (chosen.empty()) pl.fail("enemy " + std::to_string(k + 1));
-    pl.place({chosen, {kEnemyBody, kEnemyHead}, {chosen[1]}});
+    pl.place({chosen, {kEnemyBody, kEnemyHead}, {chosen[1]}, {}});
     bearings.push_back(bearing_of(chosen[0]));
     out.enemy_paths.push_back(walk(pl, chosen[0], chosen[1], r));
   }
@@ -579,10 +665,10 @@ Placed try_to_place(const Layout& l, int level, int enemies, int civilians, Rng&
 
 // Spots taken early can leave no room for the last ones; then the level starts over, and
 // after a while gives up a piece of clutter to make room.
-Placed place_characters(Layout& l, int level, int enemies, int civilians, Rng& r) {
+Placed place_characters(Layout& l, int level, const std::vector<bool>& waits, int civilians, Rng& r) {
   for (int round = 1;; ++round) {
     try {
-      return try_to_place(l, level, enemies, civilians, r);
+      return try_to_place(l, level, waits, civilians, r);
     } catch (const Crowded&) {
       if (round % 10) continue;
       auto loose = std::find_if(l.boxes.rbegin(), l.boxes.rend(), [](const Box& b) { return b.loose; });
@@ -675,7 +761,9 @@ json level_group(int level) {
     if (slots::band_of(level).slot_mask >> i & 1u) roster.push_back(i);
   // Civilians walk the field from level 3 on, more of them in later levels.
   const int civilians = level < 3 ? 0 : 1 + (level - 3) / 6;
-  const Placed at = place_characters(l, level, static_cast<int>(roster.size()), civilians, r);
+  std::vector<bool> waits;
+  for (int slot : roster) waits.push_back(slots::kSlots[slot].alert_wave != 0);
+  const Placed at = place_characters(l, level, waits, civilians, r);
 
   json ground = object("Ground");
   ground["position"] = vec3(0, -0.5, 30);

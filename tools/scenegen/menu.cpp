@@ -7,7 +7,13 @@ namespace scenegen {
 namespace {
 
 constexpr int kShopRifles = 4;
-constexpr double kLevelPitch = 320;  // level buttons, centre to centre
+constexpr double kLevelPitch = 260;  // level buttons, centre to centre
+constexpr double kLevelSize = 230;
+
+// Every panel fits the smallest canvas a window of 16:9 or wider gives at the largest UI scale
+// (1280x720 units, less the banner's 80 at the bottom): offsets from the middle stay within
+// 640x320 of it, and what sits in a corner is pinned there. Larger canvases only add room.
+// The coin balance stays in the top right corner over every panel.
 
 // Base cash reward per level: 100 for level 1, 50 more for each level after it. Winning
 // levels in order buys the 1000-coin rifle after level 5, the 2000 one after level 10 and the
@@ -39,110 +45,122 @@ json picture(std::string_view name, Rect r, std::string_view sprite) {
 }
 
 // Bottom left on every panel that has a way back.
-Rect back_corner() { return pinned(0, 0, 190, 110, 300, 120, kMenu); }
+Rect back_corner() { return pinned(0, 0, 140, 70, 240, 90, kMenu); }
+// A panel's heading, top middle, clear of the coin balance in the corner.
+json heading(std::string_view shown) { return text("Title", pinned(0.5, 1, 0, -100, 520, 100), shown, 80); }
 
 json main_panel() {
   json p = panel("MainPanel", true, full_screen("#14202eff"));
   // Its picture is swapped by the menu: sound on or muted.
   json sound = object("soundOnOff");
-  add_component(sound, rect_layout(pinned(0, 1, 110, -110, 140, 140, kHud)));
+  add_component(sound, rect_layout(pinned(0, 1, 90, -90, 120, 120, kHud)));
   add_component(sound, {{"type", "Image"}, {"sprite", "sound_on"}});
   add_component(sound, {{"type", "Button"},
                         {"on_click",
                          {{"target", "MainMenu"}, {"type", "MainMenu"}, {"op", "butonsarg"}, {"arg", "soundOnOff"}}}});
   add_child(p, std::move(sound));
-  add_child(p, text("Title", centred(0, 300, 1200, 180), "Shooter", 128));
-  add_child(p, menu_button("Play", centred(0, 60, 560, 150, kGo), "Play", 72));
-  add_child(p, menu_button("RateUs", centred(0, -130, 560, 120, kMenu), "Rate Us"));
-  add_child(p, menu_button("Quit", centred(0, -290, 560, 120, kMenu), "Quit"));
+  add_child(p, text("Title", centred(0, 175, 620, 110), "Shooter", 100));
+  add_child(p, menu_button("Play", centred(0, 40, 520, 130, kGo), "Play", 72));
+  add_child(p, menu_button("RateUs", centred(0, -95, 520, 100, kMenu), "Rate Us"));
+  add_child(p, menu_button("Quit", centred(0, -215, 520, 100, kMenu), "Quit"));
   return p;
 }
 
 json quit_panel() {
   json p = panel("QuitPanel", false, full_screen("#000000cc"));
-  add_child(p, text("Question", centred(0, 160, 1200, 140), "Quit the game?", 88));
-  add_child(p, menu_button("Yes", centred(-240, -100, 400, 140, kAgain), "Yes"));
-  add_child(p, menu_button("No", centred(240, -100, 400, 140, kGo), "No"));
+  add_child(p, text("Question", centred(0, 120, 1000, 120), "Quit the game?", 80));
+  add_child(p, menu_button("Yes", centred(-200, -80, 340, 120, kAgain), "Yes"));
+  add_child(p, menu_button("No", centred(200, -80, 340, 120, kGo), "No"));
   return p;
 }
 
 json weapon_selection_panel() {
   json p = panel("WeaponSelectionPanel", false, full_screen("#14202eff"));
-  add_child(p, text("Title", centred(0, 360, 1200, 140), "Choose your weapon", 88));
-  add_child(p, menu_button("Rifle", centred(-320, 0, 520, 320, kGo), "Assault Rifles", 60));
-  add_child(p, menu_button("Sniper", centred(320, 0, 520, 320, kGo), "Sniper Rifle", 60));
+  add_child(p, heading("Choose your weapon"));
+  add_child(p, menu_button("Rifle", centred(-260, -10, 460, 260, kGo), "Assault Rifles", 56));
+  add_child(p, menu_button("Sniper", centred(260, -10, 460, 260, kGo), "Sniper Rifle", 56));
   add_child(p, menu_button("Back", back_corner(), "Back"));
   return p;
 }
 
-// No fill: the display model stands in the middle of the screen, between the rifle list on the
-// left and the card on the right.
+// No fill round the display model: the menu camera draws it into the showcase, between the
+// rifle list on the left and the card on the right, and nowhere else.
 json rifle_selection_panel() {
   json p = panel("RifleSelectionPanel", false, full_screen());
-  add_child(p, text("Title", pinned(0.5, 1, 0, -80, 1000, 120), "Rifle Shop", 80));
-  const double rows[kShopRifles] = {300, 120, -60, -240};
-  for (int k = 0; k < kShopRifles; ++k)
-    add_child(p, menu_button("Rifle" + std::to_string(k + 1), pinned(0, 0.5, 250, rows[k], 400, 150, kMenu),
-                             kRifles[k].name));
+  add_child(p, heading("Rifle Shop"));
+  add_child(p, panel("Showcase", true, centred(-20, 0, 540, 320)));
+  const double rows[kShopRifles] = {150, 50, -50, -150};
+  for (int k = 0; k < kShopRifles; ++k) {
+    const Rect r = pinned(0, 0.5, 170, rows[k], 300, 86, kMenu);
+    json b = menu_button("Rifle" + std::to_string(k + 1), r, kRifles[k].name, 44);
+    // The name keeps clear of the lock at the button's right end.
+    b["children"][0] = text("Label", centred(-30, 0, 220, 86), kRifles[k].name, 44, "#ffffffff", true);
+    add_child(p, std::move(b));
+  }
   // Children in shop-index order: the menu hides lock k for rifle k.
   json locks = panel("Locks", true, full_screen());
   for (int k = 0; k < kShopRifles; ++k)
-    add_child(locks, picture("Lock" + std::to_string(k), pinned(0, 0.5, 410, rows[k], 72, 72), "lock"));
+    add_child(locks, picture("Lock" + std::to_string(k), pinned(0, 0.5, 285, rows[k], 56, 56), "lock"));
   add_child(p, std::move(locks));
 
   // Children in shop-index order too; the scene opens on the first rifle's card.
   json details = panel("Details", true, full_screen());
   for (int k = 0; k < kShopRifles; ++k) {
-    json card = panel("Detail" + std::to_string(k), k == 0, pinned(1, 0.5, -380, 140, 600, 460, kHud));
-    add_child(card, text("Name", centred(0, 140, 560, 110), kRifles[k].name, 72));
-    add_child(card, text("Damage", centred(0, 10, 560, 80), "Damage " + std::to_string(kRifles[k].damage), 48));
+    json card = panel("Detail" + std::to_string(k), k == 0, pinned(1, 0.5, -195, 80, 350, 250, kHud));
+    add_child(card, text("Name", centred(0, 55, 330, 90), kRifles[k].name, 60));
+    add_child(card, text("Damage", centred(0, -45, 330, 70), "Damage " + std::to_string(kRifles[k].damage), 44));
     add_child(details, std::move(card));
   }
   add_child(p, std::move(details));
 
-  json tag = panel("PriceTag", true, pinned(1, 0.5, -380, -160, 600, 110, kHud));
-  add_child(tag, text("Label", centred(-150, 0, 280, 100), "Price", 52));
-  add_child(tag, text("Price", centred(140, 0, 300, 100), "0", 60, "#ffd54aff"));
+  json tag = panel("PriceTag", true, pinned(1, 0.5, -195, -110, 350, 90, kHud));
+  add_child(tag, text("Label", centred(-95, 0, 140, 80), "Price", 44));
+  add_child(tag, text("Price", centred(75, 0, 180, 80), "0", 50, "#ffd54aff", true));
   add_child(p, std::move(tag));
   // One place for both: the menu shows exactly one of them.
-  json buy = menu_button("Buy", pinned(1, 0, -380, 120, 440, 140, kAgain), "Buy", 64);
+  json buy = menu_button("Buy", pinned(1, 0, -195, 70, 350, 100, kAgain), "Buy", 60);
   buy["active"] = false;
   add_child(p, std::move(buy));
-  add_child(p, menu_button("Select", pinned(1, 0, -380, 120, 440, 140, kGo), "Select", 64));
-  add_child(p, menu_button("Sniper", pinned(0.5, 0, 0, 120, 480, 140, kMenu), "Sniper Rifle"));
+  add_child(p, menu_button("Select", pinned(1, 0, -195, 70, 350, 100, kGo), "Select", 60));
+  add_child(p, menu_button("Sniper", pinned(0.5, 0, 0, 70, 360, 100, kMenu), "Sniper Rifle"));
   add_child(p, menu_button("Back1", back_corner(), "Back"));
   return p;
 }
 
 json deal_panel() {
   json p = panel("DealPanel", false, full_screen("#000000cc"));
-  add_child(p, text("Title", centred(0, 160, 1400, 140), "Not enough coins", 88));
-  add_child(p, text("Hint", centred(0, 40, 1400, 90), "Win more levels to earn coins.", 52, "#cbd5e0ff"));
-  add_child(p, menu_button("Dealback", centred(0, -160, 420, 140, kMenu), "OK"));
+  add_child(p, text("Title", centred(0, 110, 1000, 110), "Not enough coins", 80));
+  // The menu says how many are missing.
+  add_child(p, text("Hint", centred(0, 0, 1000, 80), "Win more levels to earn coins.", 48, "#cbd5e0ff"));
+  add_child(p, menu_button("Dealback", centred(0, -130, 340, 110, kMenu), "OK"));
   return p;
 }
 
 json level_button(int level) {
   const std::string n = std::to_string(level);
   json o = object("Level" + n);
-  add_component(o, rect_layout(pinned(0, 0.5, kLevelPitch * (level - 0.5), 0, 280, 280, kGo)));
+  add_component(o, rect_layout(pinned(0, 0.5, kLevelPitch * (level - 0.5), 0, kLevelSize, kLevelSize, kGo)));
   // Shut until the menu opens the levels won so far plus the next one.
   add_component(o,
                 {{"type", "Button"},
                  {"interactable", false},
                  {"on_click", {{"target", "MainMenu"}, {"type", "MainMenu"}, {"op", "levelSelect"}, {"arg", level}}}});
-  add_child(o, caption(centred(0, 0, 280, 280), n, 112));
+  add_child(o, text("Label", centred(0, 25, kLevelSize, 150), n, 100, "#ffffffff", true));
+  // Shown by the menu once the level is won.
+  json won = text("Won", centred(0, -80, kLevelSize, 56), "\xE2\x9C\x93 Won", 36, "#ffd54aff", true);
+  won["active"] = false;
+  add_child(o, std::move(won));
   return o;
 }
 
 json level_selection_panel() {
   json p = panel("LevelSelectionPanel", false, full_screen("#14202eff"));
-  add_child(p, text("Title", centred(0, 360, 1200, 140), "Select a level", 88));
+  add_child(p, heading("Select a level"));
   json list = object("LevelList");
-  add_component(list, rect_layout(centred(0, 0, 1720, 360)));
+  add_component(list, rect_layout(centred(0, 10, 1200, 260)));
   add_component(list, {{"type", "ScrollView"}, {"horizontal_position", 0}});
   const double width = kLevelPitch * slots::kLevels;
-  json content = panel("Content", true, pinned(0, 0.5, width / 2, 0, width, 360));
+  json content = panel("Content", true, pinned(0, 0.5, width / 2, 0, width, 260));
   for (int L = 1; L <= slots::kLevels; ++L) add_child(content, level_button(L));
   add_child(list, std::move(content));
   add_child(p, std::move(list));
@@ -170,9 +188,10 @@ json showcase() {
 }  // namespace
 
 json menu_scene() {
-  json levels = json::array(), cash = json::array();
+  json levels = json::array(), cash = json::array(), won = json::array();
   for (int L = 1; L <= slots::kLevels; ++L) {
     levels.push_back("Canvas/LevelSelectionPanel/LevelList/Content/Level" + std::to_string(L));
+    won.push_back("Canvas/LevelSelectionPanel/LevelList/Content/Level" + std::to_string(L) + "/Won");
     cash.push_back(cash_reward(L));
   }
   const std::string shop = "Canvas/RifleSelectionPanel";
@@ -202,11 +221,13 @@ json menu_scene() {
                        {"gunamount", shop + "/PriceTag/Price"},
                        {"buttonsound", "Sounds/Button"},
                        {"G_amount", 0},
-                       {"gunDetail", shop + "/Details"}});
+                       {"gunDetail", shop + "/Details"},
+                       {"dealtext", "Canvas/DealPanel/Hint"},
+                       {"wonMarks", won}});
 
   json camera = object("MenuCamera");
   camera["position"] = vec3(0, 1.5, 0);
-  add_component(camera, {{"type", "Camera"}, {"main", true}, {"field_of_view", 40}});
+  add_component(camera, {{"type", "Camera"}, {"main", true}, {"field_of_view", 40}, {"viewport", shop + "/Showcase"}});
 
   json canvas = object("Canvas");
   add_component(canvas, rect_layout(full_screen()));
@@ -218,15 +239,15 @@ json menu_scene() {
   add_child(canvas, rifle_selection_panel());
   add_child(canvas, deal_panel());
   add_child(canvas, level_selection_panel());
-  json coins = panel("CoinBar", true, pinned(1, 1, -230, -80, 380, 110, kHud));
+  json coins = panel("CoinBar", true, pinned(1, 1, -170, -60, 300, 80, kHud));
   json coin = object("CoinIcon");
-  add_component(coin, rect_layout(centred(-130, 0, 80, 80)));
+  add_component(coin, rect_layout(centred(-105, 0, 60, 60)));
   add_component(coin, {{"type", "Image"}, {"sprite", "coin"}});
   add_child(coins, std::move(coin));
-  add_child(coins, text("Coins", centred(40, 0, 260, 100), "0", 60, "#ffd54aff"));
+  add_child(coins, text("Coins", centred(35, 0, 210, 76), "0", 56, "#ffd54aff"));
   add_child(canvas, std::move(coins));
   json loading = panel("LoadingPanel", false, full_screen("#000000ff"));
-  add_child(loading, text("Title", centred(0, 0, 1000, 140), "Loading...", 80));
+  add_child(loading, text("Title", centred(0, 20, 1000, 120), "Loading...", 80));
   add_child(canvas, std::move(loading));
 
   json sounds = object("Sounds");

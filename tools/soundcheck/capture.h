@@ -186,7 +186,7 @@ inline Scene lost_level() {
 inline Scene busiest_moment() {
   std::string heard = "wait 0.5\nlook 0 40\n";
   for (int i = 0, loaded = 0; i < 30; ++i) {
-    if (i == 17) heard += "aim Head12\n";  // 77.2 s, the warning sounding
+    if (i == 17) heard += "aim Head\n";  // 77.2 s, the warning sounding
     if (i == 18) heard += "look 0 40\n";
     if (loaded == 25) {
       heard += "call Raycast_Shooting.Reload\n";

@@ -23,8 +23,8 @@ int32_t MainMenu::currentlevel = 1;
 int32_t MainMenu::currentCash = 0;
 bool MainMenu::sounOnOff = false;
 bool MainMenu::rifleButtonPressed = false;
-static const eng::ResetToInitial reset_menu{MainMenu::instance,   MainMenu::currentriffle, MainMenu::Riffelindex,
-                                            MainMenu::rifle_code, MainMenu::currentlevel,  MainMenu::currentCash,
+static const eng::ResetToInitial reset_menu{MainMenu::instance,   MainMenu::currentriffle,     MainMenu::Riffelindex,
+                                            MainMenu::rifle_code, MainMenu::currentlevel,      MainMenu::currentCash,
                                             MainMenu::sounOnOff,  MainMenu::rifleButtonPressed};
 
 namespace {
@@ -75,6 +75,7 @@ void MainMenu::on_start() {
     eng::Object* o = levels[i].get();
     if (auto* b = o ? o->get<eng::Button>() : nullptr) b->interactable = true;
   }
+  for (size_t i = 0; i < wonMarks.size() && static_cast<int64_t>(i) < L; ++i) set_active(wonMarks[i], true);
 
   if (GameManager::isLevelSelection) {
     set_active(levelSelectionPanel, true);
@@ -94,6 +95,12 @@ void MainMenu::ShopStart() {
     eng::ObjectRef lock = child_of(lockedimg, i);
     if (!lock) break;
     set_active(lock, false);
+  }
+  // The shop opens on the saved choice, the rifle "Select" takes: its model, card and price.
+  if (Riffelindex >= 0 && Riffelindex < 4) {
+    ShowModel(Riffelindex);
+    ShowPrice(Riffelindex);
+    ShowDetail(Riffelindex);
   }
 }
 
@@ -116,13 +123,15 @@ void MainMenu::butonsarg(std::string btnname) {
     Click();
     set_active(weaponSelectionPanel, false);
     set_active(rifleSelectionPanel, true);
+    // "Back1" and "Back2" put the models away: the shop shows the rifle on show again.
+    if (Riffelindex >= 0 && Riffelindex < 4) ShowModel(Riffelindex);
   }
   if (btnname == "Sniper") {
     Click();
     set_active(weaponSelectionPanel, false);
     set_active(levelSelectionPanel, true);
   }
-  if (btnname == "Rifle1") ShowFirstRifle();
+  if (btnname == "Rifle1") ShowRifle(0);
   if (btnname == "Rifle2") ShowRifle(1);
   if (btnname == "Rifle3") ShowRifle(2);
   if (btnname == "Rifle4") ShowRifle(3);
@@ -181,32 +190,30 @@ void MainMenu::ShowDetail(int k) {
     if (i != k) set_active(child_of(gunDetail, i), false);
 }
 
-void MainMenu::ShowFirstRifle() {
-  Click();
-  set_active(riflesAnimation, true);
-  set_active(rifle1, true);
-  for (int k = 1; k < 4; ++k) set_active(rifle(k), false);
-  rifle_code = 1;
-  rifleButtonPressed = true;
-  G_amount = 0;
-  if (auto* t = gunamount.get()) t->text = std::to_string(G_amount);
-  Riffelindex = 0;
-  set_active(buybtn, false);
-  set_active(selectbtn, true);
-  ShowDetail(0);
-}
+bool MainMenu::Owned(int k) { return k == 0 || prefs(*this).get_int(ownership_key(k)) == 1; }
 
-void MainMenu::ShowRifle(int k) {
-  Click();
+void MainMenu::ShowModel(int k) {
+  if (k == 0) set_active(riflesAnimation, true);
   set_active(rifle(k), true);
   for (int i = 0; i < 4; ++i)
     if (i != k) set_active(rifle(i), false);
+}
+
+// An owned rifle costs nothing more: its tag says so instead of the price.
+void MainMenu::ShowPrice(int k) {
+  G_amount = k * kRiflePrice;
+  if (auto* t = gunamount.get()) t->text = Owned(k) ? "Owned" : std::to_string(G_amount);
+}
+
+// The first rifle (shop index 0) is always owned, and shows its stand with it.
+void MainMenu::ShowRifle(int k) {
+  Click();
+  ShowModel(k);
   rifle_code = k + 1;
   rifleButtonPressed = true;
-  G_amount = k * kRiflePrice;
-  if (auto* t = gunamount.get()) t->text = std::to_string(G_amount);
+  ShowPrice(k);
   Riffelindex = k;
-  if (prefs(*this).get_int(ownership_key(k)) == 1) {
+  if (Owned(k)) {
     set_active(buybtn, false);
     set_active(selectbtn, true);
   } else {
@@ -234,6 +241,9 @@ void MainMenu::Buy() {
   // the price or the balance.
   const int64_t price = static_cast<int64_t>(Riffelindex) * kRiflePrice;
   if (p.get_int("Coins") < price) {
+    const int64_t missing = price - p.get_int("Coins");
+    if (auto* t = dealtext.get())
+      t->text = "You need " + std::to_string(missing) + (missing == 1 ? " more coin." : " more coins.");
     set_active(dealpanel, true);
     set_active(weaponSelectionPanel, false);
     set_active(rifleSelectionPanel, false);
@@ -245,6 +255,7 @@ void MainMenu::Buy() {
   set_active(buybtn, false);
   p.set_int("Rifel", Riffelindex);
   set_active(child_of(lockedimg, Riffelindex), false);
+  if (Riffelindex >= 0 && Riffelindex < 4) ShowPrice(Riffelindex);
 }
 
 // --- Level selection -------------------------------------------------------------------------
@@ -302,6 +313,8 @@ void MainMenu::describe(eng::TypeBuilder<MainMenu>& t) {
   t.field("buttonsound", &MainMenu::buttonsound);
   t.field("G_amount", &MainMenu::G_amount);
   t.field("gunDetail", &MainMenu::gunDetail);
+  t.field("dealtext", &MainMenu::dealtext);
+  t.field("wonMarks", &MainMenu::wonMarks);
   t.op("butonsarg", &MainMenu::butonsarg);
   t.op("levelSelect", &MainMenu::levelSelect);
   t.op("Load", &MainMenu::Load);

@@ -56,6 +56,10 @@ class MainMenu : public eng::Component {
   CRef<eng::AudioSource> buttonsound;
   int32_t G_amount = 0;
   Ref gunDetail;
+  // The deal panel's message: how many coins the rifle on show still needs.
+  CRef<eng::Text> dealtext;
+  // By level, what marks a level as won on its button; shown for every level won so far.
+  std::vector<Ref> wonMarks;
 
   void on_start() override;
   void on_update() override;
@@ -74,8 +78,10 @@ class MainMenu : public eng::Component {
   void Load();
 
   void ShopStart();
-  void ShowFirstRifle();
   void ShowRifle(int k);
+  void ShowModel(int k);
+  void ShowPrice(int k);
+  bool Owned(int k);
   void Select();
   void Buy();
   void ShowDetail(int k);

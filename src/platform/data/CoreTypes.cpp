@@ -10,6 +10,7 @@ void Camera::describe(TypeBuilder<Camera>& t) {
   t.field("near_plane", &Camera::near_plane);
   t.field("main", &Camera::main);
   t.field("depth", &Camera::depth);
+  t.field("viewport", &Camera::viewport);
 }
 ENG_COMPONENT(Camera);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/automation/Runner.h"
 #include "platform/core/Camera.h"
@@ -120,6 +121,7 @@ void Controls::release(Pointer& p, bool click) {
   Button* b = held.get();
   if (!b) return;
   const size_t bound = size_t{b->on_press.bound()} + b->on_click.bound() + b->on_release.bound();
+  if (click && !b->interactable) refused_ = b->object().ref();
   if (click) run(*b, b->on_click, &Button::press);
   if ((b = held.get())) run(*b, b->on_release, &Button::pointer_up);
   // Every binding of the fire control ran between the same two frames, and nothing else was
@@ -136,6 +138,39 @@ void Controls::pointer_up(int64_t id, float px, float py) {
     release(*p, same);
   }
   drop(id);
+}
+
+int Controls::shown_scroll_view(float px, float py) {
+  const UiFrame& f = ui();
+  if (px >= 0)
+    if (int i = scroll_view_at(f, px, py); i >= 0) return i;
+  for (int i = 0; i < static_cast<int>(f.items.size()); ++i)
+    if (f.items[i].scroll && f.owned_by_cover(i)) return i;
+  return -1;
+}
+
+bool Controls::scroll(float views, float px, float py) {
+  const int i = shown_scroll_view(px, py);
+  if (i < 0) return false;
+  const float overhang = scroll_overhang(ui(), i);
+  if (overhang <= 0) return false;
+  ScrollView* s = ui().items[i].scroll;
+  s->horizontal_position = std::clamp(s->horizontal_position + views * ui().items[i].rect.w() / overhang, 0.0f, 1.0f);
+  stale_ = true;
+  return true;
+}
+
+bool Controls::scroll_to(float position) {
+  const int i = shown_scroll_view(-1, -1);
+  if (i < 0 || scroll_overhang(ui(), i) <= 0) return false;
+  ui().items[i].scroll->horizontal_position = std::clamp(position, 0.0f, 1.0f);
+  stale_ = true;
+  return true;
+}
+
+const Object* Controls::take_refused() {
+  const ObjectRef r = std::exchange(refused_, ObjectRef{});
+  return r.get();
 }
 
 void Controls::release_all() {
@@ -248,11 +283,13 @@ bool Controls::dispatch(const std::string& word) {
 }
 
 bool Controls::pause_toggle() {
-  if (blocked()) return shows_word(names_.resume) && dispatch(names_.resume);
+  if (blocked()) return resume();
   return shows_word(names_.pause) && dispatch(names_.pause);
 }
 
 bool Controls::pause_if_playing() { return !blocked() && shows_word(names_.pause) && dispatch(names_.pause); }
+
+bool Controls::resume() { return blocked() && shows_word(names_.resume) && dispatch(names_.resume); }
 
 const Object* Controls::held_button() const {
   for (const Pointer& p : pointers_)

@@ -55,11 +55,22 @@ class Controls {
   bool reload() { return tap(names_.reload); }
   bool switch_weapon() { return tap(names_.switch_weapon); }
   bool scope() { return tap(names_.scope); }
+  // Slides a shown list by `views` of its own width (negative: back towards its start): the one
+  // under the window point, else the first shown. False when none is shown that can slide.
+  bool scroll(float views, float px = -1, float py = -1);
+  // Slides it to one end: 0 its start, 1 its end.
+  bool scroll_to(float position);
+  // A tap on a button that cannot be pressed now (a locked level), once: the button's object,
+  // else null.
+  const Object* take_refused();
+
   // Esc or Start: pauses while the pause control is shown and nothing covers the game; resumes
   // when the covering panel offers resume. False when neither applies.
   bool pause_toggle();
-  // The window lost focus: pauses a level being played.
+  // The window lost focus, or an ad covers the level: pauses a level being played.
   bool pause_if_playing();
+  // Resumes a paused level: false unless the covering panel offers resume.
+  bool resume();
 
   bool blocked() { return ui().cover >= 0; }
   // Whether the view can be turned now: a level is shown and nothing covers it.
@@ -83,6 +94,7 @@ class Controls {
   };
 
   Pointer* find(int64_t id);
+  int shown_scroll_view(float px, float py);
   void drop(int64_t id);
   bool run(Button& b, const Binding& binding, bool (Button::*step)());
   void release(Pointer& p, bool click);
@@ -99,6 +111,7 @@ class Controls {
   bool stale_ = true;
   std::vector<Pointer> pointers_;
   float drag_x_ = 0, drag_y_ = 0;
+  ObjectRef refused_;
   float pixels_per_point_ = 1;
 };
 

@@ -58,6 +58,7 @@ struct Desktop::Impl {
   SDL_GLContext gl = nullptr;
   Renderer renderer;
   Overlays overlays;
+  AdPause ad_pause;
   DesktopPrefs prefs;
   DebugLines debug;
   bool debug_on = false;
@@ -128,9 +129,10 @@ struct Desktop::Impl {
   UiFrame layout() const {
     int w, h;
     drawable(w, h);
-    return layout_ui(e, static_cast<float>(w), static_cast<float>(h), static_cast<float>(prefs.ui_scale) / 100.0f);
+    return layout_ui(e, static_cast<float>(w), static_cast<float>(h), static_cast<float>(prefs.ui_scale) / 100.0f,
+                     overlays.bottom_strip(e, ads()));
   }
-  LocalAds* ads() { return dynamic_cast<LocalAds*>(&e.services().ads()); }
+  LocalAds* ads() const { return dynamic_cast<LocalAds*>(&e.services().ads()); }
   // A card or a panel of the desktop's own holds the input.
   bool modal() { return overlays.blocks_input(ads()) || guide.blocks_input(); }
   // A level is shown with nothing over it: the view turns and the weapon fires.
@@ -257,6 +259,11 @@ struct Desktop::Impl {
     controls->turn(yaw_deg, pitch_deg);
   }
 
+  void prefs_changed() {
+    prefs.write(e.services().prefs());
+    apply_prefs();
+    controls->invalidate();
+  }
   // The mouse follows the game: captured while a level is in play, free anywhere else.
   void follow_mouse_mode() {
     const bool looks = level_in_play();
@@ -316,21 +323,40 @@ struct Desktop::Impl {
   bool press_overlay(float px, float py) {
     bool changed = false;
     bool taken = overlays.press(px, py, e, ads(), controls->ui(), prefs, changed);
-    if (changed) {
-      prefs.write(e.services().prefs());
-      apply_prefs();
-      controls->invalidate();
-    }
+    if (changed) prefs_changed();
     if (taken) return true;
     Guide::Closed closed = Guide::Closed::None;
     taken = guide.press(px, py, e, controls->ui(), closed);
     guide_closed(closed);
     return taken;
   }
+  // A slider of the settings held: it takes the pointer's moves and its letting go.
+  bool move_overlay(float px, float py) { return overlays.drag(px, py, controls->ui()); }
+  bool release_overlay(float px, float py) {
+    if (!overlays.sliding()) return false;
+    if (overlays.release(px, py, controls->ui(), prefs)) prefs_changed();
+    return true;
+  }
 
   // --- Input: what each key, button and trigger does ------------------------------------------
 
-  enum class Action { Fullscreen, DebugView, Back, BackOrPause, Reload, SwitchWeapon, Scope, FireDown, FireUp };
+  enum class Action {
+    Fullscreen,
+    DebugView,
+    Back,
+    BackOrPause,
+    Reload,
+    SwitchWeapon,
+    Scope,
+    FireDown,
+    FireUp,
+    ListBack,  // a list (the levels) slides by a step, a page, or to an end
+    ListOn,
+    PageBack,
+    PageOn,
+    ListStart,
+    ListEnd,
+  };
 
   // `modal`: a card or the settings panel holds the input; then only the window's own keys
   // (full screen, debug view), going back and letting go of the trigger still work.
@@ -363,18 +389,33 @@ struct Desktop::Impl {
       case Action::FireUp:
         controls->fire_up();
         break;
+      case Action::ListBack:
+      case Action::ListOn:
+      case Action::PageBack:
+      case Action::PageOn:
+        if (!modal) controls->scroll(kListSteps.at(a));
+        break;
+      case Action::ListStart:
+      case Action::ListEnd:
+        if (!modal) controls->scroll_to(a == Action::ListEnd ? 1 : 0);
+        break;
     }
   }
+
+  // How far each list key slides a list, in widths of the list.
+  static inline const std::map<Action, float> kListSteps = {
+      {Action::ListBack, -0.25f}, {Action::ListOn, 0.25f}, {Action::PageBack, -1}, {Action::PageOn, 1}};
+  static constexpr float kWheelStep = 0.25f;  // per notch of the wheel
 
   struct Key {
     SDL_Keycode key;
     Action action;
   };
-  static constexpr Key kKeys[] = {{SDLK_F11, Action::Fullscreen},
-                                  {SDLK_F3, Action::DebugView},
-                                  {SDLK_ESCAPE, Action::BackOrPause},
-                                  {SDLK_r, Action::Reload},
-                                  {SDLK_q, Action::SwitchWeapon}};
+  static constexpr Key kKeys[] = {
+      {SDLK_F11, Action::Fullscreen}, {SDLK_F3, Action::DebugView},    {SDLK_ESCAPE, Action::BackOrPause},
+      {SDLK_r, Action::Reload},       {SDLK_q, Action::SwitchWeapon},  {SDLK_LEFT, Action::ListBack},
+      {SDLK_RIGHT, Action::ListOn},   {SDLK_PAGEUP, Action::PageBack}, {SDLK_PAGEDOWN, Action::PageOn},
+      {SDLK_HOME, Action::ListStart}, {SDLK_END, Action::ListEnd}};
   struct PadButton {
     Uint8 button;
     Action action;
@@ -438,7 +479,8 @@ struct Desktop::Impl {
     }
     float x = static_cast<float>(ev.button.x), y = static_cast<float>(ev.button.y);
     to_pixels(x, y);
-    controls->pointer_up(Controls::kMouse, x, y);
+    if (!release_overlay(x, y)) controls->pointer_up(Controls::kMouse, x, y);
+    if (const Object* refused = controls->take_refused()) overlays.refused(*refused);
   }
   void on_mouse_motion(const SDL_Event& ev, bool) {
     if (ev.motion.which == SDL_TOUCH_MOUSEID) return;
@@ -451,7 +493,7 @@ struct Desktop::Impl {
     to_pixels(x, y);
     hover_x = x;
     hover_y = y;
-    controls->pointer_move(Controls::kMouse, x, y);
+    if (!move_overlay(x, y)) controls->pointer_move(Controls::kMouse, x, y);
   }
   void on_finger(const SDL_Event& ev, bool) {
     guide.touch = true;
@@ -462,10 +504,18 @@ struct Desktop::Impl {
     if (ev.type == SDL_FINGERDOWN) {
       if (!press_overlay(x, y)) controls->pointer_down(id, x, y);
     } else if (ev.type == SDL_FINGERUP) {
-      controls->pointer_up(id, x, y);
-    } else {
+      if (!release_overlay(x, y)) controls->pointer_up(id, x, y);
+      if (const Object* refused = controls->take_refused()) overlays.refused(*refused);
+    } else if (!move_overlay(x, y)) {
       controls->pointer_move(id, x, y);
     }
+  }
+  // The wheel slides the list under the pointer (up or left: towards its start).
+  void on_wheel(const SDL_Event& ev, bool modal) {
+    if (modal) return;
+    const float notches =
+        static_cast<float>(ev.wheel.x - ev.wheel.y) * (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
+    if (notches != 0) controls->scroll(notches * kWheelStep, hover_x, hover_y);
   }
   void on_pad_added(const SDL_Event& ev, bool) { open_pad(ev.cdevice.which); }
   void on_pad_removed(const SDL_Event& ev, bool) { close_pad(ev.cdevice.which); }
@@ -499,6 +549,7 @@ struct Desktop::Impl {
       {SDL_MOUSEBUTTONDOWN, &Impl::on_mouse_down},
       {SDL_MOUSEBUTTONUP, &Impl::on_mouse_up},
       {SDL_MOUSEMOTION, &Impl::on_mouse_motion},
+      {SDL_MOUSEWHEEL, &Impl::on_wheel},
       {SDL_FINGERDOWN, &Impl::on_finger},
       {SDL_FINGERUP, &Impl::on_finger},
       {SDL_FINGERMOTION, &Impl::on_finger},
@@ -634,6 +685,8 @@ bool Desktop::play_step() {
   if (d.recorder) d.recorder->frame();
   if (d.e.quit_requested() || !d.e.fatal_error().empty()) return false;
   d.after_frame(dt, true);
+  // A person's session only: a script's run keeps the headless trace, cards or not.
+  d.ad_pause.update(d.overlays.card_shown(), *d.controls);
   d.draw(dt);
   return true;
 }
@@ -691,6 +744,15 @@ bool Desktop::locate(const std::string& name, float& px, float& py) {
     if (it.button && it.object->name() == name && ui.owned_by_cover(i)) return centre(it.rect);
   }
   return false;
+}
+
+bool Desktop::showing(const std::string& text) {
+  Impl& d = *impl_;
+  d.controls->invalidate();
+  const UiFrame& ui = d.controls->ui();
+  std::vector<OverlayWidget> shown = d.overlays.widgets(d.e, d.ads(), ui, d.prefs);
+  for (OverlayWidget& w : d.guide.widgets(d.e, ui)) shown.push_back(std::move(w));
+  return std::any_of(shown.begin(), shown.end(), [&](const OverlayWidget& w) { return w.text == text; });
 }
 
 void Desktop::pace_scripts(bool real_speed) { impl_->real_speed = real_speed; }

@@ -76,6 +76,9 @@ class Desktop {
   // by its text, else (when no overlay holds the input) a scene button by its object's name.
   // Its centre in drawable pixels (origin top left); false when none is shown.
   bool locate(const std::string& name, float& px, float& py);
+  // Whether one of the desktop's own widgets (a card, a note, a line of the guide) shows this
+  // text now, for tests that look as a person would.
+  bool showing(const std::string& text);
 
   // Scripted runs: one frame at the engine's fixed frame time, drawn and shown; and the
   // current state drawn without running a frame. At real speed (the default) each frame is

@@ -19,6 +19,8 @@ constexpr const char* kQuality = "desktop.quality";
 constexpr const char* kQualityNames[] = {"Low", "Medium", "High"};
 
 constexpr int kCaps[] = {0, 30, 60, 120, 144};
+constexpr int kScaleRow = 4;
+constexpr SettingRow::Slider kScaleRange{70, 150, 10, 100};
 
 int read_or(const Prefs& p, const char* key, int fallback, int lo, int hi) {
   return p.has(key) ? std::clamp(p.get_int(key), lo, hi) : fallback;
@@ -41,7 +43,7 @@ DesktopPrefs DesktopPrefs::read(const Prefs& p) {
   s.scoped_sensitivity = read_or(p, kScoped, 40, 10, 500) / 100.0f;
   s.invert_look = read_or(p, kInvert, 0, 0, 1) == 1;
   s.effects_volume = read_or(p, kVolume, 100, 0, 100);
-  s.ui_scale = read_or(p, kScale, 100, 70, 150);
+  s.ui_scale = read_or(p, kScale, 100, kScaleRange.min, kScaleRange.max);
   s.frame_cap = read_or(p, kCap, 0, 0, 1000);
   s.aim_assist = read_or(p, kAssist, 1, 0, 1) == 1;
   s.first_hint_seen = read_or(p, kHintSeen, 0, 0, 1) == 1;
@@ -62,14 +64,15 @@ void DesktopPrefs::write(Prefs& p) const {
 }
 
 std::vector<SettingRow> setting_rows(const DesktopPrefs& s) {
-  return {{"Look sensitivity", fixed1(s.look_sensitivity)},
-          {"Scoped sensitivity", fixed1(s.scoped_sensitivity)},
-          {"Invert look", s.invert_look ? "On" : "Off"},
-          {"Effects volume", std::to_string(s.effects_volume) + "%"},
-          {"UI scale", std::to_string(s.ui_scale) + "%"},
-          {"Frame-rate cap", s.frame_cap ? std::to_string(s.frame_cap) : "Off"},
-          {"Aim assist (touch, pad)", s.aim_assist ? "On" : "Off"},
-          {"Graphics", kQualityNames[std::clamp(s.quality, 0, 2)]}};
+  return {{"Look sensitivity", fixed1(s.look_sensitivity), {}},
+          {"Scoped sensitivity", fixed1(s.scoped_sensitivity), {}},
+          {"Invert look", s.invert_look ? "On" : "Off", {}},
+          {"Effects volume", std::to_string(s.effects_volume) + "%", {}},
+          {"UI scale", slider_text(kScaleRow, s.ui_scale),
+           SettingRow::Slider{kScaleRange.min, kScaleRange.max, kScaleRange.step, s.ui_scale}},
+          {"Frame-rate cap", s.frame_cap ? std::to_string(s.frame_cap) : "Off", {}},
+          {"Aim assist (touch, pad)", s.aim_assist ? "On" : "Off", {}},
+          {"Graphics", kQualityNames[std::clamp(s.quality, 0, 2)], {}}};
 }
 
 bool step_setting(DesktopPrefs& s, int row, int direction) {
@@ -88,8 +91,8 @@ bool step_setting(DesktopPrefs& s, int row, int direction) {
     case 3:
       s.effects_volume = std::clamp(s.effects_volume + 10 * d, 0, 100);
       return true;
-    case 4:
-      s.ui_scale = std::clamp(s.ui_scale + 10 * d, 70, 150);
+    case kScaleRow:
+      s.ui_scale = std::clamp(s.ui_scale + kScaleRange.step * d, kScaleRange.min, kScaleRange.max);
       return true;
     case 5: {
       const int n = static_cast<int>(std::size(kCaps));
@@ -108,5 +111,14 @@ bool step_setting(DesktopPrefs& s, int row, int direction) {
       return false;
   }
 }
+
+bool set_setting(DesktopPrefs& s, int row, int value) {
+  if (row != kScaleRow) return false;
+  const int steps = static_cast<int>(std::lround(static_cast<double>(value - kScaleRange.min) / kScaleRange.step));
+  s.ui_scale = std::clamp(kScaleRange.min + steps * kScaleRange.step, kScaleRange.min, kScaleRange.max);
+  return true;
+}
+
+std::string slider_text(int row, int value) { return row == kScaleRow ? std::to_string(value) + "%" : ""; }
 
 }  // namespace eng::desktop

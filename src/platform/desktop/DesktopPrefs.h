@@ -1,6 +1,7 @@
 #pragma once
 // The window's own settings, kept in the preference store under keys of their own (the
 // game's keys are never touched). Stored as whole numbers: hundredths or percent.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,18 @@ struct DesktopPrefs {
 struct SettingRow {
   std::string label;
   std::string value;  // as shown
+  // A row set with a slider rather than stepped: its range, step and value now.
+  struct Slider {
+    int min, max, step, value;
+  };
+  std::optional<Slider> slider;
 };
 std::vector<SettingRow> setting_rows(const DesktopPrefs& s);
 // Steps row `row` down (-1) or up (+1), within its range. False for an unknown row.
 bool step_setting(DesktopPrefs& s, int row, int direction);
+// Sets a slider's row to `value`, held to its range and step. False for a row without a slider.
+bool set_setting(DesktopPrefs& s, int row, int value);
+// What a slider's row shows for a value.
+std::string slider_text(int row, int value);
 
 }  // namespace eng::desktop

@@ -43,7 +43,7 @@ bool Font::load(const std::string& file, float pixel_height, std::string& err) {
   std::vector<int> cps;
   for (int c = 32; c < 127; ++c) cps.push_back(c);
   for (int c = 160; c < 256; ++c) cps.push_back(c);
-  for (int c : {0x2022, 0x2026, 0x2013, 0x2014, 0x2715, 0x266A, 0x2699, 0x25B6, 0x2190, 0x2192})
+  for (int c : {0x2022, 0x2026, 0x2013, 0x2014, 0x2713, 0x2715, 0x266A, 0x2699, 0x25B6, 0x2190, 0x2192})
     if (stbtt_FindGlyphIndex(&info, c)) cps.push_back(c);
 
   atlas_w_ = 1024;

@@ -21,17 +21,6 @@ const std::vector<std::string> kTouchControls = {
     "Drag on the free screen to look. FIRE fires, SCOPE zooms the sniper rifle.",
     "RELOAD loads a full magazine, SWITCH changes the weapon."};
 
-// A card of the reference size, shrunk to fit a smaller canvas (a large UI scale).
-struct Card {
-  float cx, cy, fit;
-  Rect at(float dx, float dy, float w, float h) const {
-    return centred(cx + dx * fit, cy + dy * fit, w * fit, h * fit);
-  }
-};
-Card card_on(const UiFrame& ui, float w, float h) {
-  return {ui.width / 2, ui.height / 2, std::min({1.0f, (ui.height - 20) / h, (ui.width - 20) / w})};
-}
-
 }  // namespace
 
 int Guide::level(const Engine& e) const {
@@ -99,14 +88,14 @@ std::vector<OverlayWidget> Guide::widgets(const Engine& e, const UiFrame& ui) co
 
   auto card = [&](float w, float h, const std::string& title, const std::vector<const std::vector<std::string>*>& texts,
                   const std::string& done) {
-    const Card c = card_on(ui, w, h);
+    const Dialog c(ui, w, h);
     out.push_back(panel({0, 0, W, H}, {0, 0, 0, 0.6f}));
     out.push_back(panel(c.at(0, 0, w, h), kCard));
-    out.push_back(label(c.at(0, h / 2 - 90, w - 100, 110), title, 76 * c.fit, kWhite, true));
+    out.push_back(label(c.at(0, h / 2 - 90, w - 100, 110), title, c.size(76), kWhite, true));
     float y = h / 2 - 190;
     for (const auto* lines : texts)
       for (const std::string& line : *lines) {
-        out.push_back(label(c.at(0, y, w - 120, 70), line, 38 * c.fit, kSoft));
+        out.push_back(label(c.at(0, y, w - 120, 70), line, c.size(38), kSoft));
         y -= 72;
       }
     out.push_back(button(c.at(0, -h / 2 + 90, 420, 110), done, OverlayWidget::kGuideDone, kGo));

@@ -38,4 +38,16 @@ inline OverlayWidget button(Rect r, std::string text, OverlayWidget::Action a, R
   return w;
 }
 
+// A dialog or card drawn for the reference screen and shrunk to fit a smaller canvas (a large UI
+// scale), so that all of it stays on screen; its middle in the canvas's middle.
+struct Dialog {
+  float cx, cy, fit;
+  Dialog(const UiFrame& ui, float w, float h)
+      : cx(ui.width / 2), cy(ui.height / 2), fit(std::min({1.0f, (ui.height - 20) / h, (ui.width - 20) / w})) {}
+  Rect at(float dx, float dy, float w, float h) const {
+    return centred(cx + dx * fit, cy + dy * fit, w * fit, h * fit);
+  }
+  float size(float text_size) const { return text_size * fit; }
+};
+
 }  // namespace eng::desktop::overlay

@@ -355,7 +355,6 @@ void Renderer::draw(const Engine& e, const DrawState& s) {
   d.offscreen = s.offscreen;
   if (s.offscreen) d.ensure_target(w, h);
   d.now = e.time();
-  const float aspect = static_cast<float>(w) / static_cast<float>(h);
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -367,6 +366,14 @@ void Renderer::draw(const Engine& e, const DrawState& s) {
 
   const Camera* main = Camera::main_camera(e);
   const Camera* weapon = nullptr;
+  // A camera bound to a UI object draws into its rect, and not at all while it is not shown.
+  Rect area{0, 0, static_cast<float>(w), static_cast<float>(h)};
+  if (main && main->viewport != ObjectRef{} && !(s.ui && viewport_rect(*s.ui, main->viewport.get(), area)))
+    main = nullptr;
+  const int vx = static_cast<int>(std::lround(area.x0)), vy = static_cast<int>(std::lround(h - area.y1));
+  const int vw = std::max(1, static_cast<int>(std::lround(area.w()))),
+            vh = std::max(1, static_cast<int>(std::lround(area.h())));
+  const float aspect = static_cast<float>(vw) / static_cast<float>(vh);
   if (main) {
     const Object& pose = main->object();
     d.eye = pose.position();
@@ -397,6 +404,7 @@ void Renderer::draw(const Engine& e, const DrawState& s) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   if (main) {
+    glViewport(vx, vy, vw, vh);
     const Object& pose = main->object();
     // Which program draws what. Low: all in flat colours, the sun as baked. Medium: the level's
     // boxes textured and its floors in flat colours, each reading the shadow map only in the
@@ -449,6 +457,7 @@ void Renderer::draw(const Engine& e, const DrawState& s) {
     glDisable(GL_BLEND);
     depth_range(0, 1);
     if (s.debug) d.lines(s.debug->lines());
+    glViewport(0, 0, w, h);
   }
 
   glDisable(GL_DEPTH_TEST);

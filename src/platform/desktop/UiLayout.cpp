@@ -133,14 +133,15 @@ bool shown(const UiFrame& f, int i, float x, float y) {
 
 }  // namespace
 
-UiFrame layout_ui(const Engine& e, float window_w, float window_h, float ui_scale) {
+UiFrame layout_ui(const Engine& e, float window_w, float window_h, float ui_scale, float bottom_strip) {
   UiFrame f;
   f.window_w = std::max(1.0f, window_w);
   f.window_h = std::max(1.0f, window_h);
   f.scale = std::min(f.window_w / kRefWidth, f.window_h / kRefHeight) * std::clamp(ui_scale, 0.25f, 4.0f);
   f.width = f.window_w / f.scale;
   f.height = f.window_h / f.scale;
-  Rect canvas{0, 0, f.width, f.height};
+  f.bottom_strip = std::clamp(bottom_strip, 0.0f, f.height / 2);
+  Rect canvas{0, f.bottom_strip, f.width, f.height};
   Walker w{f, e.time_scale() == 0};
   for (ObjectRef r : e.roots())
     if (Object* o = r.get()) w.visit(*o, -1, canvas, canvas, 0, false);
@@ -161,6 +162,15 @@ int scroll_view_at(const UiFrame& f, float px, float py) {
   for (int i = static_cast<int>(f.items.size()) - 1; i >= 0; --i)
     if (f.items[i].scroll && f.owned_by_cover(i) && shown(f, i, x, y)) return i;
   return -1;
+}
+
+bool viewport_rect(const UiFrame& f, const Object* viewport, Rect& window_rect) {
+  const int i = viewport ? f.find(viewport) : -1;
+  if (i < 0 || !f.owned_by_cover(i)) return false;
+  const Rect r = f.items[i].rect.intersect(f.items[i].clip);
+  if (r.empty()) return false;
+  window_rect = f.to_window(r);
+  return true;
 }
 
 bool free_at(const UiFrame& f, float px, float py) { return f.cover < 0 && button_at(f, px, py) < 0; }

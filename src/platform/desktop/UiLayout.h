@@ -7,7 +7,8 @@
 // bottom left of the window. The canvas is the window divided by one uniform scale, so on a
 // wider window the canvas is wider than the reference and corner-anchored widgets stay in
 // their corners. A rect the size of the whole reference screen (a full-screen panel) stretches
-// to its parent, so panels cover any window shape.
+// to its parent, so panels cover any window shape. A strip along the bottom may be kept out of
+// the canvas the panels stretch over (a banner's): nothing the scene lays out reaches into it.
 #include <string_view>
 #include <vector>
 
@@ -61,7 +62,8 @@ struct UiFrame {
   float scale = 1;                               // window pixels per canvas unit
   float width = kRefWidth, height = kRefHeight;  // the canvas, in canvas units
   float window_w = kRefWidth, window_h = kRefHeight;
-  int cover = -1;  // the top-most covering item, or -1
+  float bottom_strip = 0;  // canvas units kept free at the bottom edge
+  int cover = -1;          // the top-most covering item, or -1
 
   // Window pixels (origin top left, y down) to canvas units, and back.
   void to_canvas(float px, float py, float& x, float& y) const;
@@ -71,8 +73,13 @@ struct UiFrame {
 };
 
 // Lays out every active widget of the engine's scene for a window of that size. `ui_scale`
-// enlarges (above 1) or shrinks the whole UI.
-UiFrame layout_ui(const Engine& e, float window_w, float window_h, float ui_scale = 1);
+// enlarges (above 1) or shrinks the whole UI; `bottom_strip` canvas units along the bottom edge
+// are left to the caller.
+UiFrame layout_ui(const Engine& e, float window_w, float window_h, float ui_scale = 1, float bottom_strip = 0);
+
+// Where a camera that draws into a UI object draws now, in window pixels (y down): false while
+// the object is not shown or a covering panel lies over it.
+bool viewport_rect(const UiFrame& f, const Object* viewport, Rect& window_rect);
 
 // Whether a rect covers the reference screen, and so stretches to its parent.
 bool is_full_screen(const RectLayout& r);

@@ -105,10 +105,18 @@ struct BoundOp {
 
 // The scene's names the front ends' own panels (ads, settings, loading bars) go by.
 struct OverlayNames {
-  std::vector<int> menu_scenes;  // build indices where the banner and the settings button show
-  std::string settings_host;     // the settings button shows while this panel is on top
+  std::vector<int> menu_scenes;             // build indices where the banner shows
+  std::vector<std::string> settings_hosts;  // the settings button shows while one of these panels is on top
   std::vector<LoadingWait> loading;
   BoundOp remove_ads;  // what a confirmed "Remove ads" in the settings calls; no entry when unset
+  // The panels that end a level (won or lost): at most one interstitial is shown while one of
+  // them is up, however often the level asks.
+  std::vector<std::string> level_ends;
+  // Reward ids of the rewarded videos a player asks for himself, for a reward the game pays.
+  // Any other rewarded video is an ad like the rest: skippable at once, promising nothing.
+  std::vector<int> asked_rewards;
+  // What a tap on a button that cannot be pressed now says; "{}" stands for the button's caption.
+  std::string locked_hint;
 };
 
 // A weapon as the HUD follows it: while its fire control is shown it is the one in hand.
