@@ -127,6 +127,7 @@ struct Renderer::Impl {
 
   // The level's geometry.
   uint64_t static_signature = 0;
+  bool static_built_low = false;  // the batch was built for Low
   struct {
     StaticWorldMesh::Range walls_baked, walls_edged, tops_baked, tops_edged, floors_baked, floors_edged;
   } static_ranges;

@@ -164,12 +164,16 @@ void Renderer::Impl::collect(const Engine& e, const Camera& main) {
     aim_sun(main);
     rebuild_static(boxes, signature);
     fit_shadow();
+  } else if (static_built_low != (quality == Quality::Low)) {
+    // Low's batch differs (checkered floors, finer edged cells): built again under the same sun.
+    rebuild_static(boxes, signature);
   }
 }
 
 void Renderer::Impl::rebuild_static(const std::vector<StaticBox>& boxes, uint64_t signature) {
   static_signature = signature;
   const bool low = quality == Quality::Low;
+  static_built_low = low;
   const StaticWorldMesh m = build_static_world(boxes, eye, sun, low, low ? kFinestCell : 0);
   glBindVertexArray(static_vao);
   glBindBuffer(GL_ARRAY_BUFFER, static_vbo);
