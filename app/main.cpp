@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <memory>
 
 #include "Exports.h"
@@ -9,6 +10,7 @@
 #include "Headless.h"
 #include "menu/MainMenu.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/desktop/DesktopPrefs.h"
 #include "platform/services/Url.h"
 
 namespace {
@@ -40,6 +42,10 @@ int parse(int argc, char** argv, CommandLine& c) {
   app.add_option("--bench-fps", c.bench_frames, "Print the frames per second of level 20 over N frames in the window")
       ->type_name("N")
       ->check(CLI::Range(1, 1000000));
+  app.add_option("--quality", c.window.quality,
+                 "Graphics for this run in the window: low, medium or high (default: the saved setting)")
+      ->type_name("LEVEL")
+      ->transform(CLI::CheckedTransformer(std::map<std::string, int>{{"low", 0}, {"medium", 1}, {"high", 2}}));
   game::add_autoplay_options(app, c.autoplay, c.run);
   const int status = game::parse_command_line(app, argc, argv);
   c.window.fullscreen = fullscreen && !windowed;
@@ -62,6 +68,7 @@ struct Program {
   bool start(std::string& err) { return game.start(err); }
   bool open_window(eng::desktop::WindowOptions w, bool sound, std::string& err) {
     desk = std::make_unique<eng::desktop::Desktop>(game.engine(), game::exports());
+    w.textures = game.loader().assets_dir() / "textures";
     if (!desk->open(w, err)) return false;
     if (sound) desk->use_sound(game.loader().assets_dir() / "sounds");
     return true;
@@ -109,8 +116,10 @@ int run_fps_bench(const CommandLine& c) {
   p.game.engine().request_load("Gameplay");
   p.desk->measure_fps(60);  // past the load and the start-ups
   const double fps = p.desk->measure_fps(c.bench_frames);
-  std::printf("level 20 at %dx%d: %.1f frames per second (frame + draw + present, %d frames)\n", w.width, w.height, fps,
-              c.bench_frames);
+  static const char* const kQualities[] = {"low", "medium", "high"};
+  const int quality = w.quality >= 0 ? w.quality : eng::desktop::DesktopPrefs::kDefaultQuality;
+  std::printf("level 20 at %dx%d, %s quality: %.1f frames per second (frame + draw + present, %d frames)\n", w.width,
+              w.height, kQualities[quality], fps, c.bench_frames);
   return 0;
 }
 
@@ -122,7 +131,9 @@ int run_script(const CommandLine& c) {
   game::ScriptView view;
   view.open = [&](game::Game& g, eng::automation::Runner& runner, std::string& err) {
     desk = std::make_unique<eng::desktop::Desktop>(g.engine(), game::exports());
-    if (!desk->open(c.window, err)) return false;
+    eng::desktop::WindowOptions w = c.window;
+    w.textures = g.loader().assets_dir() / "textures";
+    if (!desk->open(w, err)) return false;
     desk->use_sound(g.loader().assets_dir() / "sounds");
     desk->pace_scripts(!c.fast);
     runner.run_frame = [&] { desk->scripted_frame(); };

@@ -25,6 +25,7 @@ struct Program {
   eng::web::PageOptions page_options() {
     eng::web::PageOptions p;
     p.sounds_dir = game.loader().assets_dir() / "sounds";
+    p.textures_dir = game.loader().assets_dir() / "textures";
     return p;
   }
 };

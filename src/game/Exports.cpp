@@ -32,7 +32,21 @@ eng::GameLook look() {
                    {"sound_off", Icon::SoundOff},
                    {"scope", Icon::Scope},
                    {"coin", Icon::Coin}};
-  l.scene.surfaces = {{"ground", {.checkered = true, .floor = true}}};
+  using eng::Material;
+  l.scene.surfaces = {
+      {"concrete", {.material = Material::Concrete}},
+      {"roof", {.material = Material::Concrete}},
+      {"brick", {.material = Material::Brick}},
+      {"plaster", {.material = Material::Plaster}},
+      {"wood", {.material = Material::Wood}},
+      {"metal", {.material = Material::Metal}},
+      {"container", {.material = Material::Container}},
+      {"sandbag", {.material = Material::Sandbag}},
+      // The grounds of the three kinds of level: a compound's dirt, a paved street, a depot's yard.
+      {"dirt", {.material = Material::Sand, .checkered = true, .floor = true}},
+      {"street", {.material = Material::Paving, .checkered = true, .floor = true}},
+      {"yard", {.material = Material::Concrete, .checkered = true, .floor = true}},
+  };
   l.overlays.menu_scenes = {0, 1};
   l.overlays.settings_hosts = {"MainPanel", "Pause"};
   // The waits the menu and the level controller schedule behind their loading panels.

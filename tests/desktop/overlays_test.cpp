@@ -484,29 +484,37 @@ TEST(DesktopPrefsStore, KeptUnderTheirOwnKeysWithinRange) {
   d.look_sensitivity = 2.5f;
   d.invert_look = true;
   d.frame_cap = 60;
+  d.quality = 2;
   d.write(p);
   eng::desktop::DesktopPrefs back = eng::desktop::DesktopPrefs::read(p);
   EXPECT_FLOAT_EQ(back.look_sensitivity, 2.5f);
   EXPECT_TRUE(back.invert_look);
   EXPECT_EQ(back.frame_cap, 60);
+  EXPECT_EQ(back.quality, 2);
   EXPECT_EQ(back.ui_scale, 100);
   EXPECT_EQ(p.get_int("Coins"), 5);
   p.set_int("desktop.ui_scale", 9000);  // a hand-edited file
   p.set_int("desktop.effects_volume", -4);
+  p.set_int("desktop.quality", 7);
   back = eng::desktop::DesktopPrefs::read(p);
   EXPECT_EQ(back.ui_scale, 150);
   EXPECT_EQ(back.effects_volume, 0);
+  EXPECT_EQ(back.quality, 2);
 
   struct Step {
     int row, dir, times;
     float look;
     int cap;
+    int quality;
   };
-  for (const Step& s : {Step{0, -1, 30, 0.1f, 0}, Step{5, 1, 2, 1, 60}, Step{5, 1, 9, 1, 144}, Step{5, -1, 9, 1, 0}}) {
+  const int q = eng::desktop::DesktopPrefs::kDefaultQuality;
+  for (const Step& s : {Step{0, -1, 30, 0.1f, 0, q}, Step{5, 1, 2, 1, 60, q}, Step{5, 1, 9, 1, 144, q},
+                        Step{5, -1, 9, 1, 0, q}, Step{7, 1, 5, 1, 0, 2}, Step{7, -1, 5, 1, 0, 0}}) {
     eng::desktop::DesktopPrefs x;
     for (int i = 0; i < s.times; ++i) eng::desktop::step_setting(x, s.row, s.dir);
     EXPECT_FLOAT_EQ(x.look_sensitivity, s.look) << s.row;
     EXPECT_EQ(x.frame_cap, s.cap) << s.row;
+    EXPECT_EQ(x.quality, s.quality) << s.row;
   }
 }
 

@@ -53,13 +53,18 @@ class Rng {
 
 // --- Geometry ----------------------------------------------------------------------------
 
+// A box's paint and the surface it is made of (the game's look gives each surface its material).
+struct Finish {
+  std::string color, surface;
+};
+
 struct Box {
   std::string name;
   P2 at;                       // centre of the footprint
   double base = 0;             // bottom
   double w = 1, h = 1, d = 1;  // along its own x, y, z
   double yaw = 0;              // degrees about y
-  std::string color;
+  Finish finish;
   bool loose = false;  // clutter that a crowded level may clear away
   double top() const { return base + h; }
 };
@@ -285,14 +290,16 @@ class Placer {
 enum class Perch { Tower, Rooftop, Containers };
 enum class Theme { Compound, Street, Depot };
 
-const std::string kConcrete = "#8e8d88ff", kParapet = "#7a7870ff", kRust = "#8a4b32ff", kBlue = "#3f6384ff",
-                  kGreen = "#4f6b45ff", kSand = "#b59f74ff", kPlaster = "#c8b894ff", kBrick = "#9a5a45ff",
-                  kRoof = "#5b4a42ff", kWood = "#9b7447ff", kSandbag = "#a99a6bff", kDark = "#4a4d52ff",
-                  kWhite = "#d8d4caff", kRed = "#a8443aff";
+const Finish kConcrete{"#8e8d88ff", "concrete"}, kParapet{"#7a7870ff", "concrete"}, kRust{"#8a4b32ff", "container"},
+    kBlue{"#3f6384ff", "container"}, kGreen{"#4f6b45ff", "container"}, kRed{"#a8443aff", "container"},
+    kSand{"#b59f74ff", "plaster"}, kPlaster{"#c8b894ff", "plaster"}, kBrick{"#9a5a45ff", "brick"},
+    kRoof{"#5b4a42ff", "roof"}, kWood{"#9b7447ff", "wood"}, kSandbag{"#a99a6bff", "sandbag"},
+    kDark{"#4a4d52ff", "metal"}, kWhite{"#d8d4caff", "plaster"}, kStone{"#d8d4caff", "concrete"},
+    kCarRed{"#a8443aff", "metal"}, kCarBlue{"#3f6384ff", "metal"}, kTruck{"#4f6b45ff", "metal"};
 
-void add(Layout& l, std::string name, P2 at, double w, double h, double d, std::string color, double yaw = 0,
+void add(Layout& l, std::string name, P2 at, double w, double h, double d, Finish finish, double yaw = 0,
          double base = 0) {
-  l.boxes.push_back({std::move(name), at, base, w, h, d, yaw, std::move(color)});
+  l.boxes.push_back({std::move(name), at, base, w, h, d, yaw, std::move(finish)});
 }
 
 void perch(Layout& l, Perch p) {
@@ -341,13 +348,13 @@ void scatter_cover(Layout& l, Rng& r, int count, double x_half, double z_lo, dou
         b.w = 2.4, b.h = 1.2, b.d = 1.2;
         break;  // two crates
       case 2:
-        b.w = 1.3, b.h = 2.3, b.d = 1.3, b.color = kWood;
+        b.w = 1.3, b.h = 2.3, b.d = 1.3, b.finish = kWood;
         break;  // a stack
       case 3:
-        b.w = 3.2, b.h = 0.95, b.d = 0.8, b.color = kSandbag;
+        b.w = 3.2, b.h = 0.95, b.d = 0.8, b.finish = kSandbag;
         break;
       case 4:
-        b.w = 4, b.h = 1.1, b.d = 0.5, b.color = kConcrete;
+        b.w = 4, b.h = 1.1, b.d = 0.5, b.finish = kConcrete;
         break;
     }
     bool free = true;
@@ -361,7 +368,7 @@ void scatter_cover(Layout& l, Rng& r, int count, double x_half, double z_lo, dou
   }
 }
 
-void building(Layout& l, const std::string& name, P2 at, double w, double h, double d, const std::string& wall,
+void building(Layout& l, const std::string& name, P2 at, double w, double h, double d, const Finish& wall,
               double yaw = 0) {
   add(l, name, at, w, h, d, wall, yaw);
   // A roof slab a little wider than the walls.
@@ -389,7 +396,7 @@ void compound(Layout& l, Rng& r) {
   building(l, "Office", {office_side * r.range(10, 16), r.range(26, 32)}, r.range(7, 9), 4, r.range(5, 7), kWhite,
            r.range(-15, 15));
   add(l, "Silo", {-office_side * r.range(12, 18), r.range(32, 40)}, 3, 7, 3, kConcrete);
-  add(l, "Truck", {r.range(-10, 10), back - r.range(12, 18)}, 2.5, 2.6, 6.5, kGreen, r.range(-30, 30));
+  add(l, "Truck", {r.range(-10, 10), back - r.range(12, 18)}, 2.5, 2.6, 6.5, kTruck, r.range(-30, 30));
   int n = 0;
   scatter_cover(l, r, 18, side - 9, 8, back - 4, n);
   l.field = {-side + 1, side - 1, 8, back - 1};
@@ -415,9 +422,9 @@ void street(Layout& l, Rng& r) {
   for (int k = 0; k < 3; ++k)
     building(l, "Front" + std::to_string(k + 1), {(k - 1) * square_half * 0.75, square_end + 5}, square_half * 0.7,
              r.range(7, 10), 8, k == 1 ? kWhite : kBrick);
-  add(l, "FountainBasin", {r.range(-4, 4), (square_at + square_end) / 2 + r.range(0, 4)}, 3.6, 0.8, 3.6, kWhite);
+  add(l, "FountainBasin", {r.range(-4, 4), (square_at + square_end) / 2 + r.range(0, 4)}, 3.6, 0.8, 3.6, kStone);
   const Box& basin = l.boxes.back();
-  add(l, "FountainColumn", basin.at, 0.8, 2.4, 0.8, kWhite, 0, 0.8);
+  add(l, "FountainColumn", basin.at, 0.8, 2.4, 0.8, kStone, 0, 0.8);
   // Parked cars along the kerbs and stalls in the square.
   int n = 0;
   for (int k = 0; k < 4; ++k) {
@@ -428,7 +435,7 @@ void street(Layout& l, Rng& r) {
       if (gap(o, at) < 3.2) free = false;
     if (!free) continue;
     const std::string car = "Car" + std::to_string(++n);
-    add(l, car, at, 1.9, 1.0, 4.3, k % 3 ? kRed : kBlue, r.range(-6, 6), 0.2);
+    add(l, car, at, 1.9, 1.0, 4.3, k % 3 ? kCarRed : kCarBlue, r.range(-6, 6), 0.2);
     add(l, car + "Cabin", at, 1.7, 0.7, 2.2, kDark, l.boxes.back().yaw, 1.2);
   }
   for (int k = 0; k < 4; ++k) {
@@ -453,7 +460,7 @@ void depot(Layout& l, Rng& r) {
   add(l, "FenceRight", {side, back / 2}, 0.3, 2.2, back, kDark);
   add(l, "GuardBooth", {side - 4, r.range(6, 10)}, 3, 2.6, 3, kWhite);
   // Rows of containers, lying along the rows, with lanes between the stacks.
-  const std::string colors[] = {kRust, kBlue, kGreen, kRed};
+  const Finish colors[] = {kRust, kBlue, kGreen, kRed};
   int n = 0;
   for (double row : {r.range(22, 26), r.range(37, 41), r.range(50, 53)}) {
     double x = -side + r.range(3, 12);
@@ -678,7 +685,7 @@ json box_object(const Box& b) {
   o["position"] = vec3(b.at.x, b.base + b.h / 2, b.at.z);
   if (b.yaw != 0) o["rotation"] = vec3(0, b.yaw, 0);
   add_component(o, {{"type", "BoxCollider"}, {"size", vec3(b.w, b.h, b.d)}, {"is_static", true}});
-  add_component(o, {{"type", "Paint"}, {"color", b.color}});
+  add_component(o, {{"type", "Paint"}, {"color", b.finish.color}, {"surface", b.finish.surface}});
   return o;
 }
 
@@ -693,7 +700,41 @@ json path_object(const std::string& name, const char* type, const std::vector<P2
   return path;
 }
 
-const std::string kGround[3] = {"#7d7050ff", "#5d5f61ff", "#8f8c82ff"};  // by theme: dirt, asphalt, concrete
+const Finish kGround[3] = {{"#7d7050ff", "dirt"}, {"#5d5f61ff", "street"}, {"#8f8c82ff", "yard"}};  // by theme
+
+// Clothing. Enemies wear their fire group's field colours, each slot a shade lighter or darker
+// than the next, so a squad reads as one and its members apart; civilians wear the blues and
+// light colours that no colour sight confuses with the enemies' reds and browns (their shapes
+// differ as well: the front ends give them no helmet and no gun).
+std::string scaled(const std::string& hex, double k) {
+  std::string out = "#";
+  for (int i = 0; i < 3; ++i) {
+    const int v =
+        std::clamp(static_cast<int>(std::lround(std::stoi(hex.substr(1 + 2 * i, 2), nullptr, 16) * k)), 0, 255);
+    const char digits[] = "0123456789abcdef";
+    out += digits[v / 16];
+    out += digits[v % 16];
+  }
+  return out + "ff";
+}
+
+json enemy_clothes(int slot_index) {
+  static const char* const kJackets[] = {"#8c2f24", "#7a3524", "#6b2b2b", "#8a4126",
+                                         "#5f3a2a", "#7d2e36", "#94402e", "#6f3322"};
+  static const char* const kTrousers[] = {"#3b3a2e", "#2f3030", "#3d3428", "#343a30"};
+  int group = 0;
+  for (int i = 0; i < slot_index; ++i)
+    if (slots::kSlots[i].hook != slots::kSlots[i + 1].hook) ++group;
+  const double k = 0.9 + 0.05 * (slot_index % 4);
+  return {{"type", "Paint"}, {"color", scaled(kJackets[group % 8], k)}, {"trim", scaled(kTrousers[slot_index % 4], 1)}};
+}
+
+json civilian_clothes(int level, int c) {
+  static const char* const kShirts[] = {"#2f6fd6", "#3aa0c8", "#e8e2d0", "#5b4fc9", "#4aa3a0"};
+  static const char* const kTrousers[] = {"#2d3550", "#6b5a3a", "#3a3f44"};
+  const int k = level + 2 * c;
+  return {{"type", "Paint"}, {"color", scaled(kShirts[k % 5], 1)}, {"trim", scaled(kTrousers[k % 3], 1)}};
+}
 
 }  // namespace
 
@@ -727,8 +768,8 @@ json level_group(int level) {
   json ground = object("Ground");
   ground["position"] = vec3(0, -0.5, 30);
   add_component(ground, {{"type", "BoxCollider"}, {"size", vec3(140, 1, 140)}, {"is_static", true}});
-  add_component(ground,
-                {{"type", "Paint"}, {"color", kGround[static_cast<int>(plan_of(level).theme)]}, {"surface", "ground"}});
+  const Finish& floor = kGround[static_cast<int>(plan_of(level).theme)];
+  add_component(ground, {{"type", "Paint"}, {"color", floor.color}, {"surface", floor.surface}});
   add_child(o, std::move(ground));
   json geometry = object("Geometry");
   for (const Box& b : l.boxes) add_child(geometry, box_object(b));
@@ -747,6 +788,7 @@ json level_group(int level) {
     e["position"] = p3(start);
     e["rotation"] = vec3(0, wrap_degrees(bearing_of(start) + 180), 0);  // facing the player
     add_component(e, {{"type", slot.health_class}});
+    add_component(e, enemy_clothes(roster[k]));
     // Walkers of wave slots wait for their wave; the first three walk from the start.
     e["overrides"] = {
         {"", {{"Patrol_AI", {{"enabled", slot.alert_wave == 0}, {"path", "/" + group + "/Paths/" + path_name}}}}},
@@ -761,6 +803,7 @@ json level_group(int level) {
     json person = object("Civilian" + std::to_string(c + 1));
     person["template"] = "templates/civilian.json";
     person["position"] = p3(at.civilian_paths[c][0]);
+    person["components"] = json::array({civilian_clothes(level, c)});
     person["overrides"] = {{"", {{"Civilian_AI", {{"path", "/" + group + "/Paths/" + path_name}}}}}};
     people.push_back(std::move(person));
   }

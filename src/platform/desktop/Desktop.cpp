@@ -83,6 +83,7 @@ struct Desktop::Impl {
   bool host_sized = false;
   int pixel_w = 0, pixel_h = 0;                      // the host's drawable size, with host_sized
   std::chrono::steady_clock::time_point last_frame;  // the start of the last frame played
+  int quality_override = -1;
   bool sdl_started = false;
   MixerAudio* mixer = nullptr;  // owned by the engine's audio once handed over
   // Scripted runs: at the script's own pace, with a person's input let in, or as fast as the
@@ -149,6 +150,7 @@ struct Desktop::Impl {
 
   void apply_prefs() {
     if (mixer) mixer->set_effects_volume(static_cast<float>(prefs.effects_volume) / 100.0f);
+    renderer.set_quality(static_cast<Quality>(quality_override >= 0 ? quality_override : prefs.quality));
   }
 
   void set_debug(bool on) {
@@ -617,7 +619,8 @@ bool Desktop::open(const WindowOptions& w, std::string& err) {
     if (w.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     if (!w.vsync) SDL_GL_SetSwapInterval(0);
   }
-  if (!d.renderer.init(w.font_dir.empty() ? SHOOTER_FONT_DIR : w.font_dir, err)) return false;
+  d.quality_override = std::clamp(w.quality, -1, 2);
+  if (!d.renderer.init(w.font_dir.empty() ? SHOOTER_FONT_DIR : w.font_dir, w.textures, err)) return false;
   d.prefs = DesktopPrefs::read(d.e.services().prefs());
   d.apply_prefs();
   for (int i = 0; i < SDL_NumJoysticks(); ++i) d.open_pad(i);

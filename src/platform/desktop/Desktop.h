@@ -35,6 +35,8 @@ struct WindowOptions {
   // The host sets the drawable's size in pixels (set_pixel_size) instead of the screen's pixel
   // ratio: the web page picks its resolution by its render scale.
   bool host_sized = false;
+  std::filesystem::path textures;  // the materials' textures; empty: surfaces plain
+  int quality = -1;                // 0 Low, 1 Medium, 2 High for this run; -1: the saved setting
 };
 
 class Desktop {

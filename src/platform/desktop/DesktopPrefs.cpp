@@ -15,6 +15,8 @@ constexpr const char* kScale = "desktop.ui_scale";
 constexpr const char* kCap = "desktop.frame_cap";
 constexpr const char* kAssist = "desktop.aim_assist";
 constexpr const char* kHintSeen = "desktop.first_hint_seen";
+constexpr const char* kQuality = "desktop.quality";
+constexpr const char* kQualityNames[] = {"Low", "Medium", "High"};
 
 constexpr int kCaps[] = {0, 30, 60, 120, 144};
 constexpr int kScaleRow = 4;
@@ -45,6 +47,7 @@ DesktopPrefs DesktopPrefs::read(const Prefs& p) {
   s.frame_cap = read_or(p, kCap, 0, 0, 1000);
   s.aim_assist = read_or(p, kAssist, 1, 0, 1) == 1;
   s.first_hint_seen = read_or(p, kHintSeen, 0, 0, 1) == 1;
+  s.quality = read_or(p, kQuality, kDefaultQuality, 0, 2);
   return s;
 }
 
@@ -57,6 +60,7 @@ void DesktopPrefs::write(Prefs& p) const {
   put(p, kCap, frame_cap);
   put(p, kAssist, aim_assist ? 1 : 0);
   put(p, kHintSeen, first_hint_seen ? 1 : 0);
+  put(p, kQuality, quality);
 }
 
 std::vector<SettingRow> setting_rows(const DesktopPrefs& s) {
@@ -67,7 +71,8 @@ std::vector<SettingRow> setting_rows(const DesktopPrefs& s) {
           {"UI scale", slider_text(kScaleRow, s.ui_scale),
            SettingRow::Slider{kScaleRange.min, kScaleRange.max, kScaleRange.step, s.ui_scale}},
           {"Frame-rate cap", s.frame_cap ? std::to_string(s.frame_cap) : "Off", {}},
-          {"Aim assist (touch, pad)", s.aim_assist ? "On" : "Off", {}}};
+          {"Aim assist (touch, pad)", s.aim_assist ? "On" : "Off", {}},
+          {"Graphics", kQualityNames[std::clamp(s.quality, 0, 2)], {}}};
 }
 
 bool step_setting(DesktopPrefs& s, int row, int direction) {
@@ -98,6 +103,9 @@ bool step_setting(DesktopPrefs& s, int row, int direction) {
     }
     case 6:
       s.aim_assist = !s.aim_assist;
+      return true;
+    case 7:
+      s.quality = std::clamp(s.quality + d, 0, 2);
       return true;
     default:
       return false;

@@ -13,11 +13,16 @@ struct DesktopPrefs {
   float look_sensitivity = 1;       // multiplies the degrees turned per pixel dragged
   float scoped_sensitivity = 0.4f;  // the same while zoomed in
   bool invert_look = false;
-  int effects_volume = 100;      // percent
-  int ui_scale = 100;            // percent
-  int frame_cap = 0;             // frames per second at most; 0 leaves it to vsync
-  bool aim_assist = true;        // touch and gamepad: the view slows while the crosshair is on an enemy
-  bool first_hint_seen = false;  // the first level's hint was shown once; not a row of the panel
+  int effects_volume = 100;       // percent
+  int ui_scale = 100;             // percent
+  int frame_cap = 0;              // frames per second at most; 0 leaves it to vsync
+  bool aim_assist = true;         // touch and gamepad: the view slows while the crosshair is on an enemy
+  bool first_hint_seen = false;   // the first level's hint was shown once; not a row of the panel
+  int quality = kDefaultQuality;  // graphics: 0 Low, 1 Medium, 2 High
+
+  // What holds 60 frames a second on two cores of software OpenGL (README, Performance): Medium's
+  // textures cost a software renderer a fifth of its frame.
+  static constexpr int kDefaultQuality = 0;
 
   static DesktopPrefs read(const Prefs& p);
   // Writes only the values that differ from what is stored, so an unchanged setting does not

@@ -6,3 +6,12 @@
 #else
 #include <epoxy/gl.h>
 #endif
+
+// The depth range: OpenGL ES names it by its float arguments.
+inline void depth_range(float near_value, float far_value) {
+#ifdef __EMSCRIPTEN__
+  glDepthRangef(near_value, far_value);
+#else
+  glDepthRange(near_value, far_value);
+#endif
+}

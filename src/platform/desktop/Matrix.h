@@ -64,6 +64,25 @@ inline M4 perspective(float fovy_deg, float aspect, float n, float f) {
   r.m[15] = 0;
   return r;
 }
+inline M4 ortho(float l, float r, float b, float t, float n, float f) {
+  M4 o;
+  o.m[0] = 2 / (r - l);
+  o.m[5] = 2 / (t - b);
+  o.m[10] = -2 / (f - n);
+  o.m[12] = -(r + l) / (r - l);
+  o.m[13] = -(t + b) / (t - b);
+  o.m[14] = -(f + n) / (f - n);
+  return o;
+}
+// The columns x, y and z (axes, with their lengths), then the place.
+inline M4 frame(Vec3 x, Vec3 y, Vec3 z, Vec3 at) {
+  M4 r;
+  r.m[0] = x.x, r.m[1] = x.y, r.m[2] = x.z;
+  r.m[4] = y.x, r.m[5] = y.y, r.m[6] = y.z;
+  r.m[8] = z.x, r.m[9] = z.y, r.m[10] = z.z;
+  r.m[12] = at.x, r.m[13] = at.y, r.m[14] = at.z;
+  return r;
+}
 // The engine looks along +z with y up; OpenGL's view space looks along -z.
 inline M4 view_of(Vec3 eye, Quat q) { return scale({1, 1, -1}) * rotate(q.inverse()) * translate(-eye); }
 // Normals under a transform with non-uniform scale: the cofactors of its 3x3 part.

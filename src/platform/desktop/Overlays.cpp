@@ -217,9 +217,9 @@ std::vector<OverlayWidget> Overlays::widgets(const Engine& e, const LocalAds* ad
     out.push_back(label(d.at(0, 430, 1000, 110), "Settings", d.size(80), kWhite, true));
     auto rows = setting_rows(prefs);
     for (size_t k = 0; k < rows.size(); ++k) {
-      const float y = 330 - 90 * static_cast<float>(k);
+      const float y = 330 - 76 * static_cast<float>(k);
       const int row = static_cast<int>(k);
-      out.push_back(label(d.at(-230, y, 620, 80), rows[k].label, d.size(46), kSoft));
+      out.push_back(label(d.at(-230, y, 620, 72), rows[k].label, d.size(46), kSoft));
       if (const auto& slider = rows[k].slider) {
         const bool held = slider_row_ == row;
         const int value = held ? slider_.value : slider->value;
@@ -231,12 +231,12 @@ std::vector<OverlayWidget> Overlays::widgets(const Engine& e, const LocalAds* ad
             static_cast<float>(value - slider->min) / static_cast<float>(slider->max - slider->min), 0.0f, 1.0f);
         out.push_back(bar);
         out.push_back(
-            label(d.at(500, y, 150, 80), held ? slider_text(row, value) : rows[k].value, d.size(46), kGold, true));
+            label(d.at(500, y, 150, 72), held ? slider_text(row, value) : rows[k].value, d.size(46), kGold, true));
         continue;
       }
-      out.push_back(button(d.at(200, y, 90, 80), "-", OverlayWidget::kSettingDown, kGrey, true, row));
-      out.push_back(label(d.at(340, y, 180, 80), rows[k].value, d.size(46), kGold, true));
-      out.push_back(button(d.at(480, y, 90, 80), "+", OverlayWidget::kSettingUp, kGrey, true, row));
+      out.push_back(button(d.at(200, y, 90, 72), "-", OverlayWidget::kSettingDown, kGrey, true, row));
+      out.push_back(label(d.at(340, y, 180, 72), rows[k].value, d.size(46), kGold, true));
+      out.push_back(button(d.at(480, y, 90, 72), "+", OverlayWidget::kSettingUp, kGrey, true, row));
     }
     if (ads && remove_ads_binding(e).bound()) {
       const bool removed = ads->removed();

@@ -1,10 +1,13 @@
 #pragma once
-// The OpenGL renderer: the world drawn from its colliders, characters posed by their
-// animators, the weapon in hand in a second pass, then the UI and the desktop's overlays.
-// It draws straight into the window; a frame meant for a screenshot is drawn into an
-// offscreen frame first and copied to the window, so the picture is exactly the frame shown.
-// Needs a current OpenGL 3.3 core context; no GL type appears here.
+// The OpenGL renderer: the level's fixed boxes as one textured batch with ambient occlusion baked
+// in, lit by a sun that casts shadows over the play area, the sky and its sun, characters as
+// jointed figures posed by their animators and their walk, the weapon in hand, the effects the
+// frame's feedback asks for (impacts, sparks, tracers, casings, the muzzle's light), then the UI
+// and the desktop's overlays. It draws straight into the window; a frame meant for a screenshot
+// is drawn into an offscreen frame first and copied to the window, so the picture is exactly the
+// frame shown. Needs a current OpenGL 3.3 core context; no GL type appears here.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +38,11 @@ class DebugLines : public DebugDraw {
   std::vector<Line> lines_;
 };
 
+// How the world is shaded, each step costing more per pixel: Low in flat colours (what the first
+// renderer cost), Medium with the materials' textures and the sun's shadows, High with trilinear
+// textures, softer shadow edges and a finer shadow map.
+enum class Quality { Low = 0, Medium = 1, High = 2 };
+
 struct DrawState {
   int width = 0, height = 0;  // drawable pixels
   const UiFrame* ui = nullptr;
@@ -58,7 +66,10 @@ class Renderer {
  public:
   explicit Renderer(SceneLook look);
   ~Renderer();
-  bool init(const std::string& font_dir, std::string& err);
+  // `texture_dir`: the materials' textures (empty: every surface plain).
+  bool init(const std::string& font_dir, const std::filesystem::path& texture_dir, std::string& err);
+  // What the world costs to shade; takes effect at the next frame.
+  void set_quality(Quality q);
   void draw(const Engine& e, const DrawState& s);
   // Copies a frame drawn offscreen to the window's framebuffer (size in pixels).
   void present(int window_w, int window_h);

@@ -2,6 +2,7 @@
 // How the game's things look, as data the game hands the front ends: they draw poses, icons,
 // surfaces and guns of their own, and the game says which of its names stands for which.
 // Nothing in a front end knows a name of the game.
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,9 +29,27 @@ enum class Icon {
   Coin,   // a gold coin
 };
 
+// What a surface is made of: the front ends texture it by this, coloured by its paint.
+enum class Material : uint8_t {
+  Plain,  // the paint's colour alone
+  Concrete,
+  Brick,
+  Plaster,
+  Wood,
+  Metal,
+  Sand,
+  Paving,
+  Container,  // corrugated container steel
+  Sandbag,
+  Cloth,
+};
+constexpr int kMaterials = static_cast<int>(Material::Cloth) + 1;
+
 // How a painted surface is drawn.
 struct SurfaceStyle {
-  bool checkered = false;  // a faint checker, so that distance and motion read on a wide floor
+  Material material = Material::Plain;
+  bool checkered = false;  // a faint checker where the material is not shown, so that distance
+                           // and motion read on a wide floor
   bool floor = false;      // drawn after what stands on it, so the pixels it hides are not shaded
 };
 

@@ -119,6 +119,7 @@ bool Page::open(std::string& err) {
   w.gles = true;
   w.host_sized = true;
   w.font_dir = d.options.fonts_dir.string();
+  w.textures = d.options.textures_dir;
   d.device_ratio = static_cast<float>(emscripten_get_device_pixel_ratio());
   d.scale = RenderScale(d.device_ratio);
   if (!d.desk.open(w, err)) return false;

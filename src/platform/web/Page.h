@@ -29,6 +29,7 @@ struct PageOptions {
   std::filesystem::path data_dir = "/data";    // as the page's script filled it
   std::filesystem::path fonts_dir = "/fonts";  // packaged with the page
   std::filesystem::path sounds_dir;            // the game's sounds; empty: silent
+  std::filesystem::path textures_dir;          // the materials' textures; empty: surfaces plain
 };
 
 class Page {
