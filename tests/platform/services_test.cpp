@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -89,9 +90,15 @@ class FakeOpener : public ::testing::Test {
     return args;
   }
   // 'R', 'S', ... for a live process, 'Z' for one that ended and was not reaped, 0 once reaped.
+  // Read with stdio: a process reaped between the open and the read fails the read (ESRCH),
+  // which an istreambuf_iterator would throw out of the test.
   static char state_of(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string stat;
+    if (std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
+      char buf[512];
+      stat.assign(buf, std::fread(buf, 1, sizeof buf, f));
+      std::fclose(f);
+    }
     const auto close = stat.rfind(')');
     return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
   }
