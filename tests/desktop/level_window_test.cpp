@@ -37,7 +37,7 @@ class Window {
     scene.frame();
     controls->invalidate();
     const bool before = overlays.card_shown();
-    overlays.update(scene.engine(), ads, controls->ui(), scene.dt());
+    overlays.update(ads, controls->ui(), scene.dt());
     pause.update(overlays.card_shown(), *controls);
     cards += !before && overlays.card_shown();
   }

@@ -57,7 +57,7 @@ struct Scene {
   ~Scene() { g_ads = nullptr; }
   eng::desktop::UiFrame ui() { return eng::desktop::layout_ui(e, 1920, 1080); }
   void run(float seconds, float dt = 0.1f) {
-    for (float t = 0; t < seconds - 1e-4f; t += dt) overlays.update(e, &ads, ui(), dt);
+    for (float t = 0; t < seconds - 1e-4f; t += dt) overlays.update(&ads, ui(), dt);
   }
   std::vector<OverlayWidget> widgets() { return overlays.widgets(e, &ads, ui(), settings); }
   const OverlayWidget* find(OverlayWidget::Action a, int row = 0) {
@@ -473,7 +473,7 @@ TEST(DesktopOverlays, NoNoteWhereTheGameGivesNone) {
   Overlays quiet({{-1}, {"Main"}, {}, {}, {}, {}, ""});
   const size_t before = quiet.widgets(s.e, &s.ads, s.ui(), s.settings).size();
   quiet.refused(*l.locked);
-  quiet.update(s.e, &s.ads, s.ui(), 0.1f);
+  quiet.update(&s.ads, s.ui(), 0.1f);
   EXPECT_EQ(quiet.widgets(s.e, &s.ads, s.ui(), s.settings).size(), before);
 }
 

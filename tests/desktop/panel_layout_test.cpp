@@ -264,7 +264,7 @@ TEST(PanelLayout, TheDesktopsDialogsAndCardsFitEveryScaleAndWindow) {
         SCOPED_TRACE(std::string(o.what) + ", " + std::to_string(static_cast<int>(win.w)) + "x" +
                      std::to_string(static_cast<int>(win.h)) + " at " + std::to_string(scale) + "%");
         const UiFrame f = eng::desktop::layout_ui(e, win.w, win.h, scale / 100.0f, overlays.bottom_strip(e, ads));
-        overlays.update(e, ads, f, 0.1f);
+        overlays.update(ads, f, 0.1f);
         const Rect screen{0, 0, f.width, f.height};
         std::vector<OverlayWidget> parts;
         std::vector<OverlayWidget> shown = overlays.widgets(e, ads, f, prefs);

@@ -292,7 +292,7 @@ struct Desktop::Impl {
   // and (where a person's input is taken) the mouse's mode.
   void after_frame(float dt, bool live_input) {
     controls->invalidate();
-    overlays.update(e, ads(), controls->ui(), dt);
+    overlays.update(ads(), controls->ui(), dt);
     feel.update(e, controls->ui(), dt);
     guide.update(e, dt, level_in_play());
     if (guide.hint_due(e, level_in_play(), prefs.first_hint_seen)) {

@@ -146,8 +146,7 @@ void Renderer::Impl::gun(LitBatch& b, const M4& at, GunStyle style, int variant,
   }
 }
 
-void Renderer::Impl::weapons(const Engine& e, const Camera& main) {
-  (void)e;
+void Renderer::Impl::weapons(const Camera& main) {
   std::vector<ObjectRef> nodes;
   main.object().active_nodes(nodes);
   // The kick of the last shot: a sharp push back and up, then a settle.

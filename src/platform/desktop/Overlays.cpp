@@ -24,8 +24,7 @@ bool Overlays::in_menu(const Engine& e) const {
   return std::find(names_.menu_scenes.begin(), names_.menu_scenes.end(), e.scene_index()) != names_.menu_scenes.end();
 }
 
-bool Overlays::shows_settings_button(const Engine& e, const UiFrame& ui) const {
-  (void)e;
+bool Overlays::shows_settings_button(const UiFrame& ui) const {
   if (ui.cover < 0) return false;
   const std::string& top = ui.items[ui.cover].object->name();
   return std::find(names_.settings_hosts.begin(), names_.settings_hosts.end(), top) != names_.settings_hosts.end();
@@ -73,8 +72,7 @@ void Overlays::refused(const Object& button) {
   note_age_ = 0;
 }
 
-void Overlays::update(const Engine& e, LocalAds* ads, const UiFrame& ui, float dt) {
-  (void)e;
+void Overlays::update(LocalAds* ads, const UiFrame& ui, float dt) {
   clock_ += dt;
   if (note_age_ >= 0) {
     const int at = ui.find(refused_.get());
@@ -207,7 +205,7 @@ std::vector<OverlayWidget> Overlays::widgets(const Engine& e, const LocalAds* ad
     out.push_back(note);
   }
 
-  if (shows_settings_button(e, ui) && !settings_open)
+  if (shows_settings_button(ui) && !settings_open)
     out.push_back(button({30, H - 260, 310, H - 170}, "Settings", OverlayWidget::kOpenSettings, kGrey));
 
   if (settings_open) {

@@ -69,7 +69,7 @@ class Overlays {
   Recorder* recorder = nullptr;
 
   // Advances the cards' and the loading bars' clocks by a frame's time.
-  void update(const Engine& e, LocalAds* ads, const UiFrame& ui, float dt);
+  void update(LocalAds* ads, const UiFrame& ui, float dt);
   std::vector<OverlayWidget> widgets(const Engine& e, const LocalAds* ads, const UiFrame& ui,
                                      const DesktopPrefs& prefs) const;
   // A card or the settings panel is open: the scene gets no input.
@@ -106,7 +106,7 @@ class Overlays {
   bool banner_shown(const Engine& e, const LocalAds* ads) const {
     return in_menu(e) && ads && ads->banner_visible && !ads->removed();
   }
-  bool shows_settings_button(const Engine& e, const UiFrame& ui) const;
+  bool shows_settings_button(const UiFrame& ui) const;
   // What "Remove ads" calls in this scene; unbound when the scene has nothing to call.
   Binding remove_ads_binding(const Engine& e) const;
   // The level's end panel shown now, if any.

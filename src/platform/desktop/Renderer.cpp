@@ -391,7 +391,7 @@ void Renderer::draw(const Engine& e, const DrawState& s) {
     if (weapon) d.held_viewproj = d.view_projection(*weapon, weapon->object(), aspect, 0.02f, 20);
     d.take_feedback(e);
     d.collect(e, *main);
-    if (weapon) d.weapons(e, *main);
+    if (weapon) d.weapons(*main);
     d.effects(*main);
     d.upload(d.dyn_vao, d.dyn_vbo, d.dyn_ibo, d.dyn);
     d.upload(d.held_vao, d.held_vbo, d.held_ibo, d.held);

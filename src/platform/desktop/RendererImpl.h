@@ -178,7 +178,7 @@ struct Renderer::Impl {
   void collider(const Collider& c);
   void character(const Object& root, const Animator& anim, bool civilian);
   void gun(LitBatch& b, const M4& at, GunStyle style, int variant, float kick);
-  void weapons(const Engine& e, const Camera& main);
+  void weapons(const Camera& main);
   void effects(const Camera& main);
   void spawn_impact(const FeedbackEvent& ev);
   void spawn_spark(const FeedbackEvent& ev);
