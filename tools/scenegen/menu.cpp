@@ -173,12 +173,12 @@ json level_selection_panel() {
 json showcase() {
   json s = object("Showcase");
   json turntable = object("Turntable");
-  turntable["position"] = vec3(0, 0.9, 2.5);
+  turntable["position"] = vec3(0, 0.9, 3.1);
   add_child(s, std::move(turntable));
   for (int k = 0; k < kShopRifles; ++k) {
     json model = object("Model" + std::to_string(k + 1));
     if (k != 0) model["active"] = false;
-    model["position"] = vec3(0, 1.5, 2.5);
+    model["position"] = vec3(0, 1.5, 3.1);
     model["rotation"] = vec3(0, 90, 0);  // side on
     add_child(s, std::move(model));
   }
