@@ -9,6 +9,31 @@ namespace {
 
 constexpr float kRayReach = 3.0f;  // how far around a point other boxes darken it
 constexpr int kRays = 16;
+constexpr float kSunReach = 1e6f;  // a ray towards the sun: any box on its way
+
+// The ground cell (of 4 x 4 units) of a coordinate, and a cell's key in a grid of box lists.
+int cell(float v) { return static_cast<int>(std::floor(v / 4)); }
+int64_t key(int x, int z) { return (static_cast<int64_t>(x) << 32) ^ static_cast<uint32_t>(z); }
+
+// Where the ray from `from` along `dir` first meets the box, or `reach` when it does not within it.
+float ray_box(const StaticBox& b, Vec3 from, Vec3 dir, float reach) {
+  const Quat inv = b.rotation.inverse();
+  const Vec3 o = inv * (from - b.centre), d = inv * dir;
+  float t0 = 0, t1 = reach;
+  const float oo[3] = {o.x, o.y, o.z}, dd[3] = {d.x, d.y, d.z}, hh[3] = {b.half.x, b.half.y, b.half.z};
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(dd[i]) < 1e-7f) {
+      if (oo[i] < -hh[i] || oo[i] > hh[i]) return reach;
+      continue;
+    }
+    float a = (-hh[i] - oo[i]) / dd[i], c = (hh[i] - oo[i]) / dd[i];
+    if (a > c) std::swap(a, c);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, c);
+    if (t0 > t1) return reach;
+  }
+  return t0;
+}
 
 // Boxes by the ground cells (of 4 x 4 units) their reach covers, so a point asks only its
 // neighbours; floors, which cover everything, are asked always.
@@ -48,36 +73,13 @@ class Occluders {
       float nearest = kRayReach;
       for (const std::vector<int>* list : {&near, &floors_})
         for (int k : *list)
-          if (k != self) nearest = std::min(nearest, hit(boxes_[k], from, dir));
+          if (k != self) nearest = std::min(nearest, ray_box(boxes_[k], from, dir, kRayReach));
       blocked += 1 - nearest / kRayReach;
     }
     return std::clamp(1 - 1.15f * blocked / kRays, 0.3f, 1.0f);
   }
 
  private:
-  static int cell(float v) { return static_cast<int>(std::floor(v / 4)); }
-  static int64_t key(int x, int z) { return (static_cast<int64_t>(x) << 32) ^ static_cast<uint32_t>(z); }
-
-  // Where the ray first meets the box, or the reach when it does not within it.
-  static float hit(const StaticBox& b, Vec3 from, Vec3 dir) {
-    const Quat inv = b.rotation.inverse();
-    const Vec3 o = inv * (from - b.centre), d = inv * dir;
-    float t0 = 0, t1 = kRayReach;
-    const float oo[3] = {o.x, o.y, o.z}, dd[3] = {d.x, d.y, d.z}, hh[3] = {b.half.x, b.half.y, b.half.z};
-    for (int i = 0; i < 3; ++i) {
-      if (std::fabs(dd[i]) < 1e-7f) {
-        if (oo[i] < -hh[i] || oo[i] > hh[i]) return kRayReach;
-        continue;
-      }
-      float a = (-hh[i] - oo[i]) / dd[i], c = (hh[i] - oo[i]) / dd[i];
-      if (a > c) std::swap(a, c);
-      t0 = std::max(t0, a);
-      t1 = std::min(t1, c);
-      if (t0 > t1) return kRayReach;
-    }
-    return t0;
-  }
-
   const std::vector<StaticBox>& boxes_;
   std::unordered_map<int64_t, std::vector<int>> grid_;
   std::vector<int> floors_;
@@ -126,26 +128,7 @@ class SunRays {
     x = p.x - sun_.x * t;
     z = p.z - sun_.z * t;
   }
-  static int cell(float v) { return static_cast<int>(std::floor(v / 4)); }
-  static int64_t key(int x, int z) { return (static_cast<int64_t>(x) << 32) ^ static_cast<uint32_t>(z); }
-  bool blocks(const StaticBox& b, Vec3 from) const {
-    const Quat inv = b.rotation.inverse();
-    const Vec3 o = inv * (from - b.centre), d = inv * sun_;
-    float t0 = 0, t1 = 1e6f;
-    const float oo[3] = {o.x, o.y, o.z}, dd[3] = {d.x, d.y, d.z}, hh[3] = {b.half.x, b.half.y, b.half.z};
-    for (int i = 0; i < 3; ++i) {
-      if (std::fabs(dd[i]) < 1e-7f) {
-        if (oo[i] < -hh[i] || oo[i] > hh[i]) return false;
-        continue;
-      }
-      float a = (-hh[i] - oo[i]) / dd[i], c = (hh[i] - oo[i]) / dd[i];
-      if (a > c) std::swap(a, c);
-      t0 = std::max(t0, a);
-      t1 = std::min(t1, c);
-      if (t0 > t1) return false;
-    }
-    return true;
-  }
+  bool blocks(const StaticBox& b, Vec3 from) const { return ray_box(b, from, sun_, kSunReach) < kSunReach; }
 
   const std::vector<StaticBox>& boxes_;
   Vec3 sun_;
