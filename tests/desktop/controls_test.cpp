@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "DesktopFixture.h"
-#include "platform/desktop/Controls.h"
+#include "platform/frontend/view/Controls.h"
 
 namespace {
 

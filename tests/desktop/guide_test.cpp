@@ -10,7 +10,7 @@
 #include "Exports.h"
 #include "level/EnemySlots.h"
 #include "level/GameManager.h"
-#include "platform/desktop/Guide.h"
+#include "platform/frontend/view/Guide.h"
 #include "support/LiveScene.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/automation/Runner.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Object.h"
-#include "platform/desktop/HudFeedback.h"
+#include "platform/frontend/view/HudFeedback.h"
 #include "support/LiveScene.h"
 #include "weapons/Raycast_Shooting.h"
 

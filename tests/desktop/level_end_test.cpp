@@ -6,7 +6,7 @@
 #include <string>
 
 #include "level/EnemySlots.h"
-#include "platform/desktop/Controls.h"
+#include "platform/frontend/view/Controls.h"
 #include "support/LiveScene.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "Exports.h"
 #include "level/FPS_Health.h"
 #include "platform/core/Services.h"
-#include "platform/desktop/Controls.h"
-#include "platform/desktop/Overlays.h"
+#include "platform/frontend/view/Controls.h"
+#include "platform/frontend/view/Overlays.h"
 #include "platform/services/Ads.h"
 #include "support/LiveScene.h"
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/MixerAudio.h"
+#include "platform/frontend/window/MixerAudio.h"
 #include "soundcheck/capture.h"
 #include "soundgen/meter.h"
 #include "soundgen/synth.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "DesktopFixture.h"
-#include "platform/desktop/Overlays.h"
+#include "platform/frontend/view/Overlays.h"
 #include "platform/prefs/Prefs.h"
 
 namespace {

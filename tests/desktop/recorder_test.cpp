@@ -12,8 +12,8 @@
 #include "platform/core/Camera.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
-#include "platform/desktop/Controls.h"
-#include "platform/desktop/Recorder.h"
+#include "platform/frontend/view/Controls.h"
+#include "platform/frontend/view/Recorder.h"
 #include "support/Harness.h"
 
 namespace {

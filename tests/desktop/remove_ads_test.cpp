@@ -9,7 +9,7 @@
 #include "Exports.h"
 #include "Game.h"
 #include "platform/core/Log.h"
-#include "platform/desktop/Overlays.h"
+#include "platform/frontend/view/Overlays.h"
 #include "platform/services/Ads.h"
 #include "support/Harness.h"
 

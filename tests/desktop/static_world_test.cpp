@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "platform/desktop/StaticWorld.h"
+#include "platform/frontend/render/StaticWorld.h"
 
 namespace {
 

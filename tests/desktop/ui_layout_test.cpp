@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DesktopFixture.h"
-#include "platform/desktop/UiLayout.h"
+#include "platform/frontend/view/UiLayout.h"
 
 namespace {
 

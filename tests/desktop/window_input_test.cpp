@@ -20,7 +20,7 @@
 #include "menu/MainMenu.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Object.h"
-#include "platform/desktop/Desktop.h"
+#include "platform/frontend/window/Desktop.h"
 #include "support/FreshGame.h"
 #include "weapons/Raycast_Shooting.h"
 

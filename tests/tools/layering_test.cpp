@@ -22,14 +22,17 @@ const std::map<std::string, std::string> kSound = {
     {"src/platform/physics/Body.h", "#pragma once\n#include \"platform/data/Scene.h\"\n"},
     {"src/platform/physics/Body.cpp", "#include \"Body.h\"\n#include <btBulletDynamicsCommon.h>\n"},
     {"src/platform/automation/Run.h", "#pragma once\n#include \"platform/physics/Body.h\"\n"},
-    {"src/platform/desktop/Window.h", "#pragma once\n#include \"platform/automation/Run.h\"\n"},
-    {"src/platform/desktop/Window.cpp",
-     "#include \"platform/desktop/Window.h\"\n\n#include <SDL.h>\n#  include <epoxy/gl.h>\n"},
+    {"src/platform/frontend/view/Hud.h", "#pragma once\n#include \"platform/automation/Run.h\"\n"},
+    {"src/platform/frontend/render/Draw.h", "#pragma once\n#include \"platform/frontend/view/Hud.h\"\n"},
+    {"src/platform/frontend/render/Draw.cpp", "#include \"Draw.h\"\n#  include <epoxy/gl.h>\n"},
+    {"src/platform/frontend/window/Window.h", "#pragma once\n#include \"platform/frontend/render/Draw.h\"\n"},
+    {"src/platform/frontend/window/Window.cpp",
+     "#include \"platform/frontend/window/Window.h\"\n\n#include <SDL.h>\n"},
     {"src/game/level/Level.h",
      "#pragma once\n// #include <SDL.h> in a comment is no include\n#include \"platform/core/Object.h\"\n"},
     {"app/main.cpp",
      "#include <CLI/CLI.hpp>\n#include <unistd.h>\n#include \"level/Level.h\"\n#include "
-     "\"platform/desktop/Window.h\"\n"},
+     "\"platform/frontend/window/Window.h\"\n"},
     {"tests/desktop/window_test.cpp", "#include <SDL.h>\n#include <gtest/gtest.h>\n#include \"level/Level.h\"\n"},
 };
 
@@ -50,9 +53,23 @@ const Case kCases[] = {
      "#include \"game/level/Level.h\"\n",
      {"src/platform/physics/Bad.cpp:1: physics may not include game: \"game/level/Level.h\""}},
     {"a front end includes the game",
-     "src/platform/desktop/Hud.cpp",
-     "#include \"platform/desktop/Window.h\"\n#include \"level/Level.h\"\n",
-     {"src/platform/desktop/Hud.cpp:2: desktop may not include game: \"level/Level.h\""}},
+     "src/platform/frontend/view/Aim.cpp",
+     "#include \"platform/frontend/view/Hud.h\"\n#include \"level/Level.h\"\n",
+     {"src/platform/frontend/view/Aim.cpp:2: frontend view may not include game: \"level/Level.h\""}},
+    {"the front end's window-free room includes SDL or OpenGL",
+     "src/platform/frontend/view/Touch.cpp",
+     "#include <SDL.h>\n#include <epoxy/gl.h>\n",
+     {"src/platform/frontend/view/Touch.cpp:1: frontend view may not include SDL2: <SDL.h> (only frontend window, "
+      "web, desktop tests, web tests)",
+      "src/platform/frontend/view/Touch.cpp:2: frontend view may not include OpenGL: <epoxy/gl.h> (only frontend "
+      "render, web)"}},
+    {"the renderer includes SDL or the window",
+     "src/platform/frontend/render/Swap.cpp",
+     "#include <SDL_video.h>\n#include \"platform/frontend/window/Window.h\"\n",
+     {"src/platform/frontend/render/Swap.cpp:1: frontend render may not include SDL2: <SDL_video.h> (only frontend "
+      "window, web, desktop tests, web tests)",
+      "src/platform/frontend/render/Swap.cpp:2: frontend render may not include frontend window: "
+      "\"platform/frontend/window/Window.h\""}},
     {"a layer includes one above it",
      "src/platform/data/Up.cpp",
      "#include \"platform/automation/Run.h\"\n",
@@ -64,7 +81,7 @@ const Case kCases[] = {
     {"an engine file includes OpenGL outside the front ends",
      "src/platform/core/Gl.cpp",
      "#include <cmath>\n#include <epoxy/gl.h>\n",
-     {"src/platform/core/Gl.cpp:2: core may not include OpenGL: <epoxy/gl.h> (only desktop, web)"}},
+     {"src/platform/core/Gl.cpp:2: core may not include OpenGL: <epoxy/gl.h> (only frontend render, web)"}},
     {"the game includes Bullet",
      "src/game/level/Phys.cpp",
      "#include <btBulletCollisionCommon.h>\n",
@@ -72,7 +89,7 @@ const Case kCases[] = {
     {"the app includes SDL and Detour",
      "app/Window.cpp",
      "#include <SDL2/SDL.h>\n#include <DetourNavMesh.h>\n",
-     {"app/Window.cpp:1: app may not include SDL2: <SDL2/SDL.h> (only desktop, web, desktop tests, web tests)",
+     {"app/Window.cpp:1: app may not include SDL2: <SDL2/SDL.h> (only frontend window, web, desktop tests, web tests)",
       "app/Window.cpp:2: app may not include Recast/Detour: <DetourNavMesh.h> (only nav)"}},
     {"a header of no library in the table",
      "src/platform/data/Yaml.cpp",
@@ -115,7 +132,7 @@ TEST_F(LayeringTree, ASoundTreePasses) {
   int files = 0, includes = 0;
   EXPECT_TRUE(layering::check(root_, &files, &includes).empty());
   EXPECT_EQ(files, static_cast<int>(kSound.size()));
-  EXPECT_EQ(includes, 20);  // not the one in a comment
+  EXPECT_EQ(includes, 23);  // not the one in a comment
 }
 
 TEST_F(LayeringTree, EachBrokenRuleIsReportedWithFileLineAndEdge) {
@@ -133,7 +150,7 @@ TEST_F(LayeringTree, ReportsComeInFileAndLineOrder) {
   write("src/platform/ui/B.h", "#pragma once\n");
   EXPECT_EQ(reports(),
             (std::vector<std::string>{
-                "src/platform/audio/A.cpp:1: audio may not include SDL2: <SDL.h> (only desktop, web, desktop tests, web tests)",
+                "src/platform/audio/A.cpp:1: audio may not include SDL2: <SDL.h> (only frontend window, web, desktop tests, web tests)",
                 "src/platform/audio/A.cpp:2: audio may not include ui: \"platform/ui/B.h\"",
                 "src/platform/audio/A.cpp:3: audio may not include game: \"level/Level.h\"",
                 "src/platform/ui/B.cpp:1: ui may not include game: \"level/Level.h\"",

@@ -36,10 +36,14 @@ const Folder kFolders[] = {
     {"services", "src/platform/services", {"physics", "nav", "anim", "audio", "ui", "fx", "prefs"}},
     {"automation", "src/platform/automation", {"services"}},
     {"exports", "src/platform/exports", {"automation"}},
-    {"desktop", "src/platform/desktop", {"exports"}},
-    {"web", "src/platform/web", {"desktop"}},  // the desktop front end in a web page
+    // The front end of the window and of the page, in three rooms: what the player sees and
+    // touches as data and logic (no SDL, no GL), the renderer (GL, no SDL), the window (SDL).
+    {"frontend view", "src/platform/frontend/view", {"exports"}},
+    {"frontend render", "src/platform/frontend/render", {"frontend view"}},
+    {"frontend window", "src/platform/frontend/window", {"frontend render"}},
+    {"web", "src/platform/web", {"frontend window"}},  // the same front end in a web page
     {"game", "src/game", {"exports"}},
-    {"app", "app", {"game", "desktop", "web"}},
+    {"app", "app", {"game", "frontend window", "web"}},
     {"tools", "tools", {"app"}},
     {"bench", "bench", {"app"}},
     {"fuzz", "fuzz", {"app"}},
@@ -61,7 +65,7 @@ struct Library {
 };
 
 const std::vector<const char*> kEngine = {"core", "data",  "physics",  "nav",        "anim",    "audio",   "ui",
-                                          "fx",   "prefs", "services", "automation", "exports", "desktop", "web"};
+                                          "fx",   "prefs", "services", "automation", "exports", "frontend view", "frontend render", "frontend window", "web"};
 
 std::vector<const char*> engine_and(std::initializer_list<const char*> more) {
   std::vector<const char*> v = kEngine;
@@ -71,10 +75,10 @@ std::vector<const char*> engine_and(std::initializer_list<const char*> more) {
 
 const std::vector<Library>& libraries() {
   static const std::vector<Library> list = {
-      {"SDL2_mixer", {"SDL_mixer.h"}, {"desktop", "web", "desktop tests", "web tests"}},
-      {"SDL2", {"SDL.h", "SDL_*", "SDL2/*"}, {"desktop", "web", "desktop tests", "web tests"}},
-      {"OpenGL", {"epoxy/*", "GL/*", "GLES2/*", "GLES3/*", "EGL/*"}, {"desktop", "web"}},
-      {"stb", {"stb_*", "stb/*"}, {"desktop", "web", "tools"}},
+      {"SDL2_mixer", {"SDL_mixer.h"}, {"frontend window", "web", "desktop tests", "web tests"}},
+      {"SDL2", {"SDL.h", "SDL_*", "SDL2/*"}, {"frontend window", "web", "desktop tests", "web tests"}},
+      {"OpenGL", {"epoxy/*", "GL/*", "GLES2/*", "GLES3/*", "EGL/*"}, {"frontend render", "web"}},
+      {"stb", {"stb_*", "stb/*"}, {"frontend render", "web", "tools"}},
       {"emscripten", {"emscripten.h", "emscripten/*"}, {"web", "web tests"}},
       {"Bullet", {"bt*", "bullet/*", "LinearMath/*", "BulletCollision/*", "BulletDynamics/*"}, {"physics"}},
       {"Recast/Detour", {"Recast*", "Detour*", "recastnavigation/*"}, {"nav"}},

@@ -25,7 +25,7 @@
 #include "Game.h"
 #include "platform/audio/Audio.h"
 #include "platform/automation/Runner.h"
-#include "platform/desktop/MixerAudio.h"
+#include "platform/frontend/window/MixerAudio.h"
 #include "soundgen/meter.h"
 
 namespace soundcheck {

@@ -16,7 +16,7 @@ target_link_options(shooter PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sALLOW_MEM
 set_property(TARGET shooter APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/app/headless/host_env.js)
 
 # --- The page: the game in a phone's browser --------------------------------------------------
-# The desktop front end built for WebGL2 (OpenGL ES 3.0 through emscripten), the web front end
+# The front end built for WebGL2 (OpenGL ES 3.0 through emscripten), the web front end
 # on it, and the program that plays in the page, written with the page's files into
 # SHOOTER_WEB_PAGE: index.html beside what it loads.
 set(SHOOTER_WEB_PAGE "${PROJECT_SOURCE_DIR}/build/web" CACHE PATH "Where the page is put together")
@@ -33,19 +33,19 @@ function(shooter_web_front_end target)
   target_include_directories(${target} SYSTEM PRIVATE "${SHOOTER_STB_INCLUDE}")
 endfunction()
 
-file(GLOB DESKTOP_SOURCES CONFIGURE_DEPENDS src/platform/desktop/*.cpp)
-add_library(engine_desktop OBJECT ${DESKTOP_SOURCES})
-shooter_include_root(${CMAKE_BINARY_DIR}/include/desktop desktop)
-target_include_directories(engine_desktop PUBLIC ${CMAKE_BINARY_DIR}/include/desktop)
-target_link_libraries(engine_desktop PUBLIC engine PRIVATE web_sdl2_mixer web_sdl2)
-shooter_web_front_end(engine_desktop)
+file(GLOB_RECURSE FRONTEND_SOURCES CONFIGURE_DEPENDS src/platform/frontend/*.cpp)
+add_library(engine_frontend OBJECT ${FRONTEND_SOURCES})
+shooter_include_root(${CMAKE_BINARY_DIR}/include/frontend frontend)
+target_include_directories(engine_frontend PUBLIC ${CMAKE_BINARY_DIR}/include/frontend)
+target_link_libraries(engine_frontend PUBLIC engine PRIVATE web_sdl2_mixer web_sdl2)
+shooter_web_front_end(engine_frontend)
 
-# The web front end stands on the desktop's: its root holds both.
+# The web front end stands on the window's: its root holds both.
 file(GLOB WEB_SOURCES CONFIGURE_DEPENDS src/platform/web/*.cpp)
 add_library(engine_web OBJECT ${WEB_SOURCES})
-shooter_include_root(${CMAKE_BINARY_DIR}/include/web desktop web)
+shooter_include_root(${CMAKE_BINARY_DIR}/include/web frontend web)
 target_include_directories(engine_web PUBLIC ${CMAKE_BINARY_DIR}/include/web)
-target_link_libraries(engine_web PUBLIC engine_desktop)
+target_link_libraries(engine_web PUBLIC engine_frontend)
 shooter_web_front_end(engine_web)
 
 # The fonts the renderer bakes, from fonts-dejavu-core, packaged at /fonts.
@@ -60,7 +60,7 @@ endforeach()
 
 add_executable(shooter_page app/web/main.cpp)
 set_target_properties(shooter_page PROPERTIES OUTPUT_NAME shooter RUNTIME_OUTPUT_DIRECTORY "${SHOOTER_WEB_PAGE}")
-target_link_libraries(shooter_page PRIVATE app_lib game engine engine_physics engine_nav engine_desktop engine_web)
+target_link_libraries(shooter_page PRIVATE app_lib game engine engine_physics engine_nav engine_frontend engine_web)
 target_link_options(shooter_page PRIVATE ${SHOOTER_WEB_SDL_LINK_OPTIONS} -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1
   "-sEXPORTED_RUNTIME_METHODS=[FS,ccall]" "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets" ${fonts})
 file(GLOB_RECURSE page_assets CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*)

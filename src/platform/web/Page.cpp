@@ -11,7 +11,7 @@
 
 #include "platform/core/Camera.h"
 #include "platform/core/Object.h"
-#include "platform/desktop/Desktop.h"
+#include "platform/frontend/window/Desktop.h"
 #include "platform/services/Url.h"
 #include "platform/web/FolderMirror.h"
 #include "platform/web/RenderScale.h"

@@ -1,0 +1,97 @@
+#include "platform/frontend/render/Meshes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace eng::desktop {
+namespace {
+
+uint8_t unorm(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+
+// A flat quad, wound counter-clockwise seen from the side its normal points to (the engine's
+// meshes all are; the view's mirror into OpenGL's axes makes that clockwise on screen).
+void flat_quad(LitBatch& b, const Vec3 (&p)[4], Vec3 n, const float (&u)[4], const float (&t)[4], Rgb c,
+               const float (&ao)[4], float layer) {
+  uint32_t k[4];
+  for (int j = 0; j < 4; ++j) k[j] = b.add(p[j], n, u[j], t[j], c, ao[j], layer);
+  if (dot(cross(p[1] - p[0], p[2] - p[0]), n) >= 0) b.quad(k[0], k[1], k[2], k[3]);
+  else b.quad(k[0], k[3], k[2], k[1]);
+}
+
+}  // namespace
+
+Vec3 apply_normal(const float nm[9], Vec3 n) {
+  return normalize(Vec3{nm[0] * n.x + nm[3] * n.y + nm[6] * n.z, nm[1] * n.x + nm[4] * n.y + nm[7] * n.z,
+                        nm[2] * n.x + nm[5] * n.y + nm[8] * n.z});
+}
+
+uint32_t LitBatch::add(Vec3 p, Vec3 n, float u, float t, Rgb c, float ao, float layer, float sun) {
+  v.push_back({{p.x, p.y, p.z}, {n.x, n.y, n.z}, {u, t}, {unorm(c.r), unorm(c.g), unorm(c.b), unorm(ao)}, layer, sun});
+  return static_cast<uint32_t>(v.size() - 1);
+}
+
+void LitBatch::box(const M4& m, Rgb c, float layer, float tile, Shade s) {
+  float nm[9];
+  normal_matrix(m, nm);
+  // The lengths of the box's own axes in the world, for the texture's scale.
+  const float len[3] = {length(Vec3{m.m[0], m.m[1], m.m[2]}), length(Vec3{m.m[4], m.m[5], m.m[6]}),
+                        length(Vec3{m.m[8], m.m[9], m.m[10]})};
+  for (int axis = 0; axis < 3; ++axis)
+    for (float side : {-0.5f, 0.5f}) {
+      // The face's two own axes: across and up (up is y where the face stands upright).
+      const int a = axis == 1 ? 0 : axis == 0 ? 2 : 0, b = axis == 1 ? 2 : 1;
+      Vec3 local[4];
+      float u[4], t[4], ao[4];
+      const float corner[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+      for (int j = 0; j < 4; ++j) {
+        float q[3] = {0, 0, 0};
+        q[axis] = side;
+        q[a] = corner[j][0];
+        q[b] = corner[j][1];
+        local[j] = {q[0], q[1], q[2]};
+        const float sa = tile > 0 ? len[a] / tile : 1, sb = tile > 0 ? len[b] / tile : 1;
+        u[j] = (corner[j][0] + 0.5f) * sa;
+        t[j] = (0.5f - corner[j][1]) * sb;
+        ao[j] = s.low + (s.high - s.low) * (q[1] + 0.5f);
+      }
+      Vec3 p[4];
+      for (int j = 0; j < 4; ++j) p[j] = apply(m, local[j]);
+      Vec3 nl{0, 0, 0};
+      (axis == 0 ? nl.x : axis == 1 ? nl.y : nl.z) = side * 2;
+      flat_quad(*this, p, apply_normal(nm, nl), u, t, c, ao, layer);
+    }
+}
+
+void LitBatch::prism(const M4& m, Rgb c, int sides, float taper, float layer, Shade s) {
+  float nm[9];
+  normal_matrix(m, nm);
+  auto ring = [&](int k, float y) {
+    const float a = 2 * kPi * static_cast<float>(k) / static_cast<float>(sides);
+    const float r = y > 0 ? 0.5f * taper : 0.5f;
+    return Vec3{std::cos(a) * r, y, std::sin(a) * r};
+  };
+  for (int k = 0; k < sides; ++k) {
+    const Vec3 local[4] = {ring(k, -0.5f), ring(k + 1, -0.5f), ring(k + 1, 0.5f), ring(k, 0.5f)};
+    const float mid = 2 * kPi * (static_cast<float>(k) + 0.5f) / static_cast<float>(sides);
+    // The facet's normal, leaning out as the prism narrows.
+    const Vec3 nl = normalize(Vec3{std::cos(mid), 0.5f * (1 - taper), std::sin(mid)});
+    Vec3 p[4];
+    for (int j = 0; j < 4; ++j) p[j] = apply(m, local[j]);
+    const float u0 = static_cast<float>(k) / static_cast<float>(sides), u1 = static_cast<float>(k + 1) / sides;
+    flat_quad(*this, p, apply_normal(nm, nl), {u0, u1, u1, u0}, {1, 1, 0, 0}, c, {s.low, s.low, s.high, s.high}, layer);
+  }
+  for (float y : {-0.5f, 0.5f}) {
+    const Vec3 n = apply_normal(nm, {0, y * 2, 0});
+    const uint32_t centre = add(apply(m, {0, y, 0}), n, 0.5f, 0.5f, c, y > 0 ? s.high : s.low, layer);
+    for (int k = 0; k < sides; ++k) {
+      const Vec3 a = apply(m, ring(k, y)), b = apply(m, ring(k + 1, y));
+      const float ao = y > 0 ? s.high : s.low;
+      const uint32_t ia = add(a, n, 0, 0, c, ao, layer), ib = add(b, n, 1, 0, c, ao, layer);
+      const Vec3 pc{v[centre].p[0], v[centre].p[1], v[centre].p[2]};
+      if (dot(cross(a - pc, b - pc), n) >= 0) i.insert(i.end(), {centre, ia, ib});
+      else i.insert(i.end(), {centre, ib, ia});
+    }
+  }
+}
+
+}  // namespace eng::desktop

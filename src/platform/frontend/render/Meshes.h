@@ -1,0 +1,69 @@
+#pragma once
+// The renderer's geometry: lit vertices in world space, gathered into batches that are drawn
+// in one call each (a software renderer pays for every draw call, so the world is one static
+// batch, the characters, guns and props one batch a frame), and the shapes the figures and
+// guns are built from, transformed on the CPU.
+#include "platform/frontend/render/Gl.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/frontend/view/Matrix.h"
+
+namespace eng::desktop {
+
+struct Rgb {
+  float r = 1, g = 1, b = 1;
+};
+inline Rgb scaled(Rgb c, float k) { return {c.r * k, c.g * k, c.b * k}; }
+inline Rgb mixed(Rgb a, Rgb b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+// The lit program's vertex: where, facing, texture place, paint (alpha: ambient occlusion, 1
+// for open sky), material layer and the sun.
+struct LitVertex {
+  float p[3];
+  float n[3];
+  float uv[2];
+  uint8_t c[4];
+  float layer;
+  float sun;  // 1 where the sun reaches (as baked for the level's fixed cells), else 0
+};
+
+// How a part's vertices darken towards its low end, so a figure or a crate stands on the ground
+// rather than floating over it: ambient occlusion from `low` at y -0.5 to `high` at y 0.5.
+struct Shade {
+  float low = 1, high = 1;
+};
+
+class LitBatch {
+ public:
+  std::vector<LitVertex> v;
+  std::vector<uint32_t> i;
+
+  void clear() {
+    v.clear();
+    i.clear();
+  }
+  bool empty() const { return i.empty(); }
+  uint32_t add(Vec3 p, Vec3 n, float u, float t, Rgb c, float ao, float layer, float sun = 1);
+  void quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d) { i.insert(i.end(), {a, b, c, a, c, d}); }
+
+  // The unit cube (-0.5..0.5) under `m`. Its texture repeats every `tile` units of each face (0:
+  // once a face).
+  void box(const M4& m, Rgb c, float layer = 0, float tile = 0, Shade s = {});
+  // A `sides`-sided prism along y (-0.5..0.5) of radius 0.5, its top end `taper` times as wide:
+  // limbs, barrels, a scope's tube.
+  void prism(const M4& m, Rgb c, int sides, float taper = 1, float layer = 0, Shade s = {});
+};
+
+// Where a unit cube's corner lands under `m`, and a unit normal turned by it.
+inline Vec3 apply(const M4& m, Vec3 p) {
+  return {m.m[0] * p.x + m.m[4] * p.y + m.m[8] * p.z + m.m[12], m.m[1] * p.x + m.m[5] * p.y + m.m[9] * p.z + m.m[13],
+          m.m[2] * p.x + m.m[6] * p.y + m.m[10] * p.z + m.m[14]};
+}
+Vec3 apply_normal(const float nm[9], Vec3 n);
+
+}  // namespace eng::desktop

@@ -1,0 +1,432 @@
+#include "platform/frontend/render/StaticWorld.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace eng::desktop {
+namespace {
+
+constexpr float kRayReach = 3.0f;  // how far around a point other boxes darken it
+constexpr int kRays = 16;
+constexpr float kSunReach = 1e6f;  // a ray towards the sun: any box on its way
+
+// The ground cell (of 4 x 4 units) of a coordinate, and a cell's key in a grid of box lists.
+int cell(float v) { return static_cast<int>(std::floor(v / 4)); }
+int64_t key(int x, int z) { return (static_cast<int64_t>(x) << 32) ^ static_cast<uint32_t>(z); }
+
+// Where the ray from `from` along `dir` first meets the box, or `reach` when it does not within it.
+float ray_box(const StaticBox& b, Vec3 from, Vec3 dir, float reach) {
+  const Quat inv = b.rotation.inverse();
+  const Vec3 o = inv * (from - b.centre), d = inv * dir;
+  float t0 = 0, t1 = reach;
+  const float oo[3] = {o.x, o.y, o.z}, dd[3] = {d.x, d.y, d.z}, hh[3] = {b.half.x, b.half.y, b.half.z};
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(dd[i]) < 1e-7f) {
+      if (oo[i] < -hh[i] || oo[i] > hh[i]) return reach;
+      continue;
+    }
+    float a = (-hh[i] - oo[i]) / dd[i], c = (hh[i] - oo[i]) / dd[i];
+    if (a > c) std::swap(a, c);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, c);
+    if (t0 > t1) return reach;
+  }
+  return t0;
+}
+
+// Boxes by the ground cells (of 4 x 4 units) their reach covers, so a point asks only its
+// neighbours; floors, which cover everything, are asked always.
+class Occluders {
+ public:
+  explicit Occluders(const std::vector<StaticBox>& boxes) : boxes_(boxes) {
+    for (size_t k = 0; k < boxes.size(); ++k) {
+      const StaticBox& b = boxes[k];
+      if (b.floor) {
+        floors_.push_back(static_cast<int>(k));
+        continue;
+      }
+      const float r = length(b.half) + kRayReach;
+      for (int x = cell(b.centre.x - r); x <= cell(b.centre.x + r); ++x)
+        for (int z = cell(b.centre.z - r); z <= cell(b.centre.z + r); ++z)
+          grid_[key(x, z)].push_back(static_cast<int>(k));
+    }
+    // Directions over the hemisphere about +y, denser towards the top (cosine-weighted): the
+    // sky overhead lights a surface more than the sky at its horizon.
+    for (int k = 0; k < kRays; ++k) {
+      const float r = std::sqrt((static_cast<float>(k) + 0.5f) / kRays), a = 2.39996323f * static_cast<float>(k);
+      dirs_[k] = {r * std::cos(a), std::sqrt(1 - r * r), r * std::sin(a)};
+    }
+  }
+
+  float at(Vec3 p, Vec3 n, int self) const {
+    // An orthonormal frame about the normal.
+    const Vec3 t = normalize(std::fabs(n.y) < 0.9f ? cross(n, Vec3{0, 1, 0}) : cross(n, Vec3{1, 0, 0}));
+    const Vec3 s = cross(t, n);
+    const Vec3 from = p + n * 0.02f;
+    static const std::vector<int> kNone;
+    auto it = grid_.find(key(cell(p.x), cell(p.z)));
+    const std::vector<int>& near = it == grid_.end() ? kNone : it->second;
+    float blocked = 0;
+    for (const Vec3& d : dirs_) {
+      const Vec3 dir = t * d.x + n * d.y + s * d.z;
+      float nearest = kRayReach;
+      for (const std::vector<int>* list : {&near, &floors_})
+        for (int k : *list)
+          if (k != self) nearest = std::min(nearest, ray_box(boxes_[k], from, dir, kRayReach));
+      blocked += 1 - nearest / kRayReach;
+    }
+    return std::clamp(1 - 1.15f * blocked / kRays, 0.3f, 1.0f);
+  }
+
+ private:
+  const std::vector<StaticBox>& boxes_;
+  std::unordered_map<int64_t, std::vector<int>> grid_;
+  std::vector<int> floors_;
+  Vec3 dirs_[kRays];
+};
+
+// The sun's rays against the boxes that cast shadows. Every point of a ray towards the sun lies
+// over one point of the ground (along the rays), so a box can block it only if its shadow on
+// the ground covers that point: the boxes are listed by the ground cells their shadows cover.
+class SunRays {
+ public:
+  SunRays(const std::vector<StaticBox>& boxes, Vec3 sun) : boxes_(boxes), sun_(sun) {
+    if (sun_.y < 0.05f) return;  // a sun on the horizon: no shadows worth the count
+    for (size_t k = 0; k < boxes.size(); ++k) {
+      const StaticBox& b = boxes[k];
+      if (b.floor) continue;
+      float x0 = 1e9f, x1 = -1e9f, z0 = 1e9f, z1 = -1e9f;
+      for (int c = 0; c < 8; ++c) {
+        const Vec3 p = b.centre + b.rotation * Vec3{c & 1 ? b.half.x : -b.half.x, c & 2 ? b.half.y : -b.half.y,
+                                                    c & 4 ? b.half.z : -b.half.z};
+        float gx, gz;
+        ground(p, gx, gz);
+        x0 = std::min(x0, gx), x1 = std::max(x1, gx), z0 = std::min(z0, gz), z1 = std::max(z1, gz);
+      }
+      for (int x = cell(x0); x <= cell(x1); ++x)
+        for (int z = cell(z0); z <= cell(z1); ++z) grid_[key(x, z)].push_back(static_cast<int>(k));
+    }
+  }
+
+  // Whether the sun reaches the point of a surface facing `n` (that of box `self`).
+  bool lit(Vec3 p, Vec3 n, int self) const {
+    if (sun_.y < 0.05f || dot(n, sun_) <= 0) return false;
+    float gx, gz;
+    ground(p, gx, gz);
+    auto it = grid_.find(key(cell(gx), cell(gz)));
+    if (it == grid_.end()) return true;
+    const Vec3 from = p + n * 0.03f;
+    for (int k : it->second)
+      if (k != self && blocks(boxes_[k], from)) return false;
+    return true;
+  }
+
+ private:
+  void ground(Vec3 p, float& x, float& z) const {
+    const float t = p.y / sun_.y;
+    x = p.x - sun_.x * t;
+    z = p.z - sun_.z * t;
+  }
+  bool blocks(const StaticBox& b, Vec3 from) const { return ray_box(b, from, sun_, kSunReach) < kSunReach; }
+
+  const std::vector<StaticBox>& boxes_;
+  Vec3 sun_;
+  std::unordered_map<int64_t, std::vector<int>> grid_;
+};
+
+// The cells of the level by how the sun falls on them.
+struct Cells {
+  std::vector<uint32_t> baked, edged;  // indices: wholly lit or shaded; crossed by a shadow's edge
+  // Where no shadow map is read, a cell a shadow's edge crosses is cut in four, again and again
+  // down to this size, so that the sun baked at the corners draws the shadow's outline instead
+  // of a smudge over the whole cell.
+  float finest = 0;  // 0: never cut; coarser with the distance beyond 12 units from the eye
+  Vec3 eye;
+
+  // A quad whose corners' sun is known, sorted by whether a shadow's edge crosses it: the sun is
+  // asked again at the middles of its sides and at its middle.
+  void add(LitBatch& b, const SunRays& sun, uint32_t a, uint32_t bb, uint32_t c, uint32_t d, Vec3 n, int self,
+           bool sunward) {
+    auto at = [&](uint32_t i) { return Vec3{b.v[i].p[0], b.v[i].p[1], b.v[i].p[2]}; };
+    bool edge = false;
+    const Vec3 pa = at(a), pb = at(bb), pc = at(c), pd = at(d);
+    if (sunward) {
+      const float s0 = b.v[a].sun;
+      edge = b.v[bb].sun != s0 || b.v[c].sun != s0 || b.v[d].sun != s0;
+      for (Vec3 q : {(pa + pb) * 0.5f, (pb + pc) * 0.5f, (pc + pd) * 0.5f, (pd + pa) * 0.5f, (pa + pc) * 0.5f})
+        if (!edge && (sun.lit(q, n, self) ? 1.0f : 0.0f) != s0) edge = true;
+    }
+    const float side = std::max(length(pb - pa), length(pd - pa));
+    if (edge && finest > 0 && side > finest * std::max(1.0f, length(pa - eye) / 12)) {
+      // The corners' middles, their sun asked anew; the rest (texture, paint, occlusion) blended.
+      auto middle = [&](std::initializer_list<uint32_t> of) {
+        LitVertex m{};
+        const float k = 1.0f / static_cast<float>(of.size());
+        float col[4] = {0, 0, 0, 0};
+        for (uint32_t i : of) {
+          const LitVertex& o = b.v[i];
+          for (int q = 0; q < 3; ++q) m.p[q] += o.p[q] * k;
+          for (int q = 0; q < 2; ++q) m.uv[q] += o.uv[q] * k;
+          for (int q = 0; q < 4; ++q) col[q] += static_cast<float>(o.c[q]) * k;
+        }
+        const LitVertex& first = b.v[*of.begin()];
+        std::copy(std::begin(first.n), std::end(first.n), m.n);
+        for (int q = 0; q < 4; ++q) m.c[q] = static_cast<uint8_t>(std::lround(col[q]));
+        m.layer = first.layer;
+        m.sun = sun.lit({m.p[0], m.p[1], m.p[2]}, n, self) ? 1.0f : 0.0f;
+        b.v.push_back(m);
+        return static_cast<uint32_t>(b.v.size() - 1);
+      };
+      const uint32_t ab = middle({a, bb}), bc = middle({bb, c}), cd = middle({c, d}), da = middle({d, a}),
+                     mid = middle({a, bb, c, d});
+      add(b, sun, a, ab, mid, da, n, self, sunward);
+      add(b, sun, ab, bb, bc, mid, n, self, sunward);
+      add(b, sun, mid, bc, c, cd, n, self, sunward);
+      add(b, sun, da, mid, cd, d, n, self, sunward);
+      return;
+    }
+    (edge ? edged : baked).insert((edge ? edged : baked).end(), {a, bb, c, a, c, d});
+  }
+};
+
+// How large the cells of a surface this far from the eye may be: a cell never shrinks to a few
+// pixels on screen, where a software renderer would pay for a whole block of pixels for each
+// of its triangles, yet stays small enough near the eye to carry the occlusion's shading.
+float cell_at(float distance) { return distance < 12 ? 1.5f : distance < 30 ? 3.0f : distance < 60 ? 6.0f : 12.0f; }
+
+// Cut points from 0 to `len`, `cell` apart at most, and with `fine_start` the first ones close
+// (the foot of a wall, where the ground darkens it most).
+std::vector<float> cuts(float len, float cell, bool fine_start) {
+  std::vector<float> c{0};
+  if (fine_start)
+    for (float f : {0.35f, 1.0f})
+      if (f < len - 0.2f) c.push_back(f);
+  const float from = c.back(), rest = len - from;
+  const int n = std::max(1, static_cast<int>(std::ceil(rest / cell - 1e-4f)));
+  for (int k = 1; k <= n; ++k) c.push_back(from + rest * static_cast<float>(k) / static_cast<float>(n));
+  return c;
+}
+
+// Cut points over -half..half, fine round `eye` and coarser away from it, each on a multiple of
+// the step it ends (2, 4, 8 or 16 units, at most `largest`), so that neighbouring cells meet at
+// their corners and a 4-unit checker falls on cell edges where the cells are no larger.
+std::vector<float> floor_cuts(float half, float eye, float largest) {
+  auto step_at = [&](float d) {
+    const float s = d < 12 ? 2.0f : d < 30 ? 4.0f : d < 60 ? 8.0f : 16.0f;
+    return std::min(s, largest);
+  };
+  std::vector<float> c{-half, half};
+  const float e = std::clamp(std::round(eye / 2) * 2, -half, half);
+  if (e > -half && e < half) c.push_back(e);
+  for (float x = e; x < half;) {
+    const float step = step_at(x - e);
+    x = (std::floor(x / step + 1e-4f) + 1) * step;
+    if (x < half - 1e-3f) c.push_back(x);
+  }
+  for (float x = e; x > -half;) {
+    const float step = step_at(e - x);
+    x = (std::ceil(x / step - 1e-4f) - 1) * step;
+    if (x > -half + 1e-3f) c.push_back(x);
+  }
+  std::sort(c.begin(), c.end());
+  c.erase(std::unique(c.begin(), c.end(), [](float a, float b) { return std::fabs(a - b) < 1e-3f; }), c.end());
+  return c;
+}
+
+void add_box(LitBatch& out, Cells& walls, Cells& tops, const std::vector<StaticBox>& boxes, const Occluders& occ,
+             const SunRays& sun, Vec3 sun_dir, int self, bool skip_bottom, Vec3 eye) {
+  const StaticBox& b = boxes[self];
+  const Vec3 ax[3] = {b.rotation * Vec3{1, 0, 0}, b.rotation * Vec3{0, 1, 0}, b.rotation * Vec3{0, 0, 1}};
+  const float h[3] = {b.half.x, b.half.y, b.half.z};
+  const float tile = material_tile(b.material), layer = static_cast<float>(b.material);
+  for (int axis = 0; axis < 3; ++axis)
+    for (float side : {-1.0f, 1.0f}) {
+      if (axis == 1 && side < 0 && skip_bottom) continue;
+      const int ia = axis == 1 ? 0 : axis == 0 ? 2 : 0, ib = axis == 1 ? 2 : 1;
+      const Vec3 n = ax[axis] * side, c = b.centre + ax[axis] * (h[axis] * side);
+      const bool upright = std::fabs(n.y) < 0.5f;
+      Cells& cells = upright ? walls : tops;
+      const float away = std::max(0.0f, length(c - eye) - std::sqrt(h[ia] * h[ia] + h[ib] * h[ib]));
+      const float cell = cell_at(away);
+      const std::vector<float> cu = cuts(2 * h[ia], cell, false),
+                               cv = cuts(2 * h[ib], cell, upright && axis != 1 && away < 30);
+      std::vector<uint32_t> idx(cu.size() * cv.size());
+      for (size_t j = 0; j < cv.size(); ++j)
+        for (size_t i = 0; i < cu.size(); ++i) {
+          const Vec3 p = c + ax[ia] * (cu[i] - h[ia]) + ax[ib] * (cv[j] - h[ib]);
+          const float ao = occ.at(p, n, self);
+          // Upright faces take their texture's height from the world, so stacked boxes and the
+          // courses of a wall line up with the ground; lying ones from their own axes.
+          const float u = cu[i] / tile, t = upright ? -p.y / tile : cv[j] / tile;
+          idx[j * cu.size() + i] = out.add(p, n, u, t, b.color, ao, layer, sun.lit(p, n, self) ? 1.0f : 0.0f);
+        }
+      const bool sunward = dot(n, sun_dir) > 0;
+      for (size_t j = 0; j + 1 < cv.size(); ++j)
+        for (size_t i = 0; i + 1 < cu.size(); ++i) {
+          const uint32_t a = idx[j * cu.size() + i], bb = idx[j * cu.size() + i + 1],
+                         cc = idx[(j + 1) * cu.size() + i + 1], d = idx[(j + 1) * cu.size() + i];
+          const Vec3 pa{out.v[a].p[0], out.v[a].p[1], out.v[a].p[2]},
+              pb{out.v[bb].p[0], out.v[bb].p[1], out.v[bb].p[2]}, pc{out.v[cc].p[0], out.v[cc].p[1], out.v[cc].p[2]};
+          if (dot(cross(pb - pa, pc - pa), n) >= 0) cells.add(out, sun, a, bb, cc, d, n, self, sunward);
+          else cells.add(out, sun, a, d, cc, bb, n, self, sunward);
+        }
+    }
+}
+
+// A floor's top, in cells of its own: fine where the level stands, coarse further out; each cell
+// its own four corners, so that it can take its own shade.
+void add_floor(LitBatch& out, Cells& cells, const std::vector<StaticBox>& boxes, const Occluders& occ,
+               const SunRays& sun, Vec3 sun_dir, int self, Vec3 eye, bool checker) {
+  const StaticBox& b = boxes[self];
+  const Vec3 ax = b.rotation * Vec3{1, 0, 0}, az = b.rotation * Vec3{0, 0, 1}, n = b.rotation * Vec3{0, 1, 0};
+  const Vec3 top = b.centre + n * b.half.y;
+  // Where the eye stands over the floor, in the floor's own axes.
+  const float largest = checker ? 4 : 16;
+  const std::vector<float> cx = floor_cuts(b.half.x, dot(eye - top, ax), largest),
+                           cz = floor_cuts(b.half.z, dot(eye - top, az), largest);
+  const float tile = material_tile(b.material), layer = static_cast<float>(b.material);
+  // Each corner is shared by four cells: its occlusion and its sun are worked out once.
+  struct Corner {
+    float ao, sun;
+  };
+  std::unordered_map<int64_t, Corner> corners;
+  auto corner_at = [&](size_t i, size_t j, Vec3 p) {
+    const int64_t k = static_cast<int64_t>(i) << 32 | static_cast<int64_t>(j);
+    auto it = corners.find(k);
+    if (it != corners.end()) return it->second;
+    return corners[k] = Corner{occ.at(p, n, self), sun.lit(p, n, self) ? 1.0f : 0.0f};
+  };
+  const bool sunward = dot(n, sun_dir) > 0;
+  for (size_t j = 0; j + 1 < cz.size(); ++j)
+    for (size_t i = 0; i + 1 < cx.size(); ++i) {
+      Rgb c = b.color;
+      if (checker) {
+        const float mx = (cx[i] + cx[i + 1]) / 2, mz = (cz[j] + cz[j + 1]) / 2;
+        const int sq = static_cast<int>(std::floor(mx / 4)) + static_cast<int>(std::floor(mz / 4));
+        if (sq % 2) c = scaled(c, 0.87f);
+      }
+      uint32_t k[4];
+      const size_t ci[4] = {i, i + 1, i + 1, i}, cj[4] = {j, j, j + 1, j + 1};
+      for (int q = 0; q < 4; ++q) {
+        const Vec3 p = top + ax * cx[ci[q]] + az * cz[cj[q]];
+        const Corner at = corner_at(ci[q], cj[q], p);
+        k[q] = out.add(p, n, cx[ci[q]] / tile, cz[cj[q]] / tile, c, at.ao, layer, at.sun);
+      }
+      const Vec3 p0{out.v[k[0]].p[0], out.v[k[0]].p[1], out.v[k[0]].p[2]},
+          p1{out.v[k[1]].p[0], out.v[k[1]].p[1], out.v[k[1]].p[2]},
+          p2{out.v[k[2]].p[0], out.v[k[2]].p[1], out.v[k[2]].p[2]};
+      if (dot(cross(p1 - p0, p2 - p0), n) >= 0) cells.add(out, sun, k[0], k[1], k[2], k[3], n, self, sunward);
+      else cells.add(out, sun, k[0], k[3], k[2], k[1], n, self, sunward);
+    }
+}
+
+void add_caster(StaticWorldMesh& m, const StaticBox& b) {
+  const uint32_t base = static_cast<uint32_t>(m.casters.size() / 3);
+  Vec3 corner[8];
+  for (int k = 0; k < 8; ++k) {
+    const Vec3 local{k & 1 ? b.half.x : -b.half.x, k & 2 ? b.half.y : -b.half.y, k & 4 ? b.half.z : -b.half.z};
+    corner[k] = b.centre + b.rotation * local;
+    m.casters.insert(m.casters.end(), {corner[k].x, corner[k].y, corner[k].z});
+    m.caster_min = {std::min(m.caster_min.x, corner[k].x), std::min(m.caster_min.y, corner[k].y),
+                    std::min(m.caster_min.z, corner[k].z)};
+    m.caster_max = {std::max(m.caster_max.x, corner[k].x), std::max(m.caster_max.y, corner[k].y),
+                    std::max(m.caster_max.z, corner[k].z)};
+  }
+  // The six faces by their corners (bit 0 x, bit 1 y, bit 2 z), each wound from outside.
+  const int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+  for (const auto& f : faces) {
+    const Vec3 a = corner[f[0]], bb = corner[f[1]], c = corner[f[2]];
+    const Vec3 centre = b.centre;
+    const Vec3 out = (a + c) * 0.5f - centre;
+    uint32_t q[4] = {base + f[0], base + f[1], base + f[2], base + f[3]};
+    if (dot(cross(bb - a, c - a), out) < 0) std::swap(q[1], q[3]);
+    m.caster_i.insert(m.caster_i.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
+  }
+}
+
+}  // namespace
+
+float material_tile(Material m) {
+  switch (m) {
+    case Material::Plain:
+      return 2;
+    case Material::Concrete:
+      return 3;
+    case Material::Brick:
+      return 2;
+    case Material::Plaster:
+      return 3;
+    case Material::Wood:
+      return 1.2f;
+    case Material::Metal:
+      return 1.5f;
+    case Material::Sand:
+      return 4;
+    case Material::Paving:
+      return 4;
+    case Material::Container:
+      return 2.6f;
+    case Material::Sandbag:
+      return 1;
+    case Material::Cloth:
+      return 0.6f;
+  }
+  return 2;
+}
+
+float occlusion_at(const std::vector<StaticBox>& boxes, Vec3 p, Vec3 n, int self) {
+  return Occluders(boxes).at(p, n, self);
+}
+
+StaticWorldMesh build_static_world(const std::vector<StaticBox>& boxes, Vec3 eye, Vec3 sun_dir, bool checker,
+                                   float finest) {
+  StaticWorldMesh m;
+  m.caster_min = {1e9f, 1e9f, 1e9f};
+  m.caster_max = {-1e9f, -1e9f, -1e9f};
+  const Occluders occ(boxes);
+  const SunRays sun(boxes, sun_dir);
+  m.eye_in_sun = sun.lit(eye, sun_dir, -1);
+  Cells wall_cells, top_cells, floor_cells;
+  for (Cells* c : {&wall_cells, &top_cells, &floor_cells}) {
+    c->finest = finest;
+    c->eye = eye;
+  }
+  std::vector<int> order, floors;
+  float floor_top = -1e9f;
+  for (size_t k = 0; k < boxes.size(); ++k) {
+    if (boxes[k].floor) {
+      floors.push_back(static_cast<int>(k));
+      floor_top = std::max(floor_top, boxes[k].centre.y + boxes[k].half.y);
+    } else {
+      order.push_back(static_cast<int>(k));
+      add_caster(m, boxes[k]);
+    }
+  }
+  // Near first: what stands in front sets the depth, and what it hides is never shaded.
+  auto distance = [&](int k) { return length(boxes[k].centre - eye) - length(boxes[k].half); };
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return distance(a) < distance(b); });
+  for (int k : order) {
+    const StaticBox& b = boxes[k];
+    const float bottom = b.centre.y - std::fabs((b.rotation * Vec3{0, b.half.y, 0}).y);
+    add_box(m.lit, wall_cells, top_cells, boxes, occ, sun, sun_dir, k, bottom <= floor_top + 0.05f, eye);
+  }
+  for (int k : floors) add_floor(m.lit, floor_cells, boxes, occ, sun, sun_dir, k, eye, checker);
+  // In drawing order: the boxes' sides and tops before the floors they stand on, each part baked,
+  // then edged.
+  auto append = [&](const std::vector<uint32_t>& from) {
+    const StaticWorldMesh::Range r{static_cast<uint32_t>(m.lit.i.size()), static_cast<uint32_t>(from.size())};
+    m.lit.i.insert(m.lit.i.end(), from.begin(), from.end());
+    return r;
+  };
+  m.lit.i.clear();
+  m.walls_baked = append(wall_cells.baked);
+  m.walls_edged = append(wall_cells.edged);
+  m.tops_baked = append(top_cells.baked);
+  m.tops_edged = append(top_cells.edged);
+  m.floors_baked = append(floor_cells.baked);
+  m.floors_edged = append(floor_cells.edged);
+  return m;
+}
+
+}  // namespace eng::desktop

@@ -1,0 +1,54 @@
+#pragma once
+// The level's fixed geometry (its static boxes) as one batch, made once when the set of boxes
+// changes: every face cut into cells (small near the eye, larger further off) whose corners
+// carry the ambient occlusion (baked here, from short rays against the other boxes) and whether
+// the sun reaches them; textured in metres of the material; ordered from the eye outwards so
+// that near walls hide what stands behind them before it is shaded, floors last. The cells a
+// shadow's edge crosses are kept apart: only they need the shadow map per pixel. Beside it, the
+// plain boxes that cast the sun's shadows.
+#include <cstdint>
+#include <vector>
+
+#include "platform/frontend/render/Meshes.h"
+#include "platform/exports/Look.h"
+
+namespace eng::desktop {
+
+struct StaticBox {
+  Vec3 centre;
+  Quat rotation;
+  Vec3 half;  // half the size along its own axes
+  Rgb color;
+  Material material = Material::Plain;
+  bool floor = false;
+};
+
+// How many metres of a material one repeat of its texture covers.
+float material_tile(Material m);
+
+struct StaticWorldMesh {
+  LitBatch lit;
+  // Index ranges of `lit`, in drawing order. Baked cells are lit or shaded whole and carry the
+  // sun at their corners; edged ones are crossed by a shadow's edge and need the shadow map.
+  struct Range {
+    uint32_t first = 0, count = 0;
+  };
+  Range walls_baked, walls_edged, tops_baked, tops_edged, floors_baked, floors_edged;  // walls: upright faces
+  std::vector<float> casters;                                                          // positions, 3 floats a vertex
+  std::vector<uint32_t> caster_i;
+  Vec3 caster_min, caster_max;  // bounds of what casts (no floors); min > max when nothing
+  bool eye_in_sun = true;       // whether the sun reaches the eye (the weapon in hand)
+};
+
+// `eye`: where the batch is seen from, for its order and the size of its cells. `sun`: towards
+// the sun. `checker`: floors alternate their shade in 4-unit squares (where no texture shows
+// distance and motion on them). `finest`: cells a shadow's edge crosses are cut down to this size
+// (metres), for a renderer that shades by the sun baked at the corners alone; 0 leaves them whole.
+StaticWorldMesh build_static_world(const std::vector<StaticBox>& boxes, Vec3 eye, Vec3 sun, bool checker,
+                                   float finest = 0);
+
+// The ambient occlusion at a point of a surface facing `n`: 1 open to the sky, less where other
+// boxes stand close around it. `self` is left out (the box the point lies on).
+float occlusion_at(const std::vector<StaticBox>& boxes, Vec3 p, Vec3 n, int self);
+
+}  // namespace eng::desktop

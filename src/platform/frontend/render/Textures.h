@@ -1,0 +1,37 @@
+#pragma once
+// The materials' textures (made by tools/texgen, under the assets' textures/ folder) as one
+// array texture, layer k for Material k, with mipmaps; layer 0, the plain material, is a flat
+// mid grey that leaves the paint as it is. A file that is missing or cannot be read leaves its
+// layer plain, and says so once on stderr; the game plays on.
+#include "platform/frontend/render/Gl.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/exports/Look.h"
+
+namespace eng::desktop {
+
+// The file name (without .png) of a material's texture; "" for the plain one.
+const char* material_file(Material m);
+
+// Reads a PNG as RGBA, rows top first. False with `err` naming the file.
+bool read_png(const std::filesystem::path& file, std::vector<uint8_t>& rgba, int& w, int& h, std::string& err);
+
+class MaterialTextures {
+ public:
+  static constexpr int kSize = 128;  // every layer's size: the files must have it
+  ~MaterialTextures();
+  // Needs a current OpenGL context. `dir` empty: every layer plain.
+  void load(const std::filesystem::path& dir);
+  // Trilinear (between mipmap levels too) or bilinear within the nearest level, which is cheaper.
+  void set_trilinear(bool on);
+  GLuint texture() const { return tex_; }
+
+ private:
+  GLuint tex_ = 0;
+};
+
+}  // namespace eng::desktop

@@ -1,0 +1,425 @@
+#include "platform/frontend/window/MixerAudio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Log.h"
+
+namespace eng {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr int kVoices = 32;  // sounding at once: a burst of fire with tails ringing, plus the interface
+// Room for the sounds fading out beside them, so a new one never waits for a fade.
+constexpr int kSlots = kVoices + 16;
+// Device buffers to try, shortest first: a sound starts on a buffer's edge, so a long buffer
+// makes fast fire uneven; a device that cannot keep up with the short one gets a longer one.
+// A browser mixes on its main thread, between the game's frames and behind a level's load: a
+// buffer shorter than a frame would run dry there.
+#ifdef __EMSCRIPTEN__
+constexpr int kBufferFrames[] = {1024, 2048};
+#else
+constexpr int kBufferFrames[] = {256, 512, 1024};
+#endif
+constexpr float kFadeSeconds = 0.010f;  // short enough to be a cut, long enough not to click
+constexpr float kCeiling = 0.891f;      // -1 dBFS: the limiter's ceiling, under any converter's overshoot
+constexpr float kLookahead = 0.0015f;   // seconds the limiter sees ahead, over which it turns a peak down
+constexpr float kRelease = 0.080f;      // seconds it takes to come back up by e
+constexpr float kVolumeGlide = 0.010f;  // seconds the master gain takes to cross its whole range
+constexpr float kSliderRangeDb = 40;    // from the slider's top to its lowest step above 0
+constexpr int kDefaultImportance = 50;
+constexpr size_t kLevelBlock = 256;  // frames per step of a clip's level curve
+constexpr size_t kMixBlock = 512;    // frames mixed at a time
+
+bool g_open = false;  // SDL_mixer keeps one device per program
+
+// Out-of-range and NaN volumes (from scene data or a settings file) become 0..1.
+float unit(float v) { return v >= 0 ? std::min(v, 1.0f) : 0.0f; }
+// The same for pans, -1..1; NaN plays from the middle.
+float side_of(float pan) { return pan >= -1 ? std::min(pan, 1.0f) : pan < -1 ? -1.0f : 0.0f; }
+
+float slider_gain(float position) {
+  return position > 0 ? std::pow(10.0f, kSliderRangeDb * (position - 1) / 20) : 0.0f;
+}
+
+// A look-ahead peak limiter, linked across channels so the image does not shift. Each frame
+// needs a gain that brings it under the ceiling; the gain applied is the smallest need over the
+// look-ahead, given a slow way back up and then averaged over the same span, so it glides down
+// before a peak arrives and is at or under the need of every frame as that frame goes out.
+// Signals under the ceiling pass untouched, only late by the look-ahead.
+class Limiter {
+ public:
+  void setup(int channels, int rate) {
+    ch_ = channels;
+    delay_frames_ = static_cast<size_t>(kLookahead * rate);
+    span_ = delay_frames_ + 1;  // a frame's need is seen by every gain applied while it waits
+    release_ = 1 - std::exp(-1.0f / (kRelease * rate));
+    delay_.assign(std::max<size_t>(1, delay_frames_) * ch_, 0.0f);
+    smooth_.assign(span_, 1.0f);
+    queue_.assign(span_ + 1, {});
+    sum_ = static_cast<double>(span_);
+  }
+
+  // In place, `frames` frames of interleaved samples.
+  void process(float* x, size_t frames) {
+    for (size_t f = 0; f < frames; ++f, ++n_) {
+      float* frame = x + f * ch_;
+      float peak = 0;
+      for (int c = 0; c < ch_; ++c) peak = std::max(peak, std::fabs(frame[c]));
+      const float need = peak > kCeiling ? kCeiling / peak : 1.0f;
+      // The smallest need of the last `span_` frames: a queue of needs rising from its head.
+      while (size_ > 0 && at(size_ - 1).need >= need) --size_;
+      at(size_++) = {need, n_};
+      if (at(0).frame + span_ <= n_) {
+        head_ = (head_ + 1) % queue_.size();
+        --size_;
+      }
+      held_ = std::min(at(0).need, held_ + (1 - held_) * release_);
+      sum_ += held_ - smooth_[n_ % span_];
+      smooth_[n_ % span_] = held_;
+      const float gain = std::min(1.0f, static_cast<float>(sum_ / static_cast<double>(span_)));
+      float* kept = delay_.data() + (delay_frames_ ? n_ % delay_frames_ : 0) * ch_;
+      for (int c = 0; c < ch_; ++c) {
+        const float now = frame[c];
+        frame[c] = std::clamp((delay_frames_ ? kept[c] : now) * gain, -kCeiling, kCeiling);
+        kept[c] = now;
+      }
+    }
+  }
+
+ private:
+  struct Need {
+    float need = 1;
+    uint64_t frame = 0;
+  };
+  Need& at(size_t i) { return queue_[(head_ + i) % queue_.size()]; }
+
+  int ch_ = 2;
+  size_t delay_frames_ = 0, span_ = 1;
+  float release_ = 0, held_ = 1;
+  std::vector<float> delay_, smooth_;
+  std::vector<Need> queue_;  // room for one more than the span: the newest goes in before the oldest out
+  size_t head_ = 0, size_ = 0;
+  double sum_ = 1;
+  uint64_t n_ = 0;
+};
+
+struct Clip {
+  Mix_Chunk* chunk = nullptr;  // in the device's format: 16-bit, its channels interleaved
+  size_t frames = 0;
+  int importance = kDefaultImportance;
+  std::vector<float> level;  // the loudest sample of each kLevelBlock frames, 0..1
+};
+
+struct Voice {
+  const Clip* clip = nullptr;  // null: the slot is free
+  uint64_t source = 0;
+  uint64_t order = 0;  // when it started, in plays
+  size_t pos = 0;      // frames mixed so far
+  float gain = 0;      // the clip's volume
+  float fade = 1;      // scales the gain while it fades out
+  float fade_step = 0;
+  float pan = 0;  // -1 left .. 1 right: the other side is turned down
+
+  bool stopping() const { return fade_step > 0; }
+  float level() const { return gain * fade * clip->level[std::min(pos / kLevelBlock, clip->level.size() - 1)]; }
+};
+
+// DIR/mix.json's importance table; see the header.
+std::map<std::string, int, std::less<>> read_importance(const fs::path& file) {
+  std::map<std::string, int, std::less<>> out;
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return out;
+  const std::string where = "audio: " + file.string();
+  std::ifstream in(file, std::ios::binary);
+  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) {
+    warn(where + ": not a JSON object; every clip counts " + std::to_string(kDefaultImportance));
+    return out;
+  }
+  for (auto it = j.begin(); it != j.end(); ++it)
+    if (it.key() != "importance") warn(where + ": unknown field \"" + it.key() + "\"");
+  const auto table = j.find("importance");
+  if (table == j.end()) return out;
+  if (!table->is_object()) {
+    warn(where + ": importance: expected an object of clip names and whole numbers");
+    return out;
+  }
+  for (auto it = table->begin(); it != table->end(); ++it) {
+    if (!it->is_number_integer()) {
+      warn(where + ": importance." + it.key() + ": expected a whole number; it counts " +
+           std::to_string(kDefaultImportance));
+      continue;
+    }
+    const auto v = it->get<int64_t>();
+    out.emplace(it.key(), static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)));
+  }
+  return out;
+}
+
+class SdlMixerAudio final : public MixerAudio {
+ public:
+  SdlMixerAudio(fs::path dir, int rate, int channels, int buffer_frames)
+      : dir_(std::move(dir)),
+        importance_(read_importance(dir_ / "mix.json")),
+        ch_(channels),
+        buffer_frames_(static_cast<size_t>(buffer_frames)),
+        fade_step_(1 / (kFadeSeconds * rate)),
+        glide_(1 / (kVolumeGlide * rate)),
+        acc_(kMixBlock * channels) {
+    limiter_.setup(channels, rate);
+    master_ = target_gain();
+    Mix_SetPostMix(&SdlMixerAudio::postmix, this);
+  }
+  SdlMixerAudio(const SdlMixerAudio&) = delete;
+  SdlMixerAudio& operator=(const SdlMixerAudio&) = delete;
+
+  ~SdlMixerAudio() override {
+    // The device stops before the hook goes, so what it played up to its close was mixed here,
+    // and before the clips are freed under the mixing thread.
+    Mix_CloseAudio();
+    Mix_SetPostMix(nullptr, nullptr);
+    for (auto& [name, clip] : clips_)
+      if (clip.chunk) Mix_FreeChunk(clip.chunk);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    g_open = false;
+  }
+
+  void play(std::string_view clip, float volume) override { play_on(0, clip, volume); }
+
+  void play_panned(std::string_view clip, float volume, float pan) override {
+    if (paused_) return;
+    const Clip* c = load(clip);
+    if (!c) return;
+    std::lock_guard lock(mu_);
+    start(*c, 0, unit(volume), side_of(pan));
+  }
+
+  void play_on(uint64_t source, std::string_view clip, float volume) override {
+    if (paused_) return;
+    const Clip* c = load(clip);
+    if (!c) return;
+    std::lock_guard lock(mu_);
+    if (source)
+      for (Voice& v : voices_)
+        if (v.clip && v.source == source && !v.stopping()) stop(v);
+    start(*c, source, unit(volume));
+  }
+
+  void set_paused(bool paused) override {
+    if (paused == paused_) return;
+    paused_ = paused;
+    std::lock_guard lock(mu_);
+    mixing_paused_ = paused;
+    if (!paused) return;
+    for (Voice& v : voices_) {
+      if (!v.clip || v.pos > buffer_frames_) continue;
+      // Fades with the pause itself, so both end on the same frame.
+      if (v.pos == 0) v.clip = nullptr;
+      else v.fade_step = std::max(v.fade_step, fade_step_);
+    }
+  }
+
+  void set_effects_volume(float position) override {
+    std::lock_guard lock(mu_);
+    effects_ = unit(position);
+  }
+  float effects_volume() const override {
+    std::lock_guard lock(mu_);
+    return effects_;
+  }
+
+ private:
+  float target_gain() const { return kMixHeadroom * slider_gain(effects_); }
+
+  // A clip that fails to load is remembered with no samples, so it is reported once, not every shot.
+  const Clip* load(std::string_view name) {
+    if (auto it = clips_.find(name); it != clips_.end()) return it->second.frames > 0 ? &it->second : nullptr;
+    const fs::path file = dir_ / (std::string(name) + ".wav");
+    Clip c;
+    c.chunk = Mix_LoadWAV(file.string().c_str());
+    if (!c.chunk) warn("sound: cannot load " + file.string() + ": " + Mix_GetError());
+    if (c.chunk) {
+      c.frames = c.chunk->alen / (2 * ch_);
+      const auto* s = reinterpret_cast<const int16_t*>(c.chunk->abuf);
+      c.level.assign(c.frames / kLevelBlock + 1, 0.0f);
+      for (size_t i = 0; i < c.frames * ch_; ++i)
+        c.level[i / ch_ / kLevelBlock] = std::max(c.level[i / ch_ / kLevelBlock], std::abs(s[i] / 32768.0f));
+      if (auto it = importance_.find(name); it != importance_.end()) c.importance = it->second;
+    }
+    // Map nodes stay put, so the mixing thread may hold a clip while others are added.
+    auto [it, added] = clips_.emplace(std::string(name), std::move(c));
+    return it->second.frames > 0 ? &it->second : nullptr;
+  }
+
+  // With every voice sounding, the least important and then the quietest of them fades out
+  // for `c`; false when `c` matters less than all of them and should not start.
+  bool make_room(const Clip& c) {
+    Voice* victim = nullptr;
+    int sounding = 0;
+    for (Voice& v : voices_) {
+      if (!v.clip || v.stopping()) continue;
+      ++sounding;
+      if (!victim || v.clip->importance < victim->clip->importance) {
+        victim = &v;
+      } else if (v.clip->importance == victim->clip->importance) {
+        const float a = v.level(), b = victim->level();
+        if (a < b || (a == b && v.order < victim->order)) victim = &v;
+      }
+    }
+    if (sounding < kVoices) return true;
+    if (c.importance < victim->clip->importance) return false;
+    stop(*victim);
+    return true;
+  }
+
+  void start(const Clip& c, uint64_t source, float gain, float pan = 0) {
+    if (!make_room(c)) return;
+    Voice* slot = nullptr;
+    for (Voice& v : voices_)
+      if (!v.clip) {
+        slot = &v;
+        break;
+      }
+    // Every slot taken, the sounding ones and those fading out: the fade nearest its end is cut.
+    if (!slot)
+      for (Voice& v : voices_)
+        if (v.stopping() && (!slot || v.fade < slot->fade)) slot = &v;
+    *slot = Voice{&c, source, ++starts_, 0, gain, 1, 0, pan};
+  }
+
+  // Ends a voice: at once when nothing of it has been heard, else with a fade.
+  void stop(Voice& v) {
+    if (v.pos == 0) v.clip = nullptr;
+    else v.fade_step = fade_step_;
+  }
+
+  static void SDLCALL postmix(void* self, Uint8* stream, int len) {
+    static_cast<SdlMixerAudio*>(self)->mix(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / 2);
+  }
+
+  // Adds every voice to what SDL_mixer mixed (normally silence), then the master gain and the limiter.
+  void mix(int16_t* out, size_t samples) {
+    std::lock_guard lock(mu_);
+    const float target = mixing_paused_ ? 0.0f : 1.0f;
+    for (size_t done = 0; done < samples;) {
+      const size_t frames = std::min(kMixBlock, (samples - done) / ch_);
+      if (frames == 0) break;
+      float* acc = acc_.data();
+      for (size_t i = 0; i < frames * ch_; ++i) acc[i] = out[done + i] / 32768.0f;
+      const bool running = !(mixing_paused_ && run_ <= 0);
+      if (running)
+        for (Voice& v : voices_)
+          if (v.clip) add(v, acc, frames);
+      const float goal = target_gain();
+      for (size_t f = 0; f < frames; ++f) {
+        master_ = goal > master_ ? std::min(goal, master_ + glide_) : std::max(goal, master_ - glide_);
+        if (running) run_ = target > run_ ? std::min(target, run_ + fade_step_) : std::max(target, run_ - fade_step_);
+        const float g = master_ * run_;
+        for (int c = 0; c < ch_; ++c) acc[f * ch_ + c] *= g;
+      }
+      limiter_.process(acc, frames);
+      for (size_t i = 0; i < frames * ch_; ++i) out[done + i] = static_cast<int16_t>(std::lround(acc[i] * 32767));
+      done += frames * ch_;
+    }
+  }
+
+  void add(Voice& v, float* acc, size_t frames) {
+    const auto* s = reinterpret_cast<const int16_t*>(v.clip->chunk->abuf) + v.pos * ch_;
+    const size_t n = std::min(frames, v.clip->frames - v.pos);
+    // A pan turns the far side down and leaves the near one as it is.
+    float side[2] = {1, 1};
+    if (ch_ == 2) {
+      side[0] = std::min(1.0f, 1 - v.pan);
+      side[1] = std::min(1.0f, 1 + v.pan);
+    }
+    size_t f = 0;
+    for (; f < n; ++f) {
+      const float g = v.gain * v.fade / 32768.0f;
+      for (int c = 0; c < ch_; ++c) acc[f * ch_ + c] += s[f * ch_ + c] * g * (c < 2 ? side[c] : 1.0f);
+      if (v.fade_step > 0 && (v.fade -= v.fade_step) <= 0) {
+        ++f;
+        break;
+      }
+    }
+    v.pos += f;
+    if (v.pos >= v.clip->frames || v.fade <= 0) v.clip = nullptr;
+  }
+
+  fs::path dir_;
+  std::map<std::string, int, std::less<>> importance_;
+  std::map<std::string, Clip, std::less<>> clips_;  // touched by the game's thread only
+  const int ch_;
+  const size_t buffer_frames_;
+  const float fade_step_, glide_;
+  bool paused_ = false;  // the game's view; the mixing thread reads its own copy under the lock
+
+  // Shared with the mixing thread, under the lock.
+  mutable std::mutex mu_;
+  std::array<Voice, kSlots> voices_{};
+  uint64_t starts_ = 0;
+  float effects_ = 1;
+  bool mixing_paused_ = false;
+
+  // The mixing thread's own.
+  std::vector<float> acc_;
+  Limiter limiter_;
+  float master_ = 1;  // goes straight to target_gain() in steps of glide_, so a move is heard without a click
+  float run_ = 1;     // 1 playing, 0 paused, and the fades between
+};
+
+}  // namespace
+
+std::unique_ptr<MixerAudio> make_mixer_audio(const fs::path& sounds_dir, std::string& err) {
+  if (g_open) {
+    err = "audio: the audio device is already open";
+    return nullptr;
+  }
+  std::error_code ec;
+  if (!fs::is_directory(sounds_dir, ec)) {
+    err = "audio: no sounds folder at " + sounds_dir.string();
+    return nullptr;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    err = std::string("audio: SDL audio does not start: ") + SDL_GetError();
+    return nullptr;
+  }
+  int buffer = 0;
+  for (int frames : kBufferFrames) {
+    if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, frames, nullptr,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) == 0) {
+      buffer = frames;
+      break;
+    }
+  }
+  if (!buffer) {
+    err = std::string("audio: cannot open the audio device: ") + Mix_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  int rate = 0, channels = 0;
+  Uint16 format = 0;
+  if (Mix_QuerySpec(&rate, &format, &channels) != 1 || format != AUDIO_S16SYS || channels < 1) {
+    err = "audio: the audio device opened in a format the mixer does not mix";
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  g_open = true;
+  return std::make_unique<SdlMixerAudio>(sounds_dir, rate, channels, buffer);
+}
+
+}  // namespace eng
