@@ -24,7 +24,7 @@ struct HumanSkill {
   double reaction_spread = 0.05;  // standard deviation of it
   double turn_rate = 300;         // degrees per second at most
   double overshoot = 0.1;         // a turn ends this fraction of itself past the target
-  double aim_pixels = 6;          // standard deviation of the aim error at 10 m, in 720-line pixels
+  double aim_pixels = 8;          // standard deviation of the aim error at 10 m, in 720-line pixels
   double shot_interval = 0.22;    // seconds between shots at least
   double reload_seconds = 2;      // the hands' time for a reload
 };
