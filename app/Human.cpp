@@ -45,10 +45,13 @@ bool lying_dead(eng::Object& enemy) {
 
 HumanSkill skill_of(int skill) {
   // Rows from a first-time player to a practised one; the middle row is the tuned-for player.
+  // The aim error is a thumb's on a phone's glass, not a mouse's.
   static const HumanSkill kRows[] = {
-      {0.45, 0.08, 180, 0.2, 11, 0.33, 2.6},  {0.37, 0.06, 240, 0.15, 8, 0.27, 2.3},
-      {0.30, 0.05, 300, 0.1, 6, 0.22, 2.0},   {0.26, 0.04, 360, 0.07, 4.5, 0.2, 1.8},
-      {0.22, 0.03, 450, 0.05, 3.2, 0.2, 1.6},
+      {0.45, 0.08, 180, 0.2, 14, 0.33, 2.6},   // 1
+      {0.37, 0.06, 240, 0.15, 11, 0.27, 2.3},  // 2
+      {0.30, 0.05, 300, 0.1, 8, 0.22, 2.0},    // 3
+      {0.26, 0.04, 360, 0.07, 6, 0.2, 1.8},    // 4
+      {0.22, 0.03, 450, 0.05, 4, 0.2, 1.6},    // 5
   };
   return kRows[std::clamp(skill, kMinSkill, kMaxSkill) - kMinSkill];
 }
