@@ -555,55 +555,6 @@ std::vector<P2> walk(const Placer& pl, P2 start, P2 firing, Rng& r) {
   return nodes;
 }
 
-// --- How hard a level is ------------------------------------------------------------------
-//
-// The fire timings are the game's: each fire group opens fire a fixed time after the first of
-// its members reaches his post (one hook switches on the whole group), and then fires at a
-// fixed beat. What a level decides is who stands where and when he shows himself. In the first
-// levels the enemies walk a long way in plain sight to posts near the player, and a player picks
-// them off before they shoot; later the posts are farther, the first of each group is at his
-// post at once, and the others keep behind cover for a while and step out already firing, one
-// after another, so there is always someone to shoot and more of them get their shots in.
-
-double hardness(int level) { return (level - 1) / double(slots::kLevels - 1); }
-
-constexpr double kWalkSpeed = 3.5;  // the enemies' agents (gameplay.cpp)
-
-// Seconds an enemy of slot `slot_index` spends behind cover before he steps out, in the hardest
-// level; the first of each fire group never waits.
-double lurk_seconds(int level, int slot_index) {
-  // Slots 1 to 15, then 1a to 1e. Slot 3 steps out in the lull before the first wave, 5 and 6
-  // together once their group fires; the later waves' fire opens long after their arrival, so their
-  // members step out in turn to be shot at.
-  static constexpr double kLurk[slots::kCount] = {0, 16, 36, 0, 32, 32, 0, 8, 16, 0, 6, 12, 0, 5, 10, 0, 30, 0, 20, 10};
-  const double t = kLurk[slot_index] * hardness(level);
-  return t < 2 ? 0 : t;
-}
-
-// Where an enemy's post may be: farther from the player in the later levels.
-double post_near(int level) { return 13 + 20 * hardness(level); }
-double post_far(int level) { return std::min(44.0, 24 + 20 * hardness(level)); }
-
-// A hiding place `lo` to `hi` from `from`, free for a walker, or `from` itself when none is.
-P2 hiding_place(const Placer& pl, P2 from, double lo, double hi, Rng& r) {
-  for (int tries = 0; tries < 300; ++tries) {
-    const P2 p = from + at_bearing(r.range(-180, 180), r.range(lo, hi));
-    if (pl.clear_spot(p) && pl.out_of_sight(p)) return p;
-  }
-  return from;
-}
-
-// A lurking walk: from the start to a hiding place, back and forth between it and another, then
-// out to the post. The eight nodes of every enemy walk, the post last.
-std::vector<P2> lurking_walk(P2 start, P2 a, P2 b, P2 post) { return {start, a, b, a, b, a, b, post}; }
-
-// The second hiding place of a lurk of `seconds` that starts at `a`, from the five legs
-// between the two.
-P2 second_hiding_place(const Placer& pl, P2 a, double seconds, Rng& r) {
-  const double leg = std::max(1.5, seconds * kWalkSpeed / 5);
-  return hiding_place(pl, a, 0.8 * leg, 1.2 * leg, r);
-}
-
 struct Placed {
   std::vector<std::vector<P2>> enemy_paths;     // by roster order; [0] start, [7] firing position
   std::vector<std::vector<P2>> civilian_paths;  // four points of each round
@@ -620,25 +571,18 @@ P2 walk_end(const std::vector<P2>& nodes) {
 }
 
 template <class Apart>
-void place_waiting_enemy(Placer& pl, int level, int slot_index, int k, std::vector<double>& bearings,
-                         const Apart& apart_from_others, Placed& out, Rng& r) {
+void place_waiting_enemy(Placer& pl, int k, std::vector<double>& bearings, const Apart& apart_from_others, Placed& out,
+                         Rng& r) {
   double best = -1e9;
   std::vector<P2> chosen;
   int found = 0;
-  const double lurk = lurk_seconds(level, slot_index);
   for (int tries = 0; tries < 6000; ++tries) {
     const double b = r.range(kLeftmost, kRightmost);
-    const P2 firing = at_bearing(b, r.range(post_near(level), post_far(level)));
+    const P2 firing = at_bearing(b, r.range(13, 30));
     const P2 start = firing + at_bearing(r.range(-180, 180), r.range(4, 18));
     if (!pl.clear_spot(start) || !pl.clear_spot(firing) || !pl.out_of_sight(start)) continue;
     std::vector<P2> nodes = walk(pl, start, firing, r);
-    std::vector<P2> hidden{start};
-    if (lurk > 0) {
-      const P2 other = second_hiding_place(pl, start, lurk, r);
-      nodes = lurking_walk(start, start, other, firing);
-      hidden.push_back(other);
-    }
-    const Character c{{firing, walk_end(nodes)}, {kEnemyBody, kEnemyHead}, {firing}, hidden};
+    const Character c{{firing, walk_end(nodes)}, {kEnemyBody, kEnemyHead}, {firing}, {start}};
     if (!pl.fits(c)) continue;
     ++found;
     // Beside cover, apart from the others, and not a long way round into view.
@@ -651,16 +595,14 @@ void place_waiting_enemy(Placer& pl, int level, int slot_index, int k, std::vect
     if (found >= 40) break;
   }
   if (chosen.empty()) pl.fail("enemy " + std::to_string(k + 1) + ", waiting out of sight");
-  std::vector<P2> hidden{chosen.front()};
-  if (lurk > 0) hidden.push_back(chosen[2]);
-  pl.place({{chosen.back(), walk_end(chosen)}, {kEnemyBody, kEnemyHead}, {chosen.back()}, hidden});
+  pl.place({{chosen.back(), walk_end(chosen)}, {kEnemyBody, kEnemyHead}, {chosen.back()}, {chosen.front()}});
   bearings.push_back(bearing_of(chosen.back()));
   out.enemy_paths.push_back(std::move(chosen));
 }
 
-// `roster`: the level's slots (indices into the slot table), in roster order.
-Placed try_to_place(const Layout& l, int level, const std::vector<int>& roster, int civilians, Rng& r) {
-  const int enemies = static_cast<int>(roster.size());
+// `waits`: one entry per enemy in roster order, true for an enemy of an alert wave.
+Placed try_to_place(const Layout& l, int level, const std::vector<bool>& waits, int civilians, Rng& r) {
+  const int enemies = static_cast<int>(waits.size());
   Placer pl(l, level);
   Placed out;
   // Civilians first: their rounds cross the field of fire, from one side to the other and
@@ -689,69 +631,44 @@ Placed try_to_place(const Layout& l, int level, const std::vector<int>& roster, 
     return apart;
   };
   for (int k = 0; k < enemies; ++k) {
-    const int slot = roster[static_cast<size_t>(k)];
-    if (slots::kSlots[slot].alert_wave != 0) {
-      place_waiting_enemy(pl, level, slot, k, bearings, apart_from_others, out, r);
+    if (waits[k]) {
+      place_waiting_enemy(pl, k, bearings, apart_from_others, out, r);
       continue;
     }
-    // In sight from the start: a long walk in the open to a near post in the first levels, a
-    // short one to a far post later, or a step behind cover to lurk there.
-    const double h = hardness(level), lurk = lurk_seconds(level, slot);
     double best = -1e9;
-    std::vector<P2> chosen, hidden;
+    std::vector<P2> chosen;
     for (int tries = 0; tries < 1500; ++tries) {
       const double b = r.range(kLeftmost, kRightmost);
-      const double firing_distance = r.range(post_near(level), post_far(level));
-      const P2 firing = at_bearing(b, firing_distance);
-      std::vector<P2> nodes, hides;
-      P2 start;
-      if (lurk > 0) {
-        const P2 a = hiding_place(pl, firing, 4, 14, r);
-        if (length(a - firing) < 1) continue;
-        start = a + at_bearing(r.range(-180, 180), r.range(2.5, 5));
-        const P2 other = second_hiding_place(pl, a, lurk, r);
-        nodes = lurking_walk(start, a, other, firing);
-        hides = {a, other};
-      } else {
-        const double out_by = 2 + (1 - h) * r.range(13, 26);
-        start = firing + at_bearing(bearing_of(firing) + r.range(-40, 40), out_by);
-        if (length(start) > 44) continue;
-        nodes = {start, firing};
-      }
+      const P2 start = at_bearing(b, r.range(26, 44));
+      const double firing_distance = r.range(13, std::min(30.0, length(start) - 8));
+      const P2 firing = at_bearing(std::clamp(b + r.range(-12, 12), kLeftmost, kRightmost), firing_distance);
       // The walker stops up to half a unit short of its node: that spot must be seen too.
-      const P2 from = nodes[nodes.size() - 2];
-      const P2 last_step = firing + (from - firing) * (kArrival / std::max(1e-6, length(from - firing)));
-      Character c{{start, firing, last_step}, {kEnemyBody, kEnemyHead}, {firing}, hides};
+      const P2 last_step = firing + (start - firing) * (kArrival / length(start - firing));
+      Character c{{start, firing, last_step}, {kEnemyBody, kEnemyHead}, {firing}, {}};
       if (!pl.fits(c)) continue;
       // Beside cover, and away from the others' bearings so the enemies spread over the view.
       const double score =
           pl.cover_score(start) + 2 * pl.cover_score(firing) + 0.1 * apart_from_others(b) + r.range(0, 0.6);
       if (score > best) {
         best = score;
-        chosen = nodes;
-        hidden = hides;
+        chosen = {start, firing, last_step};
       }
       if (tries > 250 && !chosen.empty()) break;
     }
     if (chosen.empty()) pl.fail("enemy " + std::to_string(k + 1));
-    const P2 start = chosen.front(), firing = chosen.back();
-    const P2 from = chosen[chosen.size() - 2];
-    pl.place({{start, firing, firing + (from - firing) * (kArrival / std::max(1e-6, length(from - firing)))},
-              {kEnemyBody, kEnemyHead},
-              {firing},
-              hidden});
-    bearings.push_back(bearing_of(start));
-    out.enemy_paths.push_back(chosen.size() == 2 ? walk(pl, start, firing, r) : chosen);
+    pl.place({chosen, {kEnemyBody, kEnemyHead}, {chosen[1]}, {}});
+    bearings.push_back(bearing_of(chosen[0]));
+    out.enemy_paths.push_back(walk(pl, chosen[0], chosen[1], r));
   }
   return out;
 }
 
 // Spots taken early can leave no room for the last ones; then the level starts over, and
 // after a while gives up a piece of clutter to make room.
-Placed place_characters(Layout& l, int level, const std::vector<int>& roster, int civilians, Rng& r) {
+Placed place_characters(Layout& l, int level, const std::vector<bool>& waits, int civilians, Rng& r) {
   for (int round = 1;; ++round) {
     try {
-      return try_to_place(l, level, roster, civilians, r);
+      return try_to_place(l, level, waits, civilians, r);
     } catch (const Crowded&) {
       if (round % 10) continue;
       auto loose = std::find_if(l.boxes.rbegin(), l.boxes.rend(), [](const Box& b) { return b.loose; });
@@ -844,7 +761,9 @@ json level_group(int level) {
     if (slots::band_of(level).slot_mask >> i & 1u) roster.push_back(i);
   // Civilians walk the field from level 3 on, more of them in later levels.
   const int civilians = level < 3 ? 0 : 1 + (level - 3) / 6;
-  const Placed at = place_characters(l, level, roster, civilians, r);
+  std::vector<bool> waits;
+  for (int slot : roster) waits.push_back(slots::kSlots[slot].alert_wave != 0);
+  const Placed at = place_characters(l, level, waits, civilians, r);
 
   json ground = object("Ground");
   ground["position"] = vec3(0, -0.5, 30);
