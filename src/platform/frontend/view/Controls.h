@@ -49,6 +49,10 @@ class Controls {
 
   void fire_down();
   void fire_up();
+  // Held controls that repeat (a rifle's fire) run again as their rate falls due over
+  // `game_seconds` of game time: a paused game (time scale 0) fires nothing more, and the rate
+  // is the same at any frame rate. Called once a frame, before the frame runs.
+  void hold(float game_seconds);
   // A tap of the first shown control with one of these names; false when none is shown or
   // a covering panel holds the input.
   bool tap(const std::vector<std::string>& names);
@@ -90,6 +94,7 @@ class Controls {
     float down_x = 0, down_y = 0, last_x = 0, last_y = 0;
     bool in_scroll = false;
     bool fire = false;  // a fire control: a press and release between two frames folds into `fire`
+    float held_for = 0;  // game seconds since the hold last ran
     Recorder::Mark mark;
   };
 
@@ -98,6 +103,7 @@ class Controls {
   void drop(int64_t id);
   bool run(Button& b, const Binding& binding, bool (Button::*step)());
   void release(Pointer& p, bool click);
+  void press(Pointer& p, Button& b);
   int shown_control(const std::vector<std::string>& names);
   bool shows_word(const std::string& word);
   bool dispatch(const std::string& word);

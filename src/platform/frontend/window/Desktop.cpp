@@ -677,6 +677,7 @@ bool Desktop::play_step() {
   const float dt = std::clamp(std::chrono::duration<float>(now - d.last_frame).count(), kMinFrame, kMaxFrame);
   d.last_frame = now;
   d.turn_view(dt);
+  d.controls->hold(dt * d.e.time_scale());
   d.e.set_frame_time(dt);
   if (d.recorder) d.recorder->set_dt(dt);
   d.debug.clear();
@@ -771,6 +772,7 @@ void Desktop::scripted_frame() {
     // Closing the window ends the run as the game's own quit would.
     if (!d.events()) d.e.quit();
     d.turn_view(dt);
+    d.controls->hold(dt * d.e.time_scale());
   } else {
     SDL_Event ev;
     while (SDL_PollEvent(&ev))
