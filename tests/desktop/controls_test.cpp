@@ -113,6 +113,31 @@ TEST(DesktopControls, FreeScreenDragOnlyTurnsTheView) {
   }
 }
 
+// One thumb holds FIRE while the other looks, as on a phone, and the page's render scale steps
+// in the middle of the drag (pointers come in pixels of the scale at the moment): the view turns
+// by the look finger's own travel in points, whatever the scale did, and the FIRE finger's
+// moves turn nothing.
+TEST(DesktopControls, ALookFingerBesideAHeldFireTurnsByItsOwnTravelThroughARenderScaleStep) {
+  for (float after : {2.25f, 1.75f, 2.0f}) {
+    Hud h;
+    h.controls->set_pixels_per_point(2);
+    h.controls->pointer_down(1, 1720, 860);  // the fire control
+    h.controls->pointer_down(7, 400 * 2, 150 * 2);
+    h.controls->pointer_move(1, 1724, 858);  // both fingers move in one event
+    h.controls->pointer_move(7, 370 * 2, 150 * 2);
+    h.controls->set_pixels_per_point(after);
+    h.controls->pointer_move(7, 340 * after, 150 * after);
+    h.controls->pointer_move(1, 1720, 860);  // the fixture lays its HUD out in fixed pixels
+    float dx = 0, dy = 0;
+    h.controls->take_drag(dx, dy);
+    EXPECT_NEAR(dx, -60, 1e-3) << "scale 2 -> " << after;
+    EXPECT_NEAR(dy, 0, 1e-3) << "scale 2 -> " << after;
+    h.controls->pointer_up(7, 340 * after, 150 * after);
+    h.controls->pointer_up(1, 1720, 860);
+    EXPECT_EQ(h.calls(), (Calls{"down", "shot", "up"})) << "the fire finger lifted where it went down";
+  }
+}
+
 TEST(DesktopControls, CoveringPanelTakesAllInput) {
   Hud h;
   h.pause_panel->set_active(true);

@@ -14,6 +14,19 @@ namespace eng::desktop {
 Controls::Controls(Engine& e, ControlNames names, std::function<UiFrame()> layout, Recorder* recorder)
     : e_(e), names_(std::move(names)), layout_(std::move(layout)), recorder_(recorder) {}
 
+void Controls::set_pixels_per_point(float k) {
+  if (!(k > 0)) k = 1;
+  const float by = k / pixels_per_point_;
+  pixels_per_point_ = k;
+  if (by == 1) return;
+  for (Pointer& p : pointers_) {
+    p.down_x *= by;
+    p.down_y *= by;
+    p.last_x *= by;
+    p.last_y *= by;
+  }
+}
+
 const UiFrame& Controls::ui() {
   if (stale_) {
     ui_ = layout_();
@@ -97,8 +110,8 @@ void Controls::pointer_move(int64_t id, float px, float py) {
   switch (p->grab) {
     case Grab::Look:
       if (can_look()) {
-        drag_x_ += dx;
-        drag_y_ += dy;
+        drag_x_ += dx / pixels_per_point_;
+        drag_y_ += dy / pixels_per_point_;
       }
       break;
     case Grab::Scroll:

@@ -30,7 +30,9 @@ class Controls {
   void invalidate() { stale_ = true; }
   // Pixels (what pointers are given in) per window point: above 1 on a dense screen, and in a
   // web page by its render scale. A finger's slop is the same distance on any of them.
-  void set_pixels_per_point(float k) { pixels_per_point_ = k > 0 ? k : 1; }
+  // Pointers held through a change (the page's render scale stepped) are carried over to the new
+  // pixels, so that their next move is measured from where they are, not from a stale scale.
+  void set_pixels_per_point(float k);
   const UiFrame& ui();
 
   // A press on a button presses it; one on free screen turns the view as it drags, and never
@@ -40,7 +42,8 @@ class Controls {
   void pointer_up(int64_t id, float px, float py);
   // Every held pointer lets go without a click (focus lost, a card opened over the game).
   void release_all();
-  // The view turn that drags asked for since the last call, in window pixels.
+  // The view turn that drags asked for since the last call, in window points: the same drag
+  // turns as far on any pixel density, and in the web page whatever its render scale.
   void take_drag(float& dx, float& dy);
   // Turns the main camera by these degrees (pitch up positive, within +-85) the way the
   // scripted `look` turns it, so that a replay turns it exactly the same. False when the view
