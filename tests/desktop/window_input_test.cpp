@@ -1,7 +1,7 @@
 // The window driven as a person drives it: the real X server's input, made by xdotool, through
 // SDL and the window's own table of events into the game. A mouse moved in a level turns the
-// view and leaves the magazine full; a click fires once; a drag with the button held fires once
-// as it is let go; Esc frees the pointer and pauses; the menu keeps the pointer free; the wheel
+// view and leaves the magazine full; a click fires once as it goes down; the button held fires on
+// at the rifle's rate until it is let go; Esc frees the pointer and pauses; the menu keeps the pointer free; the wheel
 // and the list keys slide the level list, and a click on a locked level says it is locked.
 //
 // It moves the pointer of whatever display it is on, so it runs only where the test
@@ -18,6 +18,7 @@
 #include "Exports.h"
 #include "Game.h"
 #include "menu/MainMenu.h"
+#include "platform/anim/Animator.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Object.h"
 #include "platform/frontend/window/Desktop.h"
@@ -50,8 +51,9 @@ class Window {
   void frames(int n) {
     for (int i = 0; i < n; ++i) desk_->scripted_frame();
   }
-  // Frames until `done` holds (at most `limit`); whether it came to hold.
-  bool frames_until(const std::function<bool()>& done, int limit = 180) {
+  // Frames until `done` holds; whether it came to hold. The limit only stops a hang: on a
+  // loaded machine the display's events may take seconds to arrive.
+  bool frames_until(const std::function<bool()>& done, int limit = 60 * 30) {
     for (int i = 0; i < limit; ++i) {
       if (done()) return true;
       desk_->scripted_frame();
@@ -69,6 +71,12 @@ class Window {
   float yaw() {
     const eng::Camera* c = eng::Camera::main_camera(engine());
     return c ? c->object().rotation().euler_degrees().y : NAN;
+  }
+  // The rifle's "rifleFiring": set by a shot, cleared by the fire control's release.
+  bool firing() {
+    const Raycast_Shooting* r = engine().find_first<Raycast_Shooting>();
+    const eng::Animator* a = r ? r->object().get<eng::Animator>() : nullptr;
+    return a && a->get_bool("rifleFiring");
   }
   float magazine() {
     const Raycast_Shooting* r = engine().find_first<Raycast_Shooting>();
@@ -99,7 +107,7 @@ class WindowInput : public ::testing::Test {
   }
 };
 
-TEST_F(WindowInput, InALevelTheMouseLooksWithoutFiringAndEachClickFiresOnce) {
+TEST_F(WindowInput, InALevelTheMouseLooksWithoutFiringAndTheButtonFiresOnThePressAndWhileHeld) {
   Window w;
   ASSERT_TRUE(w.ok());
   ASSERT_TRUE(w.play_level_1()) << "the pointer is not captured in the level";
@@ -114,21 +122,27 @@ TEST_F(WindowInput, InALevelTheMouseLooksWithoutFiringAndEachClickFiresOnce) {
   EXPECT_NEAR(w.yaw() - before, 30, 3);
   EXPECT_EQ(w.magazine(), 50) << "looking spent rounds";
 
+  // A click: one shot, in the frame the press arrives in (the release follows it at once).
   xdotool("click 1");
   ASSERT_TRUE(w.frames_until([&] { return w.magazine() < 50; }));
+  ASSERT_TRUE(w.frames_until([&] { return !w.firing(); })) << "the release never came";
   w.frames(20);
   EXPECT_EQ(w.magazine(), 49);
 
-  // The button held through a turn: still one shot, as it is let go.
-  const float turned = w.yaw();
+  // Held: the press fires at once, then the first rifle's 6 a second of game time, through a turn.
   xdotool("mousedown 1");
-  for (int i = 0; i < 3; ++i) xdotool("mousemove_relative -- -50 0");
-  ASSERT_TRUE(w.frames_until([&] { return std::fabs(w.yaw() - turned) > 12; }));
-  EXPECT_EQ(w.magazine(), 49) << "a shot before the button was let go";
+  ASSERT_TRUE(w.frames_until([&] { return w.magazine() < 49; })) << "the press did not fire";
+  const double pressed = w.engine().time();
+  EXPECT_EQ(w.magazine(), 48) << "more than one shot as the button went down";
+  xdotool("mousemove_relative -- -50 0");
+  w.frames_until([&] { return w.engine().time() - pressed >= 1 - 1e-6; });
+  EXPECT_EQ(w.magazine(), 48 - 6) << "a second held";
   xdotool("mouseup 1");
-  ASSERT_TRUE(w.frames_until([&] { return w.magazine() < 49; }));
-  w.frames(20);
-  EXPECT_EQ(w.magazine(), 48);
+  ASSERT_TRUE(w.frames_until([&] { return !w.firing(); })) << "the release never came";
+  const float let_go = w.magazine();
+  EXPECT_GE(let_go, 48 - 8) << "fired on after the second";
+  w.frames(30);
+  EXPECT_EQ(w.magazine(), let_go) << "fired after the release";
 }
 
 TEST_F(WindowInput, EscFreesThePointerAndPausesAndTheMenuKeepsItFree) {

@@ -228,14 +228,8 @@ struct Desktop::Impl {
   // The view turned by the mouse, drags and sticks, as the scripted `look` turns it, so a
   // replay turns it the same way. Aim assist slows drags and sticks, never the mouse.
   void turn_view(float dt) {
-    float drag_x = 0, drag_y = 0;
+    float drag_x = 0, drag_y = 0;  // window points
     controls->take_drag(drag_x, drag_y);
-    // Drags turn by window points, not by pixels drawn: the same drag turns as far on any pixel
-    // density, and in the web page whatever its render scale.
-    float px_per_x = 1, px_per_y = 1;
-    to_pixels(px_per_x, px_per_y);
-    drag_x /= px_per_x;
-    drag_y /= px_per_y;
     const float mouse_x = std::exchange(mouse_dx, 0.0f), mouse_y = std::exchange(mouse_dy, 0.0f);
     float stick_x = 0, stick_y = 0;  // degrees
     for (auto& [id, pad] : pads) {
@@ -677,6 +671,7 @@ bool Desktop::play_step() {
   const float dt = std::clamp(std::chrono::duration<float>(now - d.last_frame).count(), kMinFrame, kMaxFrame);
   d.last_frame = now;
   d.turn_view(dt);
+  d.controls->hold(dt * d.e.time_scale());
   d.e.set_frame_time(dt);
   if (d.recorder) d.recorder->set_dt(dt);
   d.debug.clear();
@@ -771,6 +766,7 @@ void Desktop::scripted_frame() {
     // Closing the window ends the run as the game's own quit would.
     if (!d.events()) d.e.quit();
     d.turn_view(dt);
+    d.controls->hold(dt * d.e.time_scale());
   } else {
     SDL_Event ev;
     while (SDL_PollEvent(&ev))
