@@ -272,7 +272,7 @@ void Prefs::load() {
 
 // What goes aside is the name in the data folder, a link included: whatever a link leads to may
 // be anyone's, outside the folder (a folder of documents, /dev/null), and is never touched.
-bool Prefs::move_aside_reporting(const char* problem, const std::string& reason) {
+void Prefs::move_aside_reporting(const char* problem, const std::string& reason) {
   std::string what = file_.string();
   if (is_link(file_)) {
     std::error_code ec;
@@ -284,14 +284,12 @@ bool Prefs::move_aside_reporting(const char* problem, const std::string& reason)
     sync_dir(dir_);  // best effort: the move is already atomic, this only makes it stick sooner
     std::fprintf(stderr, "prefs: %s %s (%s); moved aside to %s, starting from defaults\n", one_line(what).c_str(),
                  problem, one_line(reason).c_str(), one_line(moved_to.string()).c_str());
-    corrupt_pending_ = false;
-    return true;
+    return;
   }
   // Kept in place untouched; flush() retries the move before it would write over it.
   corrupt_pending_ = err != ENOENT;
   std::fprintf(stderr, "prefs: %s %s (%s); could not move it aside (%s), starting from defaults\n",
                one_line(what).c_str(), problem, one_line(reason).c_str(), std::strerror(err));
-  return err == ENOENT;
 }
 
 int32_t Prefs::get_int(std::string_view key) const {
@@ -333,8 +331,17 @@ bool Prefs::flush() {
     } else if (is_link(file_)) {
       // Made a link to something else since the start (ln -s /dev/null prefs.json): the link
       // goes aside, not whatever it now leads to.
-      if (const std::string why = link_target_problem(file_); !why.empty())
-        if (!move_aside_reporting("cannot be saved through", why)) return write_failed("move the link aside", why);
+      if (const std::string why = link_target_problem(file_); !why.empty()) {
+        fs::path moved_to;
+        const int err = move_aside(file_, moved_to, move_fault_);
+        if (err != 0 && err != ENOENT) {
+          corrupt_pending_ = true;
+          return write_failed("move the link prefs.json aside", std::strerror(err));
+        }
+        if (err == 0)
+          std::fprintf(stderr, "prefs: %s became a link to what holds no store (%s); moved the link aside to %s\n",
+                       one_line(file_.string()).c_str(), one_line(why).c_str(), one_line(moved_to.string()).c_str());
+      }
     }
 
     const char* step = "";

@@ -39,8 +39,8 @@ class Prefs {
   void load();
   bool write_failed(const char* step, const std::string& reason);
   bool lock_for_writing();
-  // Moves prefs.json aside and says so in one line; false when it could not be moved.
-  bool move_aside_reporting(const char* problem, const std::string& reason);
+  // Moves the invalid prefs.json aside at the start and says so in one line.
+  void move_aside_reporting(const char* problem, const std::string& reason);
 
   FolderLock lock_;
 
