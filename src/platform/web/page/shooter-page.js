@@ -84,7 +84,7 @@
       req.onupgradeneeded = () => {
         const db = req.result;
         if (!db.objectStoreNames.contains('files')) db.createObjectStore('files');
-        db.createObjectStore('aside');
+        if (!db.objectStoreNames.contains('aside')) db.createObjectStore('aside');
         // An older page kept the copies beside the files and read them all at every start.
         const files = req.transaction.objectStore('files'), aside = req.transaction.objectStore('aside');
         files.openCursor().onsuccess = (e) => {
