@@ -226,6 +226,35 @@ runTest(async (t) => {
               `a prefs.json stored as ${kind} is kept aside as it was, and the game saves a file of its own (${warned})`);
     }
 
+    // --- A browser that played an older page: its copies kept beside the files go aside -------
+    {
+      const older = await phone(browser);
+      const o = await GamePage.open(older, server.url + 'manifest.webmanifest', shots, 'older-page');
+      await o.page.evaluate(() => new Promise((resolve, reject) => {
+        const open = indexedDB.open('shooter', 1);
+        open.onupgradeneeded = () => open.result.createObjectStore('files');
+        open.onsuccess = () => {
+          const tx = open.result.transaction('files', 'readwrite');
+          const files = tx.objectStore('files');
+          files.put(new TextEncoder().encode('{"format":"shooter-prefs","version":1,"values":{"Coins":321}}'), 'prefs.json');
+          files.put(new Uint8Array(8 << 20).fill(65), 'prefs.json.corrupt-1');
+          tx.oncomplete = () => {
+            open.result.close();
+            resolve();
+          };
+          tx.onerror = () => reject(tx.error);
+        };
+      }));
+      await o.page.goto(server.url);
+      await o.started();
+      const there = await o.page.evaluate(() => Module.FS.readdir('/data').filter((n) => n[0] !== '.').sort());
+      const kept = await keptAside(o.page);
+      t.check((await o.print('prefs Coins')) === '321' && there.join() === 'prefs.json,prefs.lock' &&
+              kept.length === 1 && kept[0].key[1] === 'prefs.json.corrupt-1' && kept[0].text.length === 8 << 20,
+              `an older page's copy kept beside the files moves aside, unread at the start, and its progress plays on (${there.join(' ')})`);
+      await older.close();
+    }
+
     // --- Offline after the first visit -----------------------------------------------------------
     const cached = await g.page.evaluate(async () => {
       await navigator.serviceWorker.ready;
