@@ -59,6 +59,11 @@ class Bot {
         out_ << "level " << level << ": won in " << eng::format_float(r.seconds) << " s, " << r.head_shots
              << " head shots, coins " << prefs().get_int("Coins") << human_figures(r) << "\n";
         press("Next");
+        // The win must have opened the next level; else the bot would win this one for ever.
+        if (const int now = prefs().get_int("Levels"); now < level && level < slots::kLevels) {
+          out_ << "level " << level + 1 << ": not opened by the win (\"Levels\" is " << now << "); the bot stops\n";
+          return finish(won, lost, 1);
+        }
       } else {
         ++lost;
         out_ << "level " << level << ": lost in " << eng::format_float(r.seconds) << " s (" << r.reason << ")"

@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <numeric>
 #include <regex>
 #include <sstream>
 
 #include "menu/MainMenu.h"
+#include "platform/core/Component.h"
+#include "platform/data/Describe.h"
 #include "platform/prefs/Prefs.h"
 #include "support/FreshGame.h"
 
@@ -157,6 +162,49 @@ TEST(AutoplayHuman, HoldsTheRifleTheWinningsOfTheLevelsBeforeBuy) {
        {Case{1, 1}, Case{5, 1}, Case{6, 2}, Case{10, 2}, Case{11, 3}, Case{15, 3}, Case{16, 4}, Case{20, 4}})
     EXPECT_EQ(game::rifle_for_level(cash, c.level), c.code) << "level " << c.level;
   EXPECT_EQ(game::rifle_for_level({}, 9), 1);
+}
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// The game's win forgotten at once: "Levels" set back to 0 every frame of the level.
+class ForgetsTheWin : public eng::Component {
+ public:
+  void on_update() override { engine().services().prefs().set_int("Levels", 0); }
+  static void describe(eng::TypeBuilder<ForgetsTheWin>&) {}
+};
+ENG_COMPONENT(ForgetsTheWin);
+
+TEST(Autoplay, AWinThatOpensNoLevelStopsTheBotWithALineSayingSo) {
+  // The game's own assets, with the gameplay scene carrying the forgetful object.
+  testing_support::TempDir assets;
+  const fs::path real = game::default_assets_dir();
+  for (const auto& e : fs::directory_iterator(real))
+    if (e.path().filename() != "scenes") fs::create_directory_symlink(e.path(), assets.path() / e.path().filename());
+  fs::create_directories(assets.path() / "scenes");
+  for (const auto& e : fs::directory_iterator(real / "scenes")) {
+    json scene = json::parse(std::ifstream(e.path()));
+    if (e.path().filename() == "gameplay.json")
+      scene["objects"].push_back({{"name", "Forgetful"}, {"components", {{{"type", "ForgetsTheWin"}}}}});
+    std::ofstream(assets.path() / "scenes" / e.path().filename()) << scene.dump();
+  }
+  testing_support::TempDir data;
+  game::Options o;
+  o.assets_dir = assets.path();
+  o.data_dir = data.path();
+  game::Game g(o);
+  std::string err;
+  ASSERT_TRUE(g.start(err)) << err;
+  game::AutoplayOptions a;
+  a.rifle = 1;
+  std::ostringstream out;
+  const int status = game::autoplay(g, a, out);
+  EXPECT_EQ(status, 1) << out.str();
+  EXPECT_NE(out.str().find("level 1: won in"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("level 2: not opened by the win (\"Levels\" is 0); the bot stops\n"
+                           "autoplay: 1 won, 0 lost\n"),
+            std::string::npos)
+      << out.str();
 }
 
 }  // namespace

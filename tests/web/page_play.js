@@ -162,11 +162,21 @@ runTest(async (t) => {
     t.check(Math.abs(turned(v0.yaw, v1.yaw) + 60 * kDegreesPerPoint) < 0.5 && during >= 2 && fired(from) === after,
             `the view turns with one finger (${turned(v0.yaw, v1.yaw).toFixed(2)} degrees) while another holds FIRE, which fires on (${during} shots) until it lifts`);
 
-    // --- The page hidden pauses the game -----------------------------------------------------
+    // --- The page hidden pauses the game and holds its sound -----------------------------------
+    const soundBecomes = async (state) => {
+      for (let k = 0; k < 100; ++k) {
+        if ((await audio()) === state) return true;
+        await sleep(50);
+      }
+      return false;
+    };
+    const playing = await audio();
     await hidePage(g.page, true);
     t.check((await g.print('active GameManager.pausepanel')) === 'true' && (await g.print('timescale')) === '0',
             'hiding the page pauses the level at once');
+    t.check(playing === 'running' && (await soundBecomes('suspended')), `and suspends its sound (${playing} before, ${await audio()} hidden)`);
     await hidePage(g.page, false);
+    t.check(await soundBecomes('running'), `shown again, the sound runs again (${await audio()})`);
     await g.shot('paused');
     await g.tap('Resume');
     t.check(await g.becomes('timescale', '1'), 'Resume plays on');

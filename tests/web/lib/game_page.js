@@ -80,6 +80,14 @@ class GamePage {
     }
   }
 
+  // Waits until the storage has saved the last change handed to it so far (the page numbers
+  // them); that change's number.
+  async saved(ms = 20000) {
+    const { sent } = await this.page.evaluate(() => window.shooter.changes());
+    await this.waitLine(new RegExp(`^storage: saved change ${sent}: `), 0, ms);
+    return sent;
+  }
+
   // Script commands run in the game between two frames (automation.md).
   run(script) {
     return this.page.evaluate((s) => window.shooter.run(s), script);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <thread>
@@ -585,6 +586,16 @@ bool Desktop::open(const WindowOptions& w, std::string& err) {
     return false;
   }
   d.sdl_started = true;
+  // With no display SDL falls back to a driver that shows nothing, and the game would play on
+  // unseen for ever. One named in SDL_VIDEODRIVER is what the caller asked for.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && std::strstr(asked, driver.c_str()))) {
+    err =
+        "no display found (DISPLAY and WAYLAND_DISPLAY name none that answers), so the window cannot open; "
+        "--headless runs the game without one";
+    return false;
+  }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, w.gles ? 0 : 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, w.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
