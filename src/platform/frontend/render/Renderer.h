@@ -14,10 +14,10 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/exports/Look.h"
 #include "platform/frontend/view/HudFeedback.h"
 #include "platform/frontend/view/Overlays.h"
 #include "platform/frontend/view/UiLayout.h"
-#include "platform/exports/Look.h"
 
 namespace eng::desktop {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/frontend/render/Meshes.h"
 #include "platform/exports/Look.h"
+#include "platform/frontend/render/Meshes.h"
 
 namespace eng::desktop {
 
