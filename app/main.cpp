@@ -9,8 +9,8 @@
 #include "Game.h"
 #include "Headless.h"
 #include "menu/MainMenu.h"
-#include "platform/frontend/window/Desktop.h"
 #include "platform/frontend/view/DesktopPrefs.h"
+#include "platform/frontend/window/Desktop.h"
 #include "platform/services/Url.h"
 
 namespace {

@@ -9,22 +9,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/frontend/render/Meshes.h"
 #include "platform/exports/Look.h"
+#include "platform/frontend/view/Meshes.h"
+#include "platform/frontend/view/SceneDescription.h"
 
 namespace eng::desktop {
-
-struct StaticBox {
-  Vec3 centre;
-  Quat rotation;
-  Vec3 half;  // half the size along its own axes
-  Rgb color;
-  Material material = Material::Plain;
-  bool floor = false;
-};
-
-// How many metres of a material one repeat of its texture covers.
-float material_tile(Material m);
 
 struct StaticWorldMesh {
   LitBatch lit;

@@ -159,8 +159,7 @@ void Controls::release(Pointer& p, bool click) {
   p.button.reset();
   Button* b = held.get();
   if (!b) return;
-  const size_t bound =
-      size_t{b->on_press.bound()} + b->on_hold.bound() + b->on_click.bound() + b->on_release.bound();
+  const size_t bound = size_t{b->on_press.bound()} + b->on_hold.bound() + b->on_click.bound() + b->on_release.bound();
   if (click && !b->interactable) refused_ = b->object().ref();
   if (click) run(*b, b->on_click, &Button::press);
   if ((b = held.get())) run(*b, b->on_release, &Button::pointer_up);

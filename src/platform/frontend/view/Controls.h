@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/exports/Look.h"
 #include "platform/frontend/view/Recorder.h"
 #include "platform/frontend/view/UiLayout.h"
-#include "platform/exports/Look.h"
 #include "platform/ui/Widgets.h"
 
 namespace eng::desktop {
@@ -96,7 +96,7 @@ class Controls {
     float overhang = 0;
     float down_x = 0, down_y = 0, last_x = 0, last_y = 0;
     bool in_scroll = false;
-    bool fire = false;  // a fire control: a press and release between two frames folds into `fire`
+    bool fire = false;   // a fire control: a press and release between two frames folds into `fire`
     float held_for = 0;  // game seconds since the hold last ran
     Recorder::Mark mark;
   };

@@ -14,11 +14,11 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Ref.h"
+#include "platform/exports/Look.h"
 #include "platform/frontend/view/Controls.h"
 #include "platform/frontend/view/DesktopPrefs.h"
 #include "platform/frontend/view/Recorder.h"
 #include "platform/frontend/view/UiLayout.h"
-#include "platform/exports/Look.h"
 #include "platform/services/Ads.h"
 
 namespace eng::desktop {
