@@ -400,9 +400,9 @@ TEST(DesktopControls, RecordingWritesWhatEachPressDid) {
   held.recorder.frame();
   held.controls->fire_up();
   held.recorder.frame();
-  EXPECT_EQ(held.script(), (std::vector<std::string>{"call DeskTally.down", "call DeskTally.shot", "frames 1",
-                                                     "call DeskTally.shot", "frames 1", "call DeskTally.up",
-                                                     "frames 1"}))
+  EXPECT_EQ(held.script(),
+            (std::vector<std::string>{"call DeskTally.down", "call DeskTally.shot", "frames 1", "call DeskTally.shot",
+                                      "frames 1", "call DeskTally.up", "frames 1"}))
       << "a held rifle's repeats are in the script, so a replay fires as often";
   Hud h(true);
   h.controls->pause_toggle();

@@ -8,6 +8,7 @@
 #include "platform/core/Camera.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
+#include "platform/frontend/view/ViewTurn.h"
 
 namespace eng::desktop {
 
@@ -159,8 +160,7 @@ void Controls::release(Pointer& p, bool click) {
   p.button.reset();
   Button* b = held.get();
   if (!b) return;
-  const size_t bound =
-      size_t{b->on_press.bound()} + b->on_hold.bound() + b->on_click.bound() + b->on_release.bound();
+  const size_t bound = size_t{b->on_press.bound()} + b->on_hold.bound() + b->on_click.bound() + b->on_release.bound();
   if (click && !b->interactable) refused_ = b->object().ref();
   if (click) run(*b, b->on_click, &Button::press);
   if ((b = held.get())) run(*b, b->on_release, &Button::pointer_up);
@@ -232,12 +232,9 @@ bool Controls::turn(float yaw_degrees, float pitch_degrees) {
   Camera* cam = Camera::main_camera(e_);
   if (!cam) return false;
   const Vec3 angles = cam->object().rotation().euler_degrees();
-  float yaw = std::fmod(angles.y + yaw_degrees, 360.0f);
-  if (yaw <= -180) yaw += 360;
-  if (yaw > 180) yaw -= 360;
-  const float pitch = std::clamp(-angles.x + pitch_degrees, -85.0f, 85.0f);
-  automation::look(e_, yaw, pitch);
-  if (recorder_) recorder_->look(yaw, pitch);
+  const ViewAngles to = turned({angles.y, -angles.x}, {yaw_degrees, pitch_degrees});
+  automation::look(e_, to.yaw, to.pitch);
+  if (recorder_) recorder_->look(to.yaw, to.pitch);
   return true;
 }
 

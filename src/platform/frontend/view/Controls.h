@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/exports/Look.h"
 #include "platform/frontend/view/Recorder.h"
 #include "platform/frontend/view/UiLayout.h"
-#include "platform/exports/Look.h"
 #include "platform/ui/Widgets.h"
 
 namespace eng::desktop {
@@ -45,7 +45,7 @@ class Controls {
   // The view turn that drags asked for since the last call, in window points: the same drag
   // turns as far on any pixel density, and in the web page whatever its render scale.
   void take_drag(float& dx, float& dy);
-  // Turns the main camera by these degrees (pitch up positive, within +-85) the way the
+  // Turns the main camera by these degrees (pitch up positive, held within +-kMaxPitch) the way the
   // scripted `look` turns it, so that a replay turns it exactly the same. False when the view
   // cannot be turned now.
   bool turn(float yaw_degrees, float pitch_degrees);
@@ -96,7 +96,7 @@ class Controls {
     float overhang = 0;
     float down_x = 0, down_y = 0, last_x = 0, last_y = 0;
     bool in_scroll = false;
-    bool fire = false;  // a fire control: a press and release between two frames folds into `fire`
+    bool fire = false;   // a fire control: a press and release between two frames folds into `fire`
     float held_for = 0;  // game seconds since the hold last ran
     Recorder::Mark mark;
   };

@@ -16,10 +16,10 @@
 #include <string>
 
 #include "platform/core/Engine.h"
+#include "platform/exports/GameExports.h"
+#include "platform/frontend/render/Renderer.h"
 #include "platform/frontend/view/Controls.h"
 #include "platform/frontend/view/Overlays.h"
-#include "platform/frontend/render/Renderer.h"
-#include "platform/exports/GameExports.h"
 
 namespace eng::desktop {
 
