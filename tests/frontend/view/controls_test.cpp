@@ -84,6 +84,7 @@ TEST(DesktopControls, ReleaseOverTheButtonClicksElseOnlyReleases) {
   const Case cases[] = {
       {"released on it", 1730, 850, {"down", "shot", "up"}},
       {"slid off it", 1000, 200, {"down", "up"}},
+      {"released over another button (Reload)", 1500, 960, {"down", "up"}},
   };
   for (const Case& c : cases) {
     Hud h;
@@ -91,6 +92,14 @@ TEST(DesktopControls, ReleaseOverTheButtonClicksElseOnlyReleases) {
     EXPECT_EQ(h.calls(), Calls{"down"}) << c.what;
     h.controls->pointer_up(Controls::kMouse, c.up_x, c.up_y);
     EXPECT_EQ(h.calls(), Calls(c.expected.begin() + 1, c.expected.end())) << c.what;
+  }
+  // A press on one button let go over another clicks neither, by mouse or by finger.
+  for (int64_t id : {Controls::kMouse, int64_t{4}}) {
+    Hud h;
+    h.controls->pointer_down(id, 1500, 960);  // Reload
+    h.controls->pointer_up(id, 1820, 100);    // over Pause
+    EXPECT_EQ(h.calls(), Calls{}) << id;
+    EXPECT_FALSE(h.pause_panel->active_self()) << id;
   }
 }
 

@@ -1,12 +1,15 @@
 // The window driven as a person drives it: the real X server's input, made by xdotool, through
 // SDL and the window's own table of events into the game. A mouse moved in a level turns the
 // view and leaves the magazine full; a click fires once as it goes down; the button held fires on
-// at the rifle's rate until it is let go; Esc frees the pointer and pauses; the menu keeps the pointer free; the wheel
-// and the list keys slide the level list, and a click on a locked level says it is locked.
+// at the rifle's rate until it is let go; focus lost lets go of it and pauses; a 2 s stall moves
+// the game by one clamped frame; SDL's virtual gamepad looks, fires, reloads, switches, scopes
+// and pauses; Esc frees the pointer and pauses; the menu keeps the pointer free; the wheel and
+// the list keys slide the level list, and a click on a locked level says it is locked.
 //
 // It moves the pointer of whatever display it is on, so it runs only where the test
 // desktop.window_input starts it, on a virtual display of its own (SHOOTER_WINDOW_TESTS=1);
 // elsewhere every case is skipped.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "Exports.h"
 #include "Game.h"
@@ -24,6 +28,7 @@
 #include "platform/frontend/window/Desktop.h"
 #include "support/FreshGame.h"
 #include "weapons/Raycast_Shooting.h"
+#include "weapons/SniperShooting.h"
 
 namespace {
 
@@ -81,6 +86,14 @@ class Window {
   float magazine() {
     const Raycast_Shooting* r = engine().find_first<Raycast_Shooting>();
     return r ? r->currentBullets : NAN;
+  }
+  float sniper_magazine() {
+    const SniperShooting* r = engine().find_first<SniperShooting>();
+    return r ? r->currentBullets : NAN;
+  }
+  float fov() {
+    const eng::Camera* c = eng::Camera::main_camera(engine());
+    return c ? c->field_of_view : NAN;
   }
   bool shown(const std::string& path) {
     const eng::Object* o = engine().find_path(path).get();
@@ -201,6 +214,139 @@ TEST_F(WindowInput, TheWheelAndTheKeysSlideTheLevelListAndALockedLevelSaysSo) {
   EXPECT_TRUE(w.shown("Canvas/LevelSelectionPanel"));
   EXPECT_TRUE(w.frames_until([&] { return !w.desk().showing(note); }, 60 * 4)) << "the note stays";
   EXPECT_EQ(w.engine().scene_name(), "MainMenu");
+}
+
+// Focus lost while the button holds the trigger (another window came up): the hold lets go,
+// the level pauses, and nothing fires until a new press after resuming.
+TEST_F(WindowInput, FocusLostLetsGoOfTheHeldTriggerAndPausesTheLevel) {
+  Window w;
+  ASSERT_TRUE(w.ok());
+  ASSERT_TRUE(w.play_level_1());
+  xdotool("mousedown 1");
+  ASSERT_TRUE(w.frames_until([&] { return w.magazine() < 49; })) << "the held button did not fire on";
+  SDL_Event lost{};
+  lost.type = SDL_WINDOWEVENT;
+  lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  ASSERT_EQ(SDL_PushEvent(&lost), 1) << SDL_GetError();
+  ASSERT_TRUE(w.frames_until([&] { return w.shown("Canvas/Pause"); })) << "focus lost did not pause";
+  EXPECT_EQ(w.engine().time_scale(), 0);
+  EXPECT_FALSE(w.firing()) << "the trigger is still held";
+  const float left = w.magazine();
+  xdotool("mouseup 1");
+  w.frames(30);
+  EXPECT_EQ(w.magazine(), left);
+}
+
+// A stall of 2 s (the window dragged, a breakpoint) moves the game by one clamped frame.
+TEST_F(WindowInput, AStallMovesTheGameByAtMostTheFrameClamp) {
+  Window w;
+  ASSERT_TRUE(w.ok());
+  w.desk().begin_play("");
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(w.desk().play_step());
+  const double before = w.engine().time();
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // the stall itself, not a wait
+  ASSERT_TRUE(w.desk().play_step());
+  const double moved = w.engine().time() - before;
+  EXPECT_GT(moved, 0);
+  EXPECT_LE(moved, 0.1 + 1e-6) << "a 2 s stall moved the game " << moved << " s";
+}
+
+// A gamepad, plugged in as SDL's virtual one: its buttons and axes drive the level as a
+// player's thumbs do.
+class Pad {
+ public:
+  Pad() {
+    SDL_VirtualJoystickDesc d{};
+    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    d.naxes = SDL_CONTROLLER_AXIS_MAX;
+    d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    d.name = "test pad";
+    index_ = SDL_JoystickAttachVirtualEx(&d);
+    if (index_ >= 0) joy_ = SDL_JoystickOpen(index_);
+  }
+  ~Pad() {
+    if (joy_) SDL_JoystickClose(joy_);
+    if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
+  }
+  bool ok() const { return joy_ != nullptr; }
+  void button(SDL_GameControllerButton b, bool down) { SDL_JoystickSetVirtualButton(joy_, b, down ? 1 : 0); }
+  void axis(SDL_GameControllerAxis a, float v) { SDL_JoystickSetVirtualAxis(joy_, a, static_cast<Sint16>(v * 32767)); }
+  // A trigger pulled `v` of its way: the virtual axis spans the whole range, which SDL's mapping
+  // reads as the trigger at rest at its bottom.
+  void trigger(SDL_GameControllerAxis a, float v) {
+    SDL_JoystickSetVirtualAxis(joy_, a, static_cast<Sint16>(-32768 + v * 65535));
+  }
+  // A press and release, a frame or two apart, as a thumb taps.
+  template <class W>
+  void tap(W& w, SDL_GameControllerButton b) {
+    button(b, true);
+    w.frames(2);
+    button(b, false);
+    w.frames(2);
+  }
+
+ private:
+  int index_ = -1;
+  SDL_Joystick* joy_ = nullptr;
+};
+
+TEST_F(WindowInput, AGamepadLooksFiresReloadsSwitchesScopesAndPauses) {
+  Window w;
+  ASSERT_TRUE(w.ok());
+  ASSERT_TRUE(w.play_level_1());
+  Pad pad;
+  ASSERT_TRUE(pad.ok()) << SDL_GetError();
+  for (auto t : {SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT}) pad.trigger(t, 0);
+  w.frames(5);
+
+  // The right stick looks: full right turns the view 150 degrees a second.
+  const float before = w.yaw();
+  pad.axis(SDL_CONTROLLER_AXIS_RIGHTX, 1);
+  ASSERT_TRUE(w.frames_until([&] { return std::fabs(w.yaw() - before) > 10; })) << "the stick did not turn the view";
+  pad.axis(SDL_CONTROLLER_AXIS_RIGHTX, 0);
+  w.frames(3);
+  const float stopped = w.yaw();
+  w.frames(10);
+  EXPECT_EQ(w.yaw(), stopped) << "the view turns on with the stick centred";
+  EXPECT_EQ(w.magazine(), 50);
+
+  // The right trigger: a shot as it is pulled, the rifle's 6 a second while held, none after.
+  pad.trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1);
+  ASSERT_TRUE(w.frames_until([&] { return w.magazine() < 50; })) << "the trigger did not fire";
+  const double pulled = w.engine().time();
+  w.frames_until([&] { return w.engine().time() - pulled >= 1 - 1e-6; });
+  EXPECT_EQ(w.magazine(), 49 - 6) << "a second held";
+  pad.trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+  ASSERT_TRUE(w.frames_until([&] { return !w.firing(); })) << "the trigger's release never came";
+  const float let_go = w.magazine();
+  w.frames(30);
+  EXPECT_EQ(w.magazine(), let_go) << "fired after the release";
+
+  // X reloads, Y switches to the sniper, the left trigger scopes in and out.
+  pad.tap(w, SDL_CONTROLLER_BUTTON_X);
+  ASSERT_TRUE(w.frames_until([&] { return w.magazine() == 50; })) << "X did not reload";
+  pad.tap(w, SDL_CONTROLLER_BUTTON_Y);
+  ASSERT_TRUE(w.frames_until([&] { return w.shown("Canvas/Gameplay/Fire2"); })) << "Y did not switch";
+  pad.trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1);
+  ASSERT_TRUE(w.frames_until([&] { return w.sniper_magazine() == 0; })) << "the sniper did not fire";
+  pad.trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+  const float normal = w.fov();
+  pad.trigger(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 1);
+  ASSERT_TRUE(w.frames_until([&] { return w.fov() < normal; })) << "the left trigger did not scope in";
+  pad.trigger(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0);
+  w.frames(3);
+  pad.trigger(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 1);
+  ASSERT_TRUE(w.frames_until([&] { return w.fov() == normal; })) << "the left trigger did not scope out";
+  pad.trigger(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0);
+
+  // Start pauses and resumes.
+  pad.tap(w, SDL_CONTROLLER_BUTTON_START);
+  ASSERT_TRUE(w.frames_until([&] { return w.shown("Canvas/Pause"); })) << "Start did not pause";
+  EXPECT_EQ(w.engine().time_scale(), 0);
+  pad.tap(w, SDL_CONTROLLER_BUTTON_START);
+  ASSERT_TRUE(w.frames_until([&] { return !w.shown("Canvas/Pause"); })) << "Start did not resume";
+  EXPECT_EQ(w.engine().time_scale(), 1);
 }
 
 }  // namespace

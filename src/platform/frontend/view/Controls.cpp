@@ -8,6 +8,7 @@
 #include "platform/core/Camera.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
+#include "platform/frontend/view/ViewTurn.h"
 
 namespace eng::desktop {
 
@@ -231,12 +232,9 @@ bool Controls::turn(float yaw_degrees, float pitch_degrees) {
   Camera* cam = Camera::main_camera(e_);
   if (!cam) return false;
   const Vec3 angles = cam->object().rotation().euler_degrees();
-  float yaw = std::fmod(angles.y + yaw_degrees, 360.0f);
-  if (yaw <= -180) yaw += 360;
-  if (yaw > 180) yaw -= 360;
-  const float pitch = std::clamp(-angles.x + pitch_degrees, -85.0f, 85.0f);
-  automation::look(e_, yaw, pitch);
-  if (recorder_) recorder_->look(yaw, pitch);
+  const ViewAngles to = turned({angles.y, -angles.x}, {yaw_degrees, pitch_degrees});
+  automation::look(e_, to.yaw, to.pitch);
+  if (recorder_) recorder_->look(to.yaw, to.pitch);
   return true;
 }
 

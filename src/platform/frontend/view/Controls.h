@@ -45,7 +45,7 @@ class Controls {
   // The view turn that drags asked for since the last call, in window points: the same drag
   // turns as far on any pixel density, and in the web page whatever its render scale.
   void take_drag(float& dx, float& dy);
-  // Turns the main camera by these degrees (pitch up positive, within +-85) the way the
+  // Turns the main camera by these degrees (pitch up positive, held within +-kMaxPitch) the way the
   // scripted `look` turns it, so that a replay turns it exactly the same. False when the view
   // cannot be turned now.
   bool turn(float yaw_degrees, float pitch_degrees);

@@ -25,7 +25,9 @@ struct Rect {
   float h() const { return y1 - y0; }
   float cx() const { return (x0 + x1) * 0.5f; }
   float cy() const { return (y0 + y1) * 0.5f; }
-  bool contains(float x, float y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+  // A point of the canvas (y up) on this rect, as a pointer's hit: in window pixels (y down) a rect
+  // spans [left, right) x [top, bottom), so an edge two rects share reaches exactly one of them.
+  bool contains(float x, float y) const { return x >= x0 && x < x1 && y > y0 && y <= y1; }
   bool empty() const { return x1 <= x0 || y1 <= y0; }
   Rect intersect(const Rect& o) const;
   bool operator==(const Rect&) const = default;
