@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/exports/Look.h"
 #include "platform/frontend/view/Recorder.h"
 #include "platform/frontend/view/UiLayout.h"
-#include "platform/exports/Look.h"
 #include "platform/ui/Widgets.h"
 
 namespace eng::desktop {

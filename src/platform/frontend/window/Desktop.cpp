@@ -17,6 +17,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Services.h"
 #include "platform/frontend/view/DesktopPrefs.h"
+#include "platform/frontend/view/EndSounds.h"
 #include "platform/frontend/view/Guide.h"
 #include "platform/frontend/view/HudFeedback.h"
 #include "platform/frontend/window/MixerAudio.h"
@@ -129,7 +130,7 @@ struct Desktop::Impl {
     int w, h;
     drawable(w, h);
     return layout_ui(e, static_cast<float>(w), static_cast<float>(h), static_cast<float>(prefs.ui_scale) / 100.0f,
-                     overlays.bottom_strip(e, ads()));
+                     overlays.bottom_strip(e, ads()), &overlays.end_hides());
   }
   LocalAds* ads() const { return dynamic_cast<LocalAds*>(&e.services().ads()); }
   // A card or a panel of the desktop's own holds the input.
@@ -291,9 +292,10 @@ struct Desktop::Impl {
   // and (where a person's input is taken) the mouse's mode.
   void after_frame(float dt, bool live_input) {
     controls->invalidate();
-    overlays.update(ads(), controls->ui(), dt);
     feel.update(e, controls->ui(), dt);
     guide.update(e, dt, level_in_play());
+    // After the guide, which may have put up a card no ad may cover (the game won).
+    overlays.update(ads(), controls->ui(), dt, guide.blocks_input());
     if (guide.hint_due(e, level_in_play(), prefs.first_hint_seen)) {
       // The game's own Pause, so that a recording holds it and nobody is shot while reading.
       hint_paused = controls->pause_if_playing();
@@ -636,7 +638,7 @@ void Desktop::use_sound(const std::filesystem::path& dir) {
     return;
   }
   d.mixer = m.get();
-  d.e.services().audio().set_backend(std::move(m));
+  d.e.services().audio().set_backend(std::make_unique<EndSounds>(d.e, d.names.overlays, std::move(m)));
   d.apply_prefs();
 }
 
