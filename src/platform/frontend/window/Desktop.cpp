@@ -10,6 +10,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/core/Services.h"
+#include "platform/frontend/view/EndSounds.h"
 #include "platform/frontend/window/DesktopImpl.h"
 #include "platform/prefs/Prefs.h"
 
@@ -60,7 +61,7 @@ UiFrame Desktop::Impl::layout() const {
   int w, h;
   drawable(w, h);
   return layout_ui(e, static_cast<float>(w), static_cast<float>(h), static_cast<float>(prefs.ui_scale) / 100.0f,
-                   overlays.bottom_strip(e, ads()));
+                   overlays.bottom_strip(e, ads()), &overlays.end_hides());
 }
 
 bool Desktop::Impl::scope_shown(const UiFrame& ui) const {
@@ -153,9 +154,10 @@ void Desktop::Impl::play_feedback() {
 // and (where a person's input is taken) the mouse's mode.
 void Desktop::Impl::after_frame(float dt, bool live_input) {
   controls->invalidate();
-  overlays.update(ads(), controls->ui(), dt);
   feel.update(e, controls->ui(), dt);
   guide.update(e, dt, level_in_play());
+  // After the guide, which may have put up a card no ad may cover (the game won).
+  overlays.update(ads(), controls->ui(), dt, guide.blocks_input());
   if (guide.hint_due(e, level_in_play(), prefs.first_hint_seen)) {
     // The game's own Pause, so that a recording holds it and nobody is shot while reading.
     hint_paused = controls->pause_if_playing();
@@ -267,7 +269,7 @@ void Desktop::use_sound(const std::filesystem::path& dir) {
     return;
   }
   d.mixer = m.get();
-  d.e.services().audio().set_backend(std::move(m));
+  d.e.services().audio().set_backend(std::make_unique<EndSounds>(d.e, d.names.overlays, std::move(m)));
   d.apply_prefs();
 }
 
