@@ -149,9 +149,9 @@ TEST(HudFeedback, AnEnemyShotIsHeardFromItsSideAndFainterFarOff) {
     EXPECT_EQ(sounds[0].clip, eng::desktop::kEnemyShotClip);
     EXPECT_NEAR(sounds[0].volume, c.volume, 1e-3) << c.offset.x << " " << c.offset.z;
     if (c.pan_sign == 0) {
-      EXPECT_NEAR(sounds[0].pan, 0, 1e-3);
+      EXPECT_NEAR(sounds[0].where.pan, 0, 1e-3);
     } else {
-      EXPECT_GT(sounds[0].pan * c.pan_sign, 0.5f);
+      EXPECT_GT(sounds[0].where.pan * c.pan_sign, 0.5f);
     }
     EXPECT_TRUE(l.feel.take_rumbles().empty()) << "only the player's own shots rumble";
   }

@@ -95,6 +95,11 @@ size_t starts(const std::string& trace, const std::string& clip) {
   return n;
 }
 
+// Tones the one-shot cap is heard by, one a shot: far enough apart to be measured one by one.
+constexpr int kOneShotsPerSource = eng::kOneShotsPerSource;
+constexpr double kNotes[] = {500, 610, 730, 870, 1030, 1210, 1410, 1630, 1870};
+static_assert(std::size(kNotes) >= kOneShotsPerSource + 1);
+
 class MixerAudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -104,6 +109,10 @@ class MixerAudioTest : public ::testing::Test {
     write_wav(dir_.path() / "soft.wav", tone(700, 0.5, 3));
     write_wav(dir_.path() / "quiet.wav", soundgen::Pcm(3 * kRate, 0));
     write_wav(dir_.path() / "blast.wav", tone(2000, 1, 0.3, true));
+    // Whole cycles, so that it loops without a step.
+    write_wav(dir_.path() / "loop.wav", tone(400, 0.5, 0.5));
+    for (int k = 0; k < kOneShotsPerSource + 1; ++k)
+      write_wav(dir_.path() / ("note" + std::to_string(k) + ".wav"), tone(kNotes[k], 0.1, 3));
     // Steady noise: copies that start apart add up in power, whatever their offsets.
     soundgen::Pcm hiss(kRate / 2);
     soundgen::Noise noise(17);
@@ -290,7 +299,7 @@ TEST_F(MixerAudioTest, APanTurnsTheFarSideDown) {
                         {1, 0, 1}, {-4, 1, 0},     {std::numeric_limits<float>::quiet_NaN(), 1, 1}};
   for (const Case& k : cases) {
     auto d = disk();
-    d->mixer().play_panned("tone", 1, k.pan);
+    d->mixer().play_placed("tone", 1, {.pan = k.pan});
     d->wait_seconds(0.3);
     const Capture c = d->finish();
     const size_t at = onset(c);
@@ -306,6 +315,89 @@ TEST_F(MixerAudioTest, APanTurnsTheFarSideDown) {
   }
 }
 
+// A placed sound is heard late by its travel and duller by its low pass; a corner past hearing
+// and a delay past two seconds are held to none and to two.
+TEST_F(MixerAudioTest, APlacedSoundIsLateByItsTravelAndDullerFarOff) {
+  struct Case {
+    eng::Placement where;
+    double late;                  // seconds
+    double at_1k_min, at_1k_max;  // the 1 kHz tone's amplitude, of a plain play's
+  };
+  const Case cases[] = {
+      {{}, 0, 0.99, 1.01},
+      {{.delay = 0.25f}, 0.25, 0.99, 1.01},
+      {{.delay = -1}, 0, 0.99, 1.01},
+      {{.cutoff_hz = 250}, 0, 0.03, 0.09},  // two poles at 250 Hz: -25 dB at 1 kHz
+      {{.cutoff_hz = 4000}, 0, 0.85, 1.0},
+      {{.cutoff_hz = 40000}, 0, 0.99, 1.01},
+  };
+  for (const Case& k : cases) {
+    auto d = disk();
+    d->mixer().play("tone", 0);  // read before the plays, which then land together
+    d->mixer().play("low", 1);   // where the plays were made
+    d->mixer().play_placed("tone", 1, k.where);
+    d->wait_seconds(0.6);
+    const Capture c = d->finish();
+    const double full = 0.5 * eng::kMixHeadroom, made = static_cast<double>(onset(c)) / kRate;
+    double start = made;
+    while (start < c.seconds() && amplitude_at(c, 1000, start, start + 0.01) < k.at_1k_min * full / 2) start += 0.0025;
+    EXPECT_NEAR(start - made, k.late, 0.01) << k.where.delay;
+    const double a = amplitude_at(c, 1000, made + k.late + 0.2, made + k.late + 0.3) / full;
+    EXPECT_GE(a, k.at_1k_min) << k.where.cutoff_hz;
+    EXPECT_LE(a, k.at_1k_max) << k.where.cutoff_hz;
+  }
+}
+
+// --- Loops --------------------------------------------------------------------------------
+
+// A loop goes on past its clip's end, fades in and out rather than stepping, follows its own
+// slider (the music the music's, the ambience the effects'), and a new clip in its layer
+// replaces it.
+TEST_F(MixerAudioTest, LoopsRingOnUnderTheirOwnSliders) {
+  struct Case {
+    const char* what;
+    eng::Loop layer;
+    float effects, music;
+    bool heard;
+  };
+  const Case cases[] = {
+      {"music", eng::Loop::Music, 1, 1, true},
+      {"music with the effects down", eng::Loop::Music, 0, 1, true},
+      {"music with its own slider down", eng::Loop::Music, 1, 0, false},
+      {"ambience", eng::Loop::Ambience, 1, 1, true},
+      {"ambience with the music down", eng::Loop::Ambience, 1, 0, true},
+      {"ambience with the effects down", eng::Loop::Ambience, 0, 1, false},
+  };
+  for (const Case& k : cases) {
+    auto d = disk();
+    d->mixer().set_effects_volume(k.effects);
+    d->mixer().set_music_volume(k.music);
+    d->mixer().play("loop", 0);  // read before the clock starts
+    d->mixer().play_loop(k.layer, "loop", 1);
+    d->wait_seconds(1.6);  // three times round
+    const Capture c = d->finish();
+    const double end = c.seconds();
+    const double full = 0.5 * eng::kMixHeadroom;
+    EXPECT_NEAR(amplitude_at(c, 400, end - 0.2, end), k.heard ? full : 0, 0.01) << k.what;
+    if (k.heard) {
+      EXPECT_LT(amplitude_at(c, 400, 0, 0.1), full / 2) << k.what << ": fades in";
+    }
+  }
+  auto d = disk();
+  d->mixer().play_loop(eng::Loop::Music, "loop", 1);
+  d->wait_seconds(1.0);
+  d->mixer().play_loop(eng::Loop::Music, "tone", 1);
+  d->wait_seconds(1.0);
+  d->mixer().stop_loop(eng::Loop::Music);
+  d->wait_seconds(0.25);
+  const Capture c = d->finish();
+  const double t = c.seconds();
+  EXPECT_LT(amplitude_at(c, 400, t - 0.45, t - 0.25), 0.002) << "replaced";
+  EXPECT_GT(amplitude_at(c, 1000, t - 0.45, t - 0.25), 0.3);
+  EXPECT_LT(amplitude_at(c, 1000, t - 0.05, t), 0.3) << "fading out";
+  EXPECT_GT(amplitude_at(c, 1000, t - 0.05, t), 0.02) << "not cut";
+}
+
 // --- One sound per source -----------------------------------------------------------------
 
 // A play on a source ends what it played: two in one frame (the menu's "Play") are heard as one,
@@ -315,32 +407,94 @@ TEST_F(MixerAudioTest, ASourcePlaysOneSoundAtATime) {
   struct Case {
     const char* what;
     uint64_t sources[3];  // 0: a play on no source; 99: no play
+    bool one_shots;       // played once on the source rather than from its start
     double apart;         // seconds of sound between the plays
     double over_one_min, over_one_max;
   };
   const Case cases[] = {
-      {"one source, twice at once", {7, 7, 99}, 0, -0.1, 0.1},
-      {"one source, three times as it rings", {7, 7, 7}, 0.1, -0.1, 0.5},
-      {"three sources as they ring", {7, 8, 9}, 0.1, 2, 10},
-      {"no source, three times as it rings", {0, 0, 0}, 0.1, 2, 10},
+      {"one source, twice at once", {7, 7, 99}, false, 0, -0.1, 0.1},
+      {"one source, three times as it rings", {7, 7, 7}, false, 0.1, -0.1, 0.5},
+      {"three sources as they ring", {7, 8, 9}, false, 0.1, 2, 10},
+      {"no source, three times as it rings", {0, 0, 0}, false, 0.1, 2, 10},
+      {"one source, three one-shots as they ring", {7, 7, 7}, true, 0.1, 2, 10},
+      {"one source, two one-shots at once", {7, 7, 99}, true, 0, 2, 7},
   };
-  const auto heard = [&](const uint64_t* sources, int plays, double apart) {
+  const auto heard = [&](const uint64_t* sources, int plays, bool one_shots, double apart) {
     auto d = disk(true);
     for (int k = 0; k < plays; ++k) {
       if (k > 0 && apart > 0) d->wait_seconds(apart);
       if (sources[k] == 99) continue;
-      if (sources[k]) d->mixer().play_on(sources[k], "hiss", 1);
-      else d->mixer().play("hiss", 1);
+      if (!sources[k]) d->mixer().play("hiss", 1);
+      else if (one_shots) d->mixer().play_one_shot(sources[k], "hiss", 1);
+      else d->mixer().play_on(sources[k], "hiss", 1);
     }
     d->wait_seconds(0.6);
     return d->finish();
   };
   const uint64_t single[] = {7};
-  const double one = heard(single, 1, 0).loudness();
+  const double one = heard(single, 1, false, 0).loudness();
   for (const Case& c : cases) {
-    const double over = heard(c.sources, 3, c.apart).loudness() - one;
+    const double over = heard(c.sources, 3, c.one_shots, c.apart).loudness() - one;
     EXPECT_GE(over, c.over_one_min) << c.what;
     EXPECT_LE(over, c.over_one_max) << c.what;
+  }
+}
+
+// One-shots ring on up to the cap; the next ends the source's oldest with a fade and leaves
+// the rest, the source's own sound and other sources' one-shots as they were. A restart of the
+// source ends its own sound, not the one-shots.
+TEST_F(MixerAudioTest, OneShotsOverlapUpToTheCapAndTheOldestGivesWay) {
+  auto d = disk();
+  d->mixer().play_on(7, "tone", 1);
+  d->mixer().play_one_shot(8, "low", 1);
+  for (int k = 0; k <= kOneShotsPerSource; ++k) {
+    d->wait_seconds(0.05);
+    d->mixer().play_one_shot(7, "note" + std::to_string(k), 1);
+  }
+  d->wait_seconds(0.2);
+  const Capture capped = d->finish();
+  const double end = capped.seconds();
+  EXPECT_LT(amplitude_at(capped, kNotes[0], end - 0.1, end), 0.002) << "the oldest one-shot gave way";
+  for (int k = 1; k <= kOneShotsPerSource; ++k)
+    EXPECT_NEAR(amplitude_at(capped, kNotes[k], end - 0.1, end), 0.1 * eng::kMixHeadroom, 0.01) << kNotes[k] << " Hz";
+  EXPECT_GT(amplitude_at(capped, 1000, end - 0.1, end), 0.3) << "the source's own sound";
+  EXPECT_GT(amplitude_at(capped, 300, end - 0.1, end), 0.3) << "another source's one-shot";
+
+  d = disk();
+  d->mixer().play_one_shot(7, "note0", 1);
+  d->mixer().play_on(7, "tone", 1);
+  d->wait_seconds(0.1);
+  d->mixer().play_on(7, "low", 1);
+  d->wait_seconds(0.2);
+  const Capture restarted = d->finish();
+  const double t = restarted.seconds();
+  EXPECT_NEAR(amplitude_at(restarted, kNotes[0], t - 0.1, t), 0.1 * eng::kMixHeadroom, 0.01);
+  EXPECT_LT(amplitude_at(restarted, 1000, t - 0.1, t), 0.002);
+  EXPECT_GT(amplitude_at(restarted, 300, t - 0.1, t), 0.3);
+}
+
+// Ten shots a second of each rifle, played once on the rifle's source as the game plays them:
+// every shot is heard whole under the next, so the burst holds ten shots' energy, not ten
+// shots cut at their next one.
+TEST_F(MixerAudioTest, RapidFireKeepsEachTailUnderTheNext) {
+  const auto energy = [](const Capture& c) {
+    double e = 0;
+    for (int16_t v : c.samples) e += (v / 32768.0) * (v / 32768.0);
+    return e;
+  };
+  for (const char* rifle : {"rifle1_fire", "rifle2_fire", "rifle3_fire", "rifle4_fire"}) {
+    const double one = energy(soundcheck::clip_alone(dir_.path(), kGameSounds, rifle, 1.0));
+    DiskMixer d(dir_.path() / "burst.raw", kGameSounds, false);
+    constexpr int kShots = 10;
+    for (int k = 0; k < kShots; ++k) {
+      d.mixer().play_one_shot(3, rifle, 1);
+      d.wait_seconds(0.1);
+    }
+    d.wait_seconds(1.0);
+    const double burst = energy(d.finish());
+    // Copies of one noise burst 100 ms apart add in power; the limiter may take a little.
+    EXPECT_GT(burst / (kShots * one), 0.95) << rifle;
+    EXPECT_LT(burst / (kShots * one), 1.1) << rifle;
   }
 }
 

@@ -279,7 +279,7 @@ struct Desktop::Impl {
   // What a frame asked of the speakers and the motors: the front end's own sounds and rumbles.
   void play_feedback() {
     for (const HudSound& snd : feel.take_sounds())
-      if (mixer) mixer->play_panned(snd.clip, snd.volume, snd.pan);
+      if (mixer) mixer->play_placed(snd.clip, snd.volume, snd.where);
     for (const Rumble& r : feel.take_rumbles()) {
       for (auto& [id, pad] : pads)
         SDL_GameControllerRumble(pad, static_cast<Uint16>(r.low * 65535), static_cast<Uint16>(r.high * 65535),
