@@ -87,6 +87,24 @@ double amplitude_at(const Capture& c, double hz, double from, double to) {
 
 int peak(const Capture& c) { return c.clipping().peak; }
 
+// Where each sharp start lies, in seconds: the level over a millisecond leaping fourfold over
+// what it was 3 ms before, within 18 dB of the loudest, at least 60 ms after the last start.
+std::vector<double> cracks(const Capture& c) {
+  const size_t ms = kRate / 1000;
+  std::vector<double> level;
+  for (size_t i = 0; i + ms <= c.frames(); i += ms) {
+    double e = 0;
+    for (size_t j = i; j < i + ms; ++j) e += std::pow(c.samples[j * kChannels] / 32768.0, 2);
+    level.push_back(std::sqrt(e / ms));
+  }
+  const double top = level.empty() ? 0 : *std::max_element(level.begin(), level.end());
+  std::vector<double> out;
+  for (size_t k = 3; k < level.size(); ++k)
+    if (level[k] > 4 * level[k - 3] + 1e-4 && level[k] > top / 8 && (out.empty() || k * 0.001 - out.back() > 0.06))
+      out.push_back(static_cast<double>(k) * 0.001);
+  return out;
+}
+
 size_t starts(const std::string& trace, const std::string& clip) {
   size_t n = 0;
   for (size_t at = trace.find("sound: " + clip + "\n"); at != std::string::npos;
@@ -445,6 +463,8 @@ TEST_F(MixerAudioTest, ASourcePlaysOneSoundAtATime) {
 // source ends its own sound, not the one-shots.
 TEST_F(MixerAudioTest, OneShotsOverlapUpToTheCapAndTheOldestGivesWay) {
   auto d = disk();
+  // Every clip read first: the driver writes on as fast as it can while one is read.
+  for (int k = 0; k <= kOneShotsPerSource; ++k) d->mixer().play("note" + std::to_string(k), 0);
   d->mixer().play_on(7, "tone", 1);
   d->mixer().play_one_shot(8, "low", 1);
   for (int k = 0; k <= kOneShotsPerSource; ++k) {
@@ -474,27 +494,43 @@ TEST_F(MixerAudioTest, OneShotsOverlapUpToTheCapAndTheOldestGivesWay) {
 }
 
 // Ten shots a second of each rifle, played once on the rifle's source as the game plays them:
-// every shot is heard whole under the next, so the burst holds ten shots' energy, not ten
-// shots cut at their next one.
+// every shot rings on under the next, so after the last one the tails of those before it are
+// still heard (as many as the cap keeps), and the burst holds ten shots' energy.
 TEST_F(MixerAudioTest, RapidFireKeepsEachTailUnderTheNext) {
-  const auto energy = [](const Capture& c) {
+  const auto energy = [](const Capture& c, double from, double to) {
     double e = 0;
-    for (int16_t v : c.samples) e += (v / 32768.0) * (v / 32768.0);
+    const auto a = std::min(c.frames(), static_cast<size_t>(std::max(0.0, from) * kRate));
+    const auto b = std::min(c.frames(), static_cast<size_t>(std::max(0.0, to) * kRate));
+    for (size_t i = a * kChannels; i < b * kChannels; ++i) e += (c.samples[i] / 32768.0) * (c.samples[i] / 32768.0);
     return e;
   };
+  constexpr int kShots = 10;
+  constexpr double kApart = 0.1, kFrom = 0.15, kTo = 0.5;  // the window after the last shot
   for (const char* rifle : {"rifle1_fire", "rifle2_fire", "rifle3_fire", "rifle4_fire"}) {
-    const double one = energy(soundcheck::clip_alone(dir_.path(), kGameSounds, rifle, 1.0));
-    DiskMixer d(dir_.path() / "burst.raw", kGameSounds, false);
-    constexpr int kShots = 10;
+    const Capture alone = soundcheck::clip_alone(dir_.path(), kGameSounds, rifle, 1.0);
+    const double at = static_cast<double>(onset(alone)) / kRate;
+    DiskMixer d(dir_.path() / "burst.raw", kGameSounds, true);
+    d.mixer().play(rifle, 0);  // read before the burst
     for (int k = 0; k < kShots; ++k) {
       d.mixer().play_one_shot(3, rifle, 1);
-      d.wait_seconds(0.1);
+      d.wait_seconds(kApart);
     }
     d.wait_seconds(1.0);
-    const double burst = energy(d.finish());
-    // Copies of one noise burst 100 ms apart add in power; the limiter may take a little.
-    EXPECT_GT(burst / (kShots * one), 0.95) << rifle;
-    EXPECT_LT(burst / (kShots * one), 1.1) << rifle;
+    const Capture burst = d.finish();
+    const std::vector<double> shots = cracks(burst);
+    ASSERT_EQ(shots.size(), static_cast<size_t>(kShots)) << rifle << ": " << testing::PrintToString(shots);
+    const double last = shots.back();
+    // What the window would hold with every tail the cap keeps: the lone shot's, at each lag.
+    double whole = 0;
+    for (int k = 0; k < std::min(kShots, kOneShotsPerSource); ++k)
+      whole += energy(alone, at + kFrom + k * kApart, at + kTo + k * kApart);
+    const double heard = energy(burst, last + kFrom, last + kTo);
+    EXPECT_GT(heard / whole, 0.85) << rifle << ": the tails were cut";
+    EXPECT_LT(heard / whole, 1.2) << rifle;
+    // And the burst as a whole: copies of one noise burst apart add in power; the limiter may take a little.
+    const double all = energy(burst, 0, burst.seconds()), one = energy(alone, 0, alone.seconds());
+    EXPECT_GT(all / (kShots * one), 0.95) << rifle;
+    EXPECT_LT(all / (kShots * one), 1.1) << rifle;
   }
 }
 

@@ -42,6 +42,14 @@ struct Capture {
   double seconds() const { return static_cast<double>(frames()) / kRate; }
   // Loudness units (LUFS) of the loudest 400 ms.
   double loudness() const { return soundgen::lufs(soundgen::loudest_power(samples, kChannels, kRate)); }
+  // The same through a phone's loudspeaker (nothing under 500 Hz).
+  double phone_loudness() const { return soundgen::lufs(soundgen::phone_power(samples, kChannels, kRate)); }
+  // The left channel, nominally -1..1, for the spectra.
+  std::vector<double> left() const {
+    std::vector<double> x(frames());
+    for (size_t i = 0; i < x.size(); ++i) x[i] = samples[i * kChannels] / 32768.0;
+    return x;
+  }
   soundgen::Clipping clipping() const { return soundgen::clipping(samples, kChannels); }
   double peak_dbfs() const { return soundgen::dbfs(clipping().peak / 32768.0); }
   // The part from `from` seconds on, to `to` (or the end).
