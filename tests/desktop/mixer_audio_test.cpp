@@ -15,17 +15,25 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "Exports.h"
+#include "platform/automation/Runner.h"
+#include "platform/core/Camera.h"
+#include "platform/core/Object.h"
+#include "platform/desktop/HudFeedback.h"
 #include "platform/desktop/MixerAudio.h"
+#include "platform/fx/Feedback.h"
 #include "soundcheck/capture.h"
 #include "soundgen/meter.h"
 #include "soundgen/synth.h"
 #include "support/Harness.h"
+#include "support/LiveScene.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -572,6 +580,96 @@ TEST_F(MixerAudioTest, TheWarningSitsJustUnderTheRifles) {
   const double warning = soundcheck::clip_alone(dir_.path(), kGameSounds, "warning", 1.6).loudness();
   EXPECT_GE(warning - hi, -4) << warning << " LUFS against the rifles' " << hi;
   EXPECT_LE(warning - hi, 0) << warning << " LUFS against the rifles' " << hi;
+}
+
+// --- The front end's own sounds -------------------------------------------------------------
+
+// One frame of level 1 as the window hears it: the events `report` pushes, read by the HUD's
+// feedback and played by the mixer on the disk driver as the window plays them.
+Capture front_end_frame(const fs::path& work, const std::function<void(eng::Engine&, eng::Vec3 eye)>& report) {
+  testing_support::LiveScene scene;
+  EXPECT_TRUE(scene.launch_level(1, 1));
+  scene.frames(2);
+  eng::desktop::HudFeedback feel(game::exports().look.hud, game::exports().look.scene.civilian_tag);
+  const auto ui = eng::desktop::layout_ui(scene.engine(), 1920, 1080);
+  feel.update(scene.engine(), ui, 1.0f / 60);
+  feel.take_sounds();
+  eng::automation::look(scene.engine(), 0, 0);
+  report(scene.engine(), eng::Camera::main_camera(scene.engine())->object().position());
+  scene.frame();
+  feel.update(scene.engine(), ui, 1.0f / 60);
+  DiskMixer d(work / "front.raw", kGameSounds, true);
+  d.mixer().play(eng::desktop::kEnemyShotClip, 0);  // read before the frame's plays, which land together
+  d.mixer().play(eng::desktop::kHurtClip, 0);
+  for (const auto& snd : feel.take_sounds()) d.mixer().play_placed(snd.clip, snd.volume, snd.where);
+  d.wait_seconds(1.2);
+  return d.finish();
+}
+
+// Where `c` holds a copy of `sound`'s first 30 ms, in seconds: the peaks of their normalised
+// cross-correlation over 0.6, 15 ms apart at least, up to `within` after the first.
+std::vector<double> matches(const Capture& c, const Capture& sound, double within) {
+  const std::vector<double> x = c.left(), y = sound.left();
+  const size_t from = onset(sound), len = static_cast<size_t>(0.03 * kRate);
+  if (from + len > y.size() || x.size() < len) return {};
+  const std::vector<double> t(y.begin() + static_cast<std::ptrdiff_t>(from),
+                              y.begin() + static_cast<std::ptrdiff_t>(from + len));
+  double tt = 0;
+  for (double v : t) tt += v * v;
+  std::vector<double> r(x.size() - len, 0.0);
+  double xx = 0;
+  for (size_t i = 0; i < len; ++i) xx += x[i] * x[i];
+  for (size_t k = 0; k + len < x.size(); ++k) {
+    double xy = 0;
+    for (size_t i = 0; i < len; ++i) xy += x[k + i] * t[i];
+    r[k] = xx > 1e-9 ? xy / std::sqrt(xx * tt) : 0;
+    xx += x[k + len] * x[k + len] - x[k] * x[k];
+  }
+  std::vector<double> out;
+  const auto apart = static_cast<ptrdiff_t>(0.015 * kRate);
+  for (size_t k = 0; k < r.size(); ++k) {
+    if (r[k] < 0.6) continue;
+    bool top = true;
+    for (ptrdiff_t j = -apart; j <= apart && top; ++j) {
+      const ptrdiff_t i = static_cast<ptrdiff_t>(k) + j;
+      if (i >= 0 && i < static_cast<ptrdiff_t>(r.size()) && j != 0 && (r[i] > r[k] || (r[i] == r[k] && j < 0)))
+        top = false;
+    }
+    const double at = static_cast<double>(k) / kRate;
+    if (top && (out.empty() || at - out.front() <= within)) out.push_back(at);
+  }
+  return out;
+}
+
+// Three enemies firing in the same frame from about the same distance: three starts, not one
+// (counted over the 100 ms from the first, before the street's echo comes back), each found by
+// its match with the shot alone.
+TEST_F(MixerAudioTest, OneVolleyOfThreeMakesThreeStarts) {
+  const Capture shot = front_end_frame(dir_.path(), [](eng::Engine& e, eng::Vec3 eye) {
+    e.feedback()->push({eng::FeedbackEvent::Kind::Shot, false, eye + eng::Vec3{0, 0, 25}, {0, 0, -1}, {}, 0});
+  });
+  const auto starts = [&](const Capture& c) { return matches(c, shot, 0.1); };
+  EXPECT_EQ(starts(shot).size(), 1u) << testing::PrintToString(starts(shot));
+  const Capture volley = front_end_frame(dir_.path(), [](eng::Engine& e, eng::Vec3 eye) {
+    for (float x : {-1.0f, 0.0f, 1.0f})
+      e.feedback()->push({eng::FeedbackEvent::Kind::Shot, false, eye + eng::Vec3{x, 0, 25}, {0, 0, -1}, {}, 0});
+  });
+  EXPECT_EQ(starts(volley).size(), 3u) << testing::PrintToString(starts(volley));
+}
+
+// Three bullets striking the player in one frame: one hurt, within +1 dB of a single one.
+TEST_F(MixerAudioTest, ThreeBulletsInAFrameMakeOneHurt) {
+  const auto hit = [&](int bullets) {
+    return front_end_frame(dir_.path(), [bullets](eng::Engine& e, eng::Vec3 eye) {
+      for (int k = 0; k < bullets; ++k)
+        e.feedback()->push({eng::FeedbackEvent::Kind::Hurt, false, eye, {1, 0, 0}, {}, 5});
+    });
+  };
+  const Capture one = hit(1), three = hit(3);
+  EXPECT_EQ(cracks(three).size(), 1u);
+  EXPECT_GE(three.loudness() - one.loudness(), 0);
+  EXPECT_LE(three.loudness() - one.loudness(), 1) << one.loudness() << " / " << three.loudness() << " LUFS";
+  EXPECT_LE(peak(three), peak(one) * 1.122) << "+1 dB";
 }
 
 // --- Running out of voices ----------------------------------------------------------------

@@ -64,7 +64,7 @@ class HudFeedback {
   static constexpr float kNearCutoffHz = 16000;  // at kFullVolumeWithin: nothing taken off
   // Shots of one frame that would reach the ear within this of each other are spread this far
   // apart: a volley of three is heard as three guns, not one shot three times as loud.
-  static constexpr float kVolleySpread = 0.025f;
+  static constexpr float kVolleySpread = 0.04f;
   // The hurt of a frame is one sound, however many bullets struck: its level follows the
   // damage taken, from kHurtBandDb under the clip's own (a light blow) up to it (kHeavyHurt or more).
   static constexpr float kHurtBandDb = 1.5f, kHeavyHurt = 20;
