@@ -242,6 +242,44 @@ TEST(HudFeedback, TheBodyHitsKnockFollowsTheCrack) {
   EXPECT_LE(sounds[0].where.delay, 0.1f);
 }
 
+// A walker's footstep is heard near, from its side and fainter with distance, and not at all
+// beyond kFootstepsWithin.
+TEST(HudFeedback, FootstepsAreHeardOnlyNear) {
+  Level l;
+  eng::automation::look(l.e(), 0, 0);
+  const eng::Vec3 eye = eng::Camera::main_camera(l.e())->object().position();
+  l.feel.footstep(l.e(), eye + eng::Vec3{3, 0, 0}, false);
+  l.feel.footstep(l.e(), eye + eng::Vec3{0, 0, 12}, true);
+  l.feel.footstep(l.e(), eye + eng::Vec3{0, 0, HudFeedback::kFootstepsWithin + 1}, true);
+  const auto sounds = l.feel.take_sounds();
+  ASSERT_EQ(sounds.size(), 2u);
+  EXPECT_EQ(sounds[0].clip, eng::desktop::kFootstepClip);
+  EXPECT_GT(sounds[0].where.pan, 0.5f);
+  EXPECT_LT(sounds[1].volume, sounds[0].volume);
+}
+
+// Under a menu its music, under a level the air of the place the level is set in (the game's
+// table, by level number), under anything else nothing.
+TEST(HudFeedback, TheMenusHaveMusicAndEachLevelTheAirOfItsPlace) {
+  const eng::HudLook& look = game::exports().look.hud;
+  ASSERT_EQ(look.places.size(), static_cast<size_t>(look.last_level - look.first_level + 1));
+  struct Case {
+    int level;
+    const char* ambience;
+  };
+  for (const Case& c : {Case{1, "ambience_open"}, Case{2, "ambience_street"}, Case{3, "ambience_port"},
+                        Case{19, "ambience_open"}, Case{20, "ambience_street"}}) {
+    Level l(c.level);
+    const eng::desktop::Air a = eng::desktop::air_of(l.e(), look);
+    EXPECT_EQ(a.ambience, c.ambience) << c.level;
+    EXPECT_EQ(a.music, "") << c.level;
+  }
+  testing_support::LiveScene menu;
+  ASSERT_TRUE(menu.launch_menu());
+  menu.frames(2);
+  EXPECT_EQ(eng::desktop::air_of(menu.engine(), look), (eng::desktop::Air{eng::desktop::kMenuMusicClip, ""}));
+}
+
 TEST(HudFeedback, LowHealthTurnsTheRimRedBelowAQuarter) {
   Level l;
   auto* health = l.e().find_first<FPS_Health>();

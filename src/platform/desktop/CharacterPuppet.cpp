@@ -85,7 +85,11 @@ void Renderer::Impl::character(const Object& root, const Animator& anim, bool ci
     if (dist < 3) {  // a jump of many units is a teleport, not a walk
       const float k = 1 - std::exp(-dt / 0.15f);
       fig.speed += (dist / dt - fig.speed) * k;
+      // A foot comes down at each half of the stride: heard, where the walker is near.
+      const float before = fig.stride;
       fig.stride += dist / cycle;
+      if (moving && !dead && std::floor(2 * fig.stride) > std::floor(2 * before))
+        footsteps.push_back({root.position(), running});
     }
     fig.last_at = root.position();
     fig.last_time = now;

@@ -86,6 +86,7 @@ struct Desktop::Impl {
   int quality_override = -1;
   bool sdl_started = false;
   MixerAudio* mixer = nullptr;  // owned by the engine's audio once handed over
+  Air air;                      // what loops under the scene now
   // Scripted runs: at the script's own pace, with a person's input let in, or as fast as the
   // machine draws (--fast) with none.
   bool real_speed = true;
@@ -150,6 +151,7 @@ struct Desktop::Impl {
 
   void apply_prefs() {
     if (mixer) mixer->set_effects_volume(static_cast<float>(prefs.effects_volume) / 100.0f);
+    if (mixer) mixer->set_music_volume(static_cast<float>(prefs.music_volume) / 100.0f);
     renderer.set_quality(static_cast<Quality>(quality_override >= 0 ? quality_override : prefs.quality));
   }
 
@@ -278,6 +280,12 @@ struct Desktop::Impl {
 
   // What a frame asked of the speakers and the motors: the front end's own sounds and rumbles.
   void play_feedback() {
+    for (const Footstep& f : renderer.take_footsteps()) feel.footstep(e, f.at, f.running);
+    if (const Air now = air_of(e, names.hud); mixer && now != air) {
+      air = now;
+      mixer->play_loop(Loop::Music, air.music, 1);
+      mixer->play_loop(Loop::Ambience, air.ambience, kAmbienceVolume);
+    }
     for (const HudSound& snd : feel.take_sounds())
       if (mixer) mixer->play_placed(snd.clip, snd.volume, snd.where);
     for (const Rumble& r : feel.take_rumbles()) {

@@ -21,6 +21,19 @@ bool read_number(const Engine& e, const std::string& field, double& out) {
   return true;
 }
 
+Air air_of(const Engine& e, const HudLook& look) {
+  Air a;
+  if (std::find(look.menu_scenes.begin(), look.menu_scenes.end(), e.scene_index()) != look.menu_scenes.end()) {
+    a.music = kMenuMusicClip;
+  } else if (double level = 0; e.scene_name() == look.level_scene && read_number(e, look.level, level)) {
+    const auto k = static_cast<long long>(level) - look.first_level;
+    const Place place = k >= 0 && k < static_cast<long long>(look.places.size()) ? look.places[static_cast<size_t>(k)]
+                                                                                 : Place::Compound;
+    a.ambience = kAmbienceClips[static_cast<int>(place)];
+  }
+  return a;
+}
+
 HudFeedback::HudFeedback(HudLook look, std::string civilian_tag)
     : look_(std::move(look)), civilian_tag_(std::move(civilian_tag)) {}
 

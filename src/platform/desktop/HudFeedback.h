@@ -26,6 +26,19 @@ inline constexpr const char* kKillClip = "kill";
 inline constexpr const char* kHurtClip = "hurt";
 inline constexpr const char* kEnemyShotClip = "enemy_fire";
 inline constexpr const char* kFootstepClip = "footstep";
+inline constexpr const char* kMenuMusicClip = "menu_music";
+// The air of each kind of place, made 12 dB over where it is heard so that 16 bits hold its
+// quiet stretches smoothly: played at kAmbienceVolume.
+inline constexpr const char* kAmbienceClips[] = {"ambience_open", "ambience_street", "ambience_port"};
+inline constexpr float kAmbienceVolume = 0.25f;
+
+// What loops under a scene: the menus' music in a menu, the level's air in a level (by the
+// place its number is set in), nothing elsewhere. Empty: nothing.
+struct Air {
+  std::string music, ambience;
+  bool operator==(const Air&) const = default;
+};
+Air air_of(const Engine& e, const HudLook& look);
 
 struct HudEffects {
   enum Edge { kLeft, kRight, kTop, kBottom };

@@ -209,13 +209,13 @@ std::vector<OverlayWidget> Overlays::widgets(const Engine& e, const LocalAds* ad
     out.push_back(button({30, H - 260, 310, H - 170}, "Settings", OverlayWidget::kOpenSettings, kGrey));
 
   if (settings_open) {
-    const Dialog d(ui, 1300, 1040);
+    const Dialog d(ui, 1300, 1120);
     out.push_back(panel({0, 0, W, H}, {0, 0, 0, 0.8f}));
-    out.push_back(panel(d.at(0, 0, 1200, 1040), kCard));
-    out.push_back(label(d.at(0, 430, 1000, 110), "Settings", d.size(80), kWhite, true));
+    out.push_back(panel(d.at(0, 0, 1200, 1120), kCard));
+    out.push_back(label(d.at(0, 470, 1000, 110), "Settings", d.size(80), kWhite, true));
     auto rows = setting_rows(prefs);
     for (size_t k = 0; k < rows.size(); ++k) {
-      const float y = 330 - 76 * static_cast<float>(k);
+      const float y = 370 - 76 * static_cast<float>(k);
       const int row = static_cast<int>(k);
       out.push_back(label(d.at(-230, y, 620, 72), rows[k].label, d.size(46), kSoft));
       if (const auto& slider = rows[k].slider) {
@@ -238,10 +238,10 @@ std::vector<OverlayWidget> Overlays::widgets(const Engine& e, const LocalAds* ad
     }
     if (ads && remove_ads_binding(e).bound()) {
       const bool removed = ads->removed();
-      out.push_back(button(d.at(0, -300, 560, 90), removed ? "Ads removed" : "Remove ads", OverlayWidget::kRemoveAds,
+      out.push_back(button(d.at(0, -340, 560, 90), removed ? "Ads removed" : "Remove ads", OverlayWidget::kRemoveAds,
                            kGrey, !removed));
     }
-    out.push_back(button(d.at(0, -440, 420, 110), "Done", OverlayWidget::kCloseSettings, kGo));
+    out.push_back(button(d.at(0, -480, 420, 110), "Done", OverlayWidget::kCloseSettings, kGo));
     if (confirming_remove_ads) {
       out.push_back(panel({0, 0, W, H}, kShade));
       out.push_back(panel(d.at(0, 0, 1300, 620), kCard));

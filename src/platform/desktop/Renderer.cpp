@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/desktop/RendererImpl.h"
 
@@ -344,6 +345,8 @@ bool Renderer::init(const std::string& font_dir, const std::filesystem::path& te
   impl_->texture_dir = texture_dir;
   return impl_->init(font_dir, err);
 }
+
+std::vector<Footstep> Renderer::take_footsteps() { return std::exchange(impl_->footsteps, {}); }
 
 void Renderer::set_quality(Quality q) {
   if (q != impl_->quality) impl_->set_quality(q);

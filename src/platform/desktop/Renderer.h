@@ -62,6 +62,12 @@ struct DrawState {
   bool offscreen = false;
 };
 
+// A walker's foot come down, at `at`.
+struct Footstep {
+  Vec3 at;
+  bool running = false;
+};
+
 class Renderer {
  public:
   explicit Renderer(SceneLook look);
@@ -76,6 +82,9 @@ class Renderer {
   // The last frame drawn offscreen, rows top first, RGBA.
   bool read(std::vector<uint8_t>& rgba, int& w, int& h);
   bool write_png(const std::string& file, std::string& err);
+  // The footsteps of the figures drawn since the last call (their strides follow the ground
+  // they cover), for the front end to play.
+  std::vector<Footstep> take_footsteps();
 
  private:
   struct Impl;

@@ -146,6 +146,7 @@ struct Renderer::Impl {
   double now = 0;
 
   std::unordered_map<uint64_t, Figure> figures;
+  std::vector<Footstep> footsteps;                  // since they were last taken
   std::unordered_map<uint64_t, Vec3> bullets_from;  // where each bullet was first seen
   std::vector<Particle> particles;
   uint64_t fed_frame = ~uint64_t{0};  // the feedback frame last taken
