@@ -38,9 +38,11 @@
 namespace {
 namespace fs = std::filesystem;
 using soundcheck::Capture;
+using soundcheck::cracks;
 using soundcheck::DiskMixer;
 using soundcheck::kChannels;
 using soundcheck::kRate;
+using soundcheck::matches;
 
 const fs::path kGameSounds = fs::path(SHOOTER_ASSETS_DIR) / "sounds";
 
@@ -94,24 +96,6 @@ double amplitude_at(const Capture& c, double hz, double from, double to) {
 }
 
 int peak(const Capture& c) { return c.clipping().peak; }
-
-// Where each sharp start lies, in seconds: the level over a millisecond leaping fourfold over
-// what it was 3 ms before, within 18 dB of the loudest, at least 60 ms after the last start.
-std::vector<double> cracks(const Capture& c) {
-  const size_t ms = kRate / 1000;
-  std::vector<double> level;
-  for (size_t i = 0; i + ms <= c.frames(); i += ms) {
-    double e = 0;
-    for (size_t j = i; j < i + ms; ++j) e += std::pow(c.samples[j * kChannels] / 32768.0, 2);
-    level.push_back(std::sqrt(e / ms));
-  }
-  const double top = level.empty() ? 0 : *std::max_element(level.begin(), level.end());
-  std::vector<double> out;
-  for (size_t k = 3; k < level.size(); ++k)
-    if (level[k] > 4 * level[k - 3] + 1e-4 && level[k] > top / 8 && (out.empty() || k * 0.001 - out.back() > 0.06))
-      out.push_back(static_cast<double>(k) * 0.001);
-  return out;
-}
 
 size_t starts(const std::string& trace, const std::string& clip) {
   size_t n = 0;
@@ -505,40 +489,14 @@ TEST_F(MixerAudioTest, OneShotsOverlapUpToTheCapAndTheOldestGivesWay) {
 // every shot rings on under the next, so after the last one the tails of those before it are
 // still heard (as many as the cap keeps), and the burst holds ten shots' energy.
 TEST_F(MixerAudioTest, RapidFireKeepsEachTailUnderTheNext) {
-  const auto energy = [](const Capture& c, double from, double to) {
-    double e = 0;
-    const auto a = std::min(c.frames(), static_cast<size_t>(std::max(0.0, from) * kRate));
-    const auto b = std::min(c.frames(), static_cast<size_t>(std::max(0.0, to) * kRate));
-    for (size_t i = a * kChannels; i < b * kChannels; ++i) e += (c.samples[i] / 32768.0) * (c.samples[i] / 32768.0);
-    return e;
-  };
-  constexpr int kShots = 10;
-  constexpr double kApart = 0.1, kFrom = 0.15, kTo = 0.5;  // the window after the last shot
   for (const char* rifle : {"rifle1_fire", "rifle2_fire", "rifle3_fire", "rifle4_fire"}) {
-    const Capture alone = soundcheck::clip_alone(dir_.path(), kGameSounds, rifle, 1.0);
-    const double at = static_cast<double>(onset(alone)) / kRate;
-    DiskMixer d(dir_.path() / "burst.raw", kGameSounds, true);
-    d.mixer().play(rifle, 0);  // read before the burst
-    for (int k = 0; k < kShots; ++k) {
-      d.mixer().play_one_shot(3, rifle, 1);
-      d.wait_seconds(kApart);
-    }
-    d.wait_seconds(1.0);
-    const Capture burst = d.finish();
-    const std::vector<double> shots = cracks(burst);
-    ASSERT_EQ(shots.size(), static_cast<size_t>(kShots)) << rifle << ": " << testing::PrintToString(shots);
-    const double last = shots.back();
-    // What the window would hold with every tail the cap keeps: the lone shot's, at each lag.
-    double whole = 0;
-    for (int k = 0; k < std::min(kShots, kOneShotsPerSource); ++k)
-      whole += energy(alone, at + kFrom + k * kApart, at + kTo + k * kApart);
-    const double heard = energy(burst, last + kFrom, last + kTo);
-    EXPECT_GT(heard / whole, 0.85) << rifle << ": the tails were cut";
-    EXPECT_LT(heard / whole, 1.2) << rifle;
-    // And the burst as a whole: copies of one noise burst apart add in power; the limiter may take a little.
-    const double all = energy(burst, 0, burst.seconds()), one = energy(alone, 0, alone.seconds());
-    EXPECT_GT(all / (kShots * one), 0.95) << rifle;
-    EXPECT_LT(all / (kShots * one), 1.1) << rifle;
+    const soundcheck::RapidFire r = soundcheck::rapid_fire(dir_.path(), kGameSounds, rifle);
+    ASSERT_EQ(r.shots, static_cast<size_t>(soundcheck::RapidFire::kShots)) << rifle;
+    EXPECT_GT(r.tails_kept, 0.85) << rifle << ": the tails were cut";
+    EXPECT_LT(r.tails_kept, 1.2) << rifle;
+    // Copies of one noise burst apart add in power; the limiter may take a little.
+    EXPECT_GT(r.burst, 0.95) << rifle;
+    EXPECT_LT(r.burst, 1.1) << rifle;
   }
 }
 
@@ -584,73 +542,16 @@ TEST_F(MixerAudioTest, TheWarningSitsJustUnderTheRifles) {
 
 // --- The front end's own sounds -------------------------------------------------------------
 
-// One frame of level 1 as the window hears it: the events `report` pushes, read by the HUD's
-// feedback and played by the mixer on the disk driver as the window plays them.
-Capture front_end_frame(const fs::path& work, const std::function<void(eng::Engine&, eng::Vec3 eye)>& report) {
-  testing_support::LiveScene scene;
-  EXPECT_TRUE(scene.launch_level(1, 1));
-  scene.frames(2);
-  eng::desktop::HudFeedback feel(game::exports().look.hud, game::exports().look.scene.civilian_tag);
-  const auto ui = eng::desktop::layout_ui(scene.engine(), 1920, 1080);
-  feel.update(scene.engine(), ui, 1.0f / 60);
-  feel.take_sounds();
-  eng::automation::look(scene.engine(), 0, 0);
-  report(scene.engine(), eng::Camera::main_camera(scene.engine())->object().position());
-  scene.frame();
-  feel.update(scene.engine(), ui, 1.0f / 60);
-  DiskMixer d(work / "front.raw", kGameSounds, true);
-  d.mixer().play(eng::desktop::kEnemyShotClip, 0);  // read before the frame's plays, which land together
-  d.mixer().play(eng::desktop::kHurtClip, 0);
-  for (const auto& snd : feel.take_sounds()) d.mixer().play_placed(snd.clip, snd.volume, snd.where);
-  d.wait_seconds(1.2);
-  return d.finish();
-}
-
-// Where `c` holds a copy of `sound`'s first 30 ms, in seconds: the peaks of their normalised
-// cross-correlation over 0.6, 15 ms apart at least, up to `within` after the first.
-std::vector<double> matches(const Capture& c, const Capture& sound, double within) {
-  const std::vector<double> x = c.left(), y = sound.left();
-  const size_t from = onset(sound), len = static_cast<size_t>(0.03 * kRate);
-  if (from + len > y.size() || x.size() < len) return {};
-  const std::vector<double> t(y.begin() + static_cast<std::ptrdiff_t>(from),
-                              y.begin() + static_cast<std::ptrdiff_t>(from + len));
-  double tt = 0;
-  for (double v : t) tt += v * v;
-  std::vector<double> r(x.size() - len, 0.0);
-  double xx = 0;
-  for (size_t i = 0; i < len; ++i) xx += x[i] * x[i];
-  for (size_t k = 0; k + len < x.size(); ++k) {
-    double xy = 0;
-    for (size_t i = 0; i < len; ++i) xy += x[k + i] * t[i];
-    r[k] = xx > 1e-9 ? xy / std::sqrt(xx * tt) : 0;
-    xx += x[k + len] * x[k + len] - x[k] * x[k];
-  }
-  std::vector<double> out;
-  const auto apart = static_cast<ptrdiff_t>(0.015 * kRate);
-  for (size_t k = 0; k < r.size(); ++k) {
-    if (r[k] < 0.6) continue;
-    bool top = true;
-    for (ptrdiff_t j = -apart; j <= apart && top; ++j) {
-      const ptrdiff_t i = static_cast<ptrdiff_t>(k) + j;
-      if (i >= 0 && i < static_cast<ptrdiff_t>(r.size()) && j != 0 && (r[i] > r[k] || (r[i] == r[k] && j < 0)))
-        top = false;
-    }
-    const double at = static_cast<double>(k) / kRate;
-    if (top && (out.empty() || at - out.front() <= within)) out.push_back(at);
-  }
-  return out;
-}
-
 // Three enemies firing in the same frame from about the same distance: three starts, not one
 // (counted over the 100 ms from the first, before the street's echo comes back), each found by
 // its match with the shot alone.
 TEST_F(MixerAudioTest, OneVolleyOfThreeMakesThreeStarts) {
-  const Capture shot = front_end_frame(dir_.path(), [](eng::Engine& e, eng::Vec3 eye) {
+  const Capture shot = soundcheck::front_end_frame(dir_.path(), kGameSounds, [](eng::Engine& e, eng::Vec3 eye) {
     e.feedback()->push({eng::FeedbackEvent::Kind::Shot, false, eye + eng::Vec3{0, 0, 25}, {0, 0, -1}, {}, 0});
   });
   const auto starts = [&](const Capture& c) { return matches(c, shot, 0.1); };
   EXPECT_EQ(starts(shot).size(), 1u) << testing::PrintToString(starts(shot));
-  const Capture volley = front_end_frame(dir_.path(), [](eng::Engine& e, eng::Vec3 eye) {
+  const Capture volley = soundcheck::front_end_frame(dir_.path(), kGameSounds, [](eng::Engine& e, eng::Vec3 eye) {
     for (float x : {-1.0f, 0.0f, 1.0f})
       e.feedback()->push({eng::FeedbackEvent::Kind::Shot, false, eye + eng::Vec3{x, 0, 25}, {0, 0, -1}, {}, 0});
   });
@@ -660,7 +561,7 @@ TEST_F(MixerAudioTest, OneVolleyOfThreeMakesThreeStarts) {
 // Three bullets striking the player in one frame: one hurt, within +1 dB of a single one.
 TEST_F(MixerAudioTest, ThreeBulletsInAFrameMakeOneHurt) {
   const auto hit = [&](int bullets) {
-    return front_end_frame(dir_.path(), [bullets](eng::Engine& e, eng::Vec3 eye) {
+    return soundcheck::front_end_frame(dir_.path(), kGameSounds, [bullets](eng::Engine& e, eng::Vec3 eye) {
       for (int k = 0; k < bullets; ++k)
         e.feedback()->push({eng::FeedbackEvent::Kind::Hurt, false, eye, {1, 0, 0}, {}, 5});
     });

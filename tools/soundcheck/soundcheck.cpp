@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "platform/fx/Feedback.h"
 #include "soundgen/synth.h"
 
 namespace fs = std::filesystem;
@@ -168,6 +169,35 @@ int main(int argc, char** argv) {
                     starts(r.trace, "rifle4_fire"), starts(r.trace, "level_failed"), starts(r.trace, "warning"),
                     starts(r.trace, "headshot"), starts(r.trace, "reload"));
     }
+
+    std::printf("rapid fire, ten shots 100 ms apart once on one source:\n");
+    for (const char* rifle : {"rifle1_fire", "rifle2_fire", "rifle3_fire", "rifle4_fire"}) {
+      const soundcheck::RapidFire r = soundcheck::rapid_fire(out, sounds, rifle);
+      std::printf(
+          "  %-16s %zu starts found; after the last, %.0f%% of the tails the cap keeps; the burst %.0f%% of ten "
+          "shots' energy\n",
+          rifle, r.shots, 100 * r.tails_kept, 100 * r.burst);
+    }
+    std::printf("the front end's sounds of one frame:\n");
+    const Capture shot = soundcheck::front_end_frame(out, sounds, [](eng::Engine& e, eng::Vec3 eye) {
+      e.feedback()->push({eng::FeedbackEvent::Kind::Shot, false, eye + eng::Vec3{0, 0, 25}, {0, 0, -1}, {}, 0});
+    });
+    const Capture volley = soundcheck::front_end_frame(out, sounds, [](eng::Engine& e, eng::Vec3 eye) {
+      for (float x : {-1.0f, 0.0f, 1.0f})
+        e.feedback()->push({eng::FeedbackEvent::Kind::Shot, false, eye + eng::Vec3{x, 0, 25}, {0, 0, -1}, {}, 0});
+    });
+    std::printf("  a volley of three enemies 25 m off: %zu starts (one enemy: %zu)\n",
+                soundcheck::matches(volley, shot, 0.1).size(), soundcheck::matches(shot, shot, 0.1).size());
+    const auto hurt = [&](int bullets) {
+      return soundcheck::front_end_frame(out, sounds, [bullets](eng::Engine& e, eng::Vec3 eye) {
+        for (int k = 0; k < bullets; ++k)
+          e.feedback()->push({eng::FeedbackEvent::Kind::Hurt, false, eye, {1, 0, 0}, {}, 5});
+      });
+    };
+    const Capture one = hurt(1), three = hurt(3);
+    std::printf("  three bullets in a frame: %zu hurt started, %+.1f dB loudness and %+.1f dB peak over one bullet's\n",
+                soundcheck::cracks(three).size(), three.loudness() - one.loudness(),
+                three.peak_dbfs() - one.peak_dbfs());
 
     std::printf("the effects slider, the warning alone at each step:\n ");
     for (int step = 10; step >= 0; --step) {
