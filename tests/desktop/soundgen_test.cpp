@@ -458,6 +458,24 @@ TEST(Sounds, LevelCompleteRisesAndLevelFailedFalls) {
   for (size_t k = 1; k < down.size(); ++k) EXPECT_LT(down[k], down[k - 1]) << "level_failed step " << k;
 }
 
+// The body hit's knock, heard 60 ms after the shot (the front end plays it late), stands over
+// what is left of every gun's report above 1.5 kHz by 3 dB or more: it is not masked.
+TEST(Sounds, TheBodyHitReadsOverTheShotsTail) {
+  const auto treble = [](const Pcm& p, double from, double to) {
+    std::vector<double> x;
+    for (size_t i = static_cast<size_t>(from * kRate); i < std::min(p.size(), static_cast<size_t>(to * kRate)); ++i)
+      x.push_back(at(p, i));
+    double step = 0, e = 0;
+    const std::vector<double> power = soundgen::power_spectrum(x, kRate, step);
+    for (size_t k = 0; k < power.size(); ++k)
+      if (static_cast<double>(k) * step > 1500) e += power[k];
+    return e;
+  };
+  const double knock = treble(sound("hit_body"), 0, 0.03);
+  for (const char* shot : {"rifle1_fire", "rifle2_fire", "rifle3_fire", "rifle4_fire", "sniper_fire"})
+    EXPECT_GT(10 * std::log10(knock / treble(sound(shot), 0.06, 0.09)), 3) << shot;
+}
+
 // The feedback of a shot, told apart from the head-shot ding and from each other: the body hit
 // a knock over at once, under the ding's brightness, the kill a chime rising through two
 // strikes, the player's hurt a blow that a phone still plays and that is no shot (darker than
