@@ -342,7 +342,7 @@ TEST_F(MixerAudioTest, APlacedSoundIsLateByItsTravelAndDullerFarOff) {
       {{.cutoff_hz = 40000}, 0, 0.99, 1.01},
   };
   for (const Case& k : cases) {
-    auto d = disk();
+    auto d = disk(true);
     d->mixer().play("tone", 0);  // read before the plays, which then land together
     d->mixer().play("low", 1);   // where the plays were made
     d->mixer().play_placed("tone", 1, k.where);
@@ -379,12 +379,12 @@ TEST_F(MixerAudioTest, LoopsRingOnUnderTheirOwnSliders) {
       {"ambience with the effects down", eng::Loop::Ambience, 0, 1, false},
   };
   for (const Case& k : cases) {
-    auto d = disk();
+    auto d = disk(true);
     d->mixer().set_effects_volume(k.effects);
     d->mixer().set_music_volume(k.music);
     d->mixer().play("loop", 0);  // read before the clock starts
     d->mixer().play_loop(k.layer, "loop", 1);
-    d->wait_seconds(1.6);  // three times round
+    d->wait_seconds(1.1);  // twice round
     const Capture c = d->finish();
     const double end = c.seconds();
     const double full = 0.5 * eng::kMixHeadroom;
@@ -393,7 +393,7 @@ TEST_F(MixerAudioTest, LoopsRingOnUnderTheirOwnSliders) {
       EXPECT_LT(amplitude_at(c, 400, 0, 0.1), full / 2) << k.what << ": fades in";
     }
   }
-  auto d = disk();
+  auto d = disk(true);
   d->mixer().play_loop(eng::Loop::Music, "loop", 1);
   d->wait_seconds(1.0);
   d->mixer().play_loop(eng::Loop::Music, "tone", 1);
@@ -454,8 +454,8 @@ TEST_F(MixerAudioTest, ASourcePlaysOneSoundAtATime) {
 // the rest, the source's own sound and other sources' one-shots as they were. A restart of the
 // source ends its own sound, not the one-shots.
 TEST_F(MixerAudioTest, OneShotsOverlapUpToTheCapAndTheOldestGivesWay) {
-  auto d = disk();
-  // Every clip read first: the driver writes on as fast as it can while one is read.
+  auto d = disk(true);
+  // Every clip read first, so that the plays land where the waits put them.
   for (int k = 0; k <= kOneShotsPerSource; ++k) d->mixer().play("note" + std::to_string(k), 0);
   d->mixer().play_on(7, "tone", 1);
   d->mixer().play_one_shot(8, "low", 1);
@@ -472,7 +472,7 @@ TEST_F(MixerAudioTest, OneShotsOverlapUpToTheCapAndTheOldestGivesWay) {
   EXPECT_GT(amplitude_at(capped, 1000, end - 0.1, end), 0.3) << "the source's own sound";
   EXPECT_GT(amplitude_at(capped, 300, end - 0.1, end), 0.3) << "another source's one-shot";
 
-  d = disk();
+  d = disk(true);
   d->mixer().play_one_shot(7, "note0", 1);
   d->mixer().play_on(7, "tone", 1);
   d->wait_seconds(0.1);
