@@ -87,6 +87,7 @@ struct Desktop::Impl {
   bool sdl_started = false;
   MixerAudio* mixer = nullptr;  // owned by the engine's audio once handed over
   Air air;                      // what loops under the scene now
+  ObjectRef air_scene;          // the scene it was read for, by its first object
   // Scripted runs: at the script's own pace, with a person's input let in, or as fast as the
   // machine draws (--fast) with none.
   bool real_speed = true;
@@ -281,10 +282,14 @@ struct Desktop::Impl {
   // What a frame asked of the speakers and the motors: the front end's own sounds and rumbles.
   void play_feedback() {
     for (const Footstep& f : renderer.take_footsteps()) feel.footstep(e, f.at, f.running);
-    if (const Air now = air_of(e, names.hud); mixer && now != air) {
-      air = now;
-      mixer->play_loop(Loop::Music, air.music, 1);
-      mixer->play_loop(Loop::Ambience, air.ambience, kAmbienceVolume);
+    // What loops under the scene is read once a scene: the level's number holds within it.
+    if (const ObjectRef first = e.roots().empty() ? ObjectRef{} : e.roots().front(); mixer && first != air_scene) {
+      air_scene = first;
+      if (const Air now = air_of(e, names.hud); now != air) {
+        air = now;
+        mixer->play_loop(Loop::Music, air.music, 1);
+        mixer->play_loop(Loop::Ambience, air.ambience, kAmbienceVolume);
+      }
     }
     for (const HudSound& snd : feel.take_sounds())
       if (mixer) mixer->play_placed(snd.clip, snd.volume, snd.where);
