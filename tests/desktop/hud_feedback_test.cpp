@@ -273,11 +273,13 @@ TEST(HudFeedback, TheMenusHaveMusicAndEachLevelTheAirOfItsPlace) {
     const eng::desktop::Air a = eng::desktop::air_of(l.e(), look);
     EXPECT_EQ(a.ambience, c.ambience) << c.level;
     EXPECT_EQ(a.music, "") << c.level;
+    EXPECT_EQ(a.echoes, eng::desktop::echoes_of(look.places[static_cast<size_t>(c.level - look.first_level)]));
+    EXPECT_FALSE(a.echoes.empty()) << c.level << ": every place throws the shots back";
   }
   testing_support::LiveScene menu;
   ASSERT_TRUE(menu.launch_menu());
   menu.frames(2);
-  EXPECT_EQ(eng::desktop::air_of(menu.engine(), look), (eng::desktop::Air{eng::desktop::kMenuMusicClip, ""}));
+  EXPECT_EQ(eng::desktop::air_of(menu.engine(), look), (eng::desktop::Air{eng::desktop::kMenuMusicClip, "", {}}));
 }
 
 TEST(HudFeedback, LowHealthTurnsTheRimRedBelowAQuarter) {

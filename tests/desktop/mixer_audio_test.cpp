@@ -121,6 +121,7 @@ class MixerAudioTest : public ::testing::Test {
     write_wav(dir_.path() / "blast.wav", tone(2000, 1, 0.3, true));
     // Whole cycles, so that it loops without a step.
     write_wav(dir_.path() / "loop.wav", tone(400, 0.5, 0.5));
+    write_wav(dir_.path() / "tick.wav", tone(2000, 0.5, 0.01));  // whole cycles: no step at its end
     for (int k = 0; k < kOneShotsPerSource + 1; ++k)
       write_wav(dir_.path() / ("note" + std::to_string(k) + ".wav"), tone(kNotes[k], 0.1, 3));
     // Steady noise: copies that start apart add up in power, whatever their offsets.
@@ -355,6 +356,37 @@ TEST_F(MixerAudioTest, APlacedSoundIsLateByItsTravelAndDullerFarOff) {
     const double a = amplitude_at(c, 1000, made + k.late + 0.2, made + k.late + 0.3) / full;
     EXPECT_GE(a, k.at_1k_min) << k.where.cutoff_hz;
     EXPECT_LE(a, k.at_1k_max) << k.where.cutoff_hz;
+  }
+}
+
+// The place throws a world sound back at each reflection's delay and gain, duller by its low
+// pass; a sound that is not of the world, and any sound in the open, comes back not at all.
+TEST_F(MixerAudioTest, ThePlaceThrowsTheWorldsSoundsBack) {
+  dir_.write("mix.json", R"({"world": ["tick"]})");
+  write_wav(dir_.path() / "tock.wav", tone(2000, 0.5, 0.01));
+  struct Case {
+    const char* clip;
+    std::vector<eng::Reflection> place;
+    double back;  // of the sound itself, 100 ms later
+  };
+  const Case cases[] = {
+      {"tick", {{0.1f, 0.5f, 20000}}, 0.5},
+      {"tick", {{0.1f, 0.5f, 500}}, 0.5 / 17},  // two poles an octave and more under 2 kHz: -25 dB
+      {"tick", {}, 0},
+      {"tock", {{0.1f, 0.5f, 20000}}, 0},
+  };
+  for (const Case& k : cases) {
+    auto d = disk(true);
+    d->mixer().set_place(k.place);
+    d->mixer().play(k.clip, 0);  // read first
+    d->wait_seconds(0.05);
+    d->mixer().play(k.clip, 1);
+    d->wait_seconds(0.3);
+    const Capture c = d->finish();
+    const double at = static_cast<double>(onset(c)) / kRate;
+    const double first = amplitude_at(c, 2000, at, at + 0.01), back = amplitude_at(c, 2000, at + 0.1, at + 0.11);
+    EXPECT_NEAR(first, 0.5 * eng::kMixHeadroom, 0.02) << k.clip;
+    EXPECT_NEAR(back / first, k.back, 0.02 + 0.1 * k.back) << k.clip << " " << k.place.size();
   }
 }
 
@@ -678,6 +710,8 @@ TEST_F(MixerAudioTest, ABadImportanceTableIsReportedByFileAndField) {
       {R"({"importance": {"tone": "high", "low": 10}})", "importance.tone: expected a whole number"},
       {R"({"importance": {"tone": 2.5}})", "importance.tone: expected a whole number"},
       {R"({"importence": {"tone": 5}})", "unknown field \"importence\""},
+      {R"({"world": "tone"})", "world: expected a list of clip names"},
+      {R"({"world": ["tone", 3]})", "world: 3 is not a clip name"},
   };
   for (const Case& c : cases) {
     dir_.write("mix.json", c.text);

@@ -207,7 +207,13 @@ TEST(Sounds, EveryClipTheScenesNameIsGeneratedAndCommitted) {
 TEST(Sounds, EverySoundHasAnImportance) {
   std::ifstream in(fs::path(SHOOTER_ASSETS_DIR) / "sounds" / "mix.json");
   ASSERT_TRUE(in) << "no sounds/mix.json";
-  const nlohmann::json table = nlohmann::json::parse(in).at("importance");
+  const nlohmann::json mix = nlohmann::json::parse(in), table = mix.at("importance");
+  // And the sounds heard in the world (the place throws them back) are sounds made here.
+  for (const auto& name : mix.value("world", nlohmann::json::array())) {
+    const bool made = std::any_of(std::begin(soundgen::kSounds), std::end(soundgen::kSounds),
+                                  [&](const soundgen::Sound& s) { return s.name == name.get<std::string>(); });
+    EXPECT_TRUE(made) << "mix.json's world names " << name << ", which is not a sound";
+  }
   for (const auto& s : soundgen::kSounds) {
     const auto it = table.find(std::string(s.name));
     EXPECT_TRUE(it != table.end() && it->is_number_integer()) << s.name << " has no whole-number importance";

@@ -174,6 +174,7 @@ inline Run run_scene(const Scene& s, const fs::path& work, const fs::path& sound
   runner->game = game::exports().commands;
 
   DiskMixer d(work / (s.name + ".raw"), sounds, true);
+  d.mixer().set_place(eng::desktop::air_of(g.engine(), game::exports().look.hud).echoes);  // as the window sets it
   d.attach(g.services().audio());
   const size_t base = d.frames_written();
   const double dt = g.engine().frame_time();

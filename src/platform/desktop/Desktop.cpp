@@ -289,6 +289,7 @@ struct Desktop::Impl {
         air = now;
         mixer->play_loop(Loop::Music, air.music, 1);
         mixer->play_loop(Loop::Ambience, air.ambience, kAmbienceVolume);
+        mixer->set_place(air.echoes);
       }
     }
     for (const HudSound& snd : feel.take_sounds())

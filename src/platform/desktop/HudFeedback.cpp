@@ -30,8 +30,21 @@ Air air_of(const Engine& e, const HudLook& look) {
     const Place place = k >= 0 && k < static_cast<long long>(look.places.size()) ? look.places[static_cast<size_t>(k)]
                                                                                  : Place::Compound;
     a.ambience = kAmbienceClips[static_cast<int>(place)];
+    a.echoes = echoes_of(place);
   }
   return a;
+}
+
+std::vector<Reflection> echoes_of(Place place) {
+  switch (place) {
+    case Place::Compound:
+      return {{0.18f, 0.14f, 2000}, {0.42f, 0.08f, 1200}};
+    case Place::Street:
+      return {{0.035f, 0.22f, 3500}, {0.075f, 0.16f, 2600}, {0.13f, 0.11f, 1800}, {0.21f, 0.07f, 1300}};
+    case Place::Depot:
+      return {{0.05f, 0.2f, 4500}, {0.11f, 0.14f, 3000}, {0.27f, 0.09f, 1500}};
+  }
+  return {};
 }
 
 HudFeedback::HudFeedback(HudLook look, std::string civilian_tag)

@@ -33,11 +33,15 @@ inline constexpr const char* kAmbienceClips[] = {"ambience_open", "ambience_stre
 inline constexpr float kAmbienceVolume = 0.25f;
 
 // What loops under a scene: the menus' music in a menu, the level's air in a level (by the
-// place its number is set in), nothing elsewhere. Empty: nothing.
+// place its number is set in), nothing elsewhere. Empty: nothing. In a level, too, the way its
+// place throws the shots back: a far slap off the compound's wall over open ground, the
+// flutter of a street's walls, the hard ring of a depot's containers.
 struct Air {
   std::string music, ambience;
+  std::vector<Reflection> echoes;
   bool operator==(const Air&) const = default;
 };
+std::vector<Reflection> echoes_of(Place place);
 Air air_of(const Engine& e, const HudLook& look);
 
 struct HudEffects {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <numbers>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -125,6 +126,7 @@ struct Clip {
   Mix_Chunk* chunk = nullptr;  // in the device's format: 16-bit, its channels interleaved
   size_t frames = 0;
   int importance = kDefaultImportance;
+  bool world = false;        // heard in the place: its reflections come back
   std::vector<float> level;  // the loudest sample of each kLevelBlock frames, 0..1
 };
 
@@ -164,25 +166,37 @@ struct LoopVoice {
   float gain = 0, fade = 0, target = 1;
 };
 
-// DIR/mix.json's importance table; see the header.
-std::map<std::string, int, std::less<>> read_importance(const fs::path& file) {
-  std::map<std::string, int, std::less<>> out;
+// DIR/mix.json; see the header.
+struct MixTable {
+  std::map<std::string, int, std::less<>> importance;
+  std::set<std::string, std::less<>> world;
+};
+MixTable read_mix(const fs::path& file) {
+  MixTable mix;
+  auto& out = mix.importance;
   std::error_code ec;
-  if (!fs::exists(file, ec)) return out;
+  if (!fs::exists(file, ec)) return mix;
   const std::string where = "audio: " + file.string();
   std::ifstream in(file, std::ios::binary);
   const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
     warn(where + ": not a JSON object; every clip counts " + std::to_string(kDefaultImportance));
-    return out;
+    return mix;
   }
   for (auto it = j.begin(); it != j.end(); ++it)
-    if (it.key() != "importance") warn(where + ": unknown field \"" + it.key() + "\"");
+    if (it.key() != "importance" && it.key() != "world") warn(where + ": unknown field \"" + it.key() + "\"");
+  if (const auto world = j.find("world"); world != j.end()) {
+    if (!world->is_array()) warn(where + ": world: expected a list of clip names");
+    else
+      for (const auto& name : *world)
+        if (name.is_string()) mix.world.insert(name.get<std::string>());
+        else warn(where + ": world: " + name.dump() + " is not a clip name");
+  }
   const auto table = j.find("importance");
-  if (table == j.end()) return out;
+  if (table == j.end()) return mix;
   if (!table->is_object()) {
     warn(where + ": importance: expected an object of clip names and whole numbers");
-    return out;
+    return mix;
   }
   for (auto it = table->begin(); it != table->end(); ++it) {
     if (!it->is_number_integer()) {
@@ -193,14 +207,60 @@ std::map<std::string, int, std::less<>> read_importance(const fs::path& file) {
     const auto v = it->get<int64_t>();
     out.emplace(it.key(), static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)));
   }
-  return out;
+  return mix;
 }
+
+// The place's reflections of the world's sounds: a mono send delayed by each reflection,
+// dulled by its own low pass, added back to both sides.
+class Place {
+ public:
+  void setup(int rate) {
+    rate_ = rate;
+    ring_.assign(static_cast<size_t>(kMaxReflection * static_cast<float>(rate)) + 1, 0.0f);
+  }
+  void set(const std::vector<Reflection>& r) {
+    taps_.clear();
+    for (const Reflection& x : r) {
+      if (!(x.after_s > 0) || !(x.gain > 0)) continue;
+      Tap t;
+      t.delay = std::min(ring_.size() - 1, static_cast<size_t>(std::min(x.after_s, kMaxReflection) * rate_));
+      t.gain = std::min(x.gain, 1.0f);
+      t.a = 1 - std::exp(-2 * std::numbers::pi_v<float> * std::clamp(x.cutoff_hz, 100.0f, kNoCutoff) /
+                         static_cast<float>(rate_));
+      taps_.push_back(t);
+    }
+  }
+  bool empty() const { return taps_.empty(); }
+  // One frame: `in` goes into the ring, and what comes back of the frames before is returned.
+  float step(float in) {
+    ring_[at_] = in;
+    float out = 0;
+    for (Tap& t : taps_) {
+      const float x = ring_[(at_ + ring_.size() - t.delay) % ring_.size()];
+      t.z1 += t.a * (x - t.z1);
+      t.z2 += t.a * (t.z1 - t.z2);
+      out += t.gain * t.z2;
+    }
+    at_ = (at_ + 1) % ring_.size();
+    return out;
+  }
+
+ private:
+  struct Tap {
+    size_t delay = 1;
+    float gain = 0, a = 1, z1 = 0, z2 = 0;
+  };
+  int rate_ = 44100;
+  std::vector<float> ring_;
+  std::vector<Tap> taps_;
+  size_t at_ = 0;
+};
 
 class SdlMixerAudio final : public MixerAudio {
  public:
   SdlMixerAudio(fs::path dir, int rate, int channels, int buffer_frames)
       : dir_(std::move(dir)),
-        importance_(read_importance(dir_ / "mix.json")),
+        mix_(read_mix(dir_ / "mix.json")),
         ch_(channels),
         rate_(rate),
         buffer_frames_(static_cast<size_t>(buffer_frames)),
@@ -209,6 +269,7 @@ class SdlMixerAudio final : public MixerAudio {
         loop_step_(1 / (kLoopFadeSeconds * rate)),
         acc_(kMixBlock * channels) {
     limiter_.setup(channels, rate);
+    place_.setup(rate);
     master_ = target_gain();
     music_gain_ = music_target();
     Mix_SetPostMix(&SdlMixerAudio::postmix, this);
@@ -316,6 +377,11 @@ class SdlMixerAudio final : public MixerAudio {
     std::lock_guard lock(mu_);
     return effects_;
   }
+  void set_place(const std::vector<Reflection>& reflections) override {
+    std::lock_guard lock(mu_);
+    place_.set(reflections);
+  }
+
   void set_music_volume(float position) override {
     std::lock_guard lock(mu_);
     music_ = unit(position);
@@ -350,7 +416,8 @@ class SdlMixerAudio final : public MixerAudio {
       c.level.assign(c.frames / kLevelBlock + 1, 0.0f);
       for (size_t i = 0; i < c.frames * ch_; ++i)
         c.level[i / ch_ / kLevelBlock] = std::max(c.level[i / ch_ / kLevelBlock], std::abs(s[i] / 32768.0f));
-      if (auto it = importance_.find(name); it != importance_.end()) c.importance = it->second;
+      if (auto it = mix_.importance.find(name); it != mix_.importance.end()) c.importance = it->second;
+      c.world = mix_.world.count(name) > 0;
     }
     // Map nodes stay put, so the mixing thread may hold a clip while others are added.
     auto [it, added] = clips_.emplace(std::string(name), std::move(c));
@@ -414,9 +481,17 @@ class SdlMixerAudio final : public MixerAudio {
       float* acc = acc_.data();
       for (size_t i = 0; i < frames * ch_; ++i) acc[i] = out[done + i] / 32768.0f;
       const bool running = !(mixing_paused_ && run_ <= 0);
-      if (running)
+      std::fill(send_.begin(), send_.begin() + static_cast<std::ptrdiff_t>(frames), 0.0f);
+      if (running) {
         for (Voice& v : voices_)
           if (v.clip) add(v, acc, frames);
+        // The place gives back what the world's sounds sent it, on both sides alike.
+        if (!place_.empty())
+          for (size_t f = 0; f < frames; ++f) {
+            const float back = place_.step(send_[f]);
+            for (int c = 0; c < ch_; ++c) acc[f * ch_ + c] += back;
+          }
+      }
       // The effects under their slider, then the loops each under its own, then the pause's fade.
       const float goal = target_gain(), music_goal = music_target();
       for (size_t f = 0; f < frames; ++f) {
@@ -441,10 +516,12 @@ class SdlMixerAudio final : public MixerAudio {
   }
 
   void add(Voice& v, float* acc, size_t frames) {
+    float* send = send_.data();
     if (v.wait > 0) {
       const size_t silent = std::min(v.wait, frames);
       v.wait -= silent;
       acc += silent * ch_;
+      send += silent;
       frames -= silent;
       if (frames == 0) return;
     }
@@ -461,7 +538,9 @@ class SdlMixerAudio final : public MixerAudio {
       const float g = v.gain * v.fade / 32768.0f;
       for (int c = 0; c < ch_; ++c) {
         const float x = s[f * ch_ + c] * g;
-        acc[f * ch_ + c] += (v.dull.a > 0 && c < 2 ? v.dull.step(c, x) : x) * (c < 2 ? side[c] : 1.0f);
+        const float heard = (v.dull.a > 0 && c < 2 ? v.dull.step(c, x) : x) * (c < 2 ? side[c] : 1.0f);
+        acc[f * ch_ + c] += heard;
+        if (v.clip->world) send[f] += heard / static_cast<float>(ch_);
       }
       if (v.fade_step > 0 && (v.fade -= v.fade_step) <= 0) {
         ++f;
@@ -489,7 +568,7 @@ class SdlMixerAudio final : public MixerAudio {
   }
 
   fs::path dir_;
-  std::map<std::string, int, std::less<>> importance_;
+  MixTable mix_;
   std::map<std::string, Clip, std::less<>> clips_;  // touched by the game's thread only
   const int ch_, rate_;
   const size_t buffer_frames_;
@@ -506,7 +585,9 @@ class SdlMixerAudio final : public MixerAudio {
 
   // The mixing thread's own.
   std::vector<float> acc_;
+  std::vector<float> send_ = std::vector<float>(kMixBlock, 0.0f);  // the world's sounds, mono, for the place
   Limiter limiter_;
+  Place place_;           // set under the lock, run by the mixing thread
   float master_ = 1;      // goes straight to target_gain() in steps of glide_, so a move is heard without a click
   float music_gain_ = 1;  // the same for music_target()
   std::array<float, kMixBlock> effects_at_{}, music_at_{};  // each frame's of the block being mixed

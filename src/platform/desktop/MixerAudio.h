@@ -1,16 +1,17 @@
 #pragma once
 // Sound through SDL_mixer for the desktop build. Clips are WAV files, DIR/NAME.wav, read the
 // first time each is played and kept. DIR/mix.json says how much each clip matters when too
-// many sound at once:
+// many sound at once, and which clips sound in the world (the place throws them back):
 //
-//   {"importance": {"warning": 90, "click": 30, ...}}
+//   {"importance": {"warning": 90, "click": 30, ...}, "world": ["rifle1_fire", ...]}
 //
-// whole numbers, higher matters more; a clip it leaves out counts 50. A missing file leaves
-// every clip at 50; a bad one is reported on stderr, naming the file and the field, and what
-// it says well still counts. The header shows no SDL: callers need only this.
+// whole numbers, higher matters more; a clip it leaves out counts 50 and is no world sound. A
+// missing file leaves every clip at 50; a bad one is reported on stderr, naming the file and
+// the field, and what it says well still counts. The header shows no SDL: callers need only this.
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/audio/Audio.h"
 
@@ -30,6 +31,14 @@ struct Placement {
   float delay = 0;      // seconds before it is heard (its travel at the speed of sound), held to 0..2
   float cutoff_hz = 0;  // a low pass over it, as air dulls a far sound; 0 (or past 16 kHz) for none
 };
+
+// One way the place throws the world's sounds back: after `after_s` seconds (at most
+// kMaxReflection), at `gain` of what was sent, low-passed at `cutoff_hz`.
+struct Reflection {
+  float after_s = 0, gain = 0, cutoff_hz = 0;
+  bool operator==(const Reflection&) const = default;
+};
+constexpr float kMaxReflection = 0.5f;
 
 // The two sounds that loop under everything else, each one clip at a time.
 enum class Loop {
@@ -56,6 +65,8 @@ class MixerAudio : public AudioBackend {
   // (or stop_loop) fades the layer out.
   virtual void play_loop(Loop layer, std::string_view clip, float volume) = 0;
   void stop_loop(Loop layer) { play_loop(layer, {}, 0); }
+  // The place the world's sounds are heard in, from now on: its reflections (none: the open).
+  virtual void set_place(const std::vector<Reflection>& reflections) = 0;
 };
 
 // Opens the default audio device and mixes the clips from `sounds_dir` in SDL_mixer's post-mix
