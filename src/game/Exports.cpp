@@ -1,6 +1,7 @@
 #include "Exports.h"
 
 #include "level/EnemySlots.h"
+#include "level/LevelPlaces.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Object.h"
 #include "platform/core/Statics.h"
@@ -89,6 +90,20 @@ eng::GameLook look() {
                   "Bottom: your health. Beside FIRE: the rounds loaded and the rounds to load."};
   h.game_won = {"You won the game!", "All " + std::to_string(slots::kLevels) + " levels are cleared.",
                 "Play any of them again from the level list."};
+  for (int level = h.first_level; level <= h.last_level; ++level) {
+    switch (places::of_level(level)) {
+      case places::Place::Compound:
+        h.places.push_back(eng::Place::Compound);
+        break;
+      case places::Place::Street:
+        h.places.push_back(eng::Place::Street);
+        break;
+      case places::Place::Depot:
+        h.places.push_back(eng::Place::Depot);
+        break;
+    }
+  }
+  h.menu_scenes = l.overlays.menu_scenes;
   return l;
 }
 

@@ -84,17 +84,6 @@ double centroid(const Pcm& p, double from, double to) {
   return num / den;
 }
 
-// Share of the spectrum's magnitude in [from, to) seconds that lies under `cut` Hz.
-double low_share(const Pcm& p, double from, double to, double cut) {
-  double low = 0, all = 0;
-  for (double hz = 25; hz <= 10000; hz += 25) {
-    const double m = magnitude(p, from, to, hz);
-    all += m;
-    if (hz < cut) low += m;
-  }
-  return low / all;
-}
-
 // The strongest frequency in [from, to) between 150 Hz and 4 kHz, to within about 1 Hz.
 double dominant_hz(const Pcm& p, double from, double to) {
   double best = 0, best_hz = 0;
@@ -218,7 +207,13 @@ TEST(Sounds, EveryClipTheScenesNameIsGeneratedAndCommitted) {
 TEST(Sounds, EverySoundHasAnImportance) {
   std::ifstream in(fs::path(SHOOTER_ASSETS_DIR) / "sounds" / "mix.json");
   ASSERT_TRUE(in) << "no sounds/mix.json";
-  const nlohmann::json table = nlohmann::json::parse(in).at("importance");
+  const nlohmann::json mix = nlohmann::json::parse(in), table = mix.at("importance");
+  // And the sounds heard in the world (the place throws them back) are sounds made here.
+  for (const auto& name : mix.value("world", nlohmann::json::array())) {
+    const bool made = std::any_of(std::begin(soundgen::kSounds), std::end(soundgen::kSounds),
+                                  [&](const soundgen::Sound& s) { return s.name == name.get<std::string>(); });
+    EXPECT_TRUE(made) << "mix.json's world names " << name << ", which is not a sound";
+  }
   for (const auto& s : soundgen::kSounds) {
     const auto it = table.find(std::string(s.name));
     EXPECT_TRUE(it != table.end() && it->is_number_integer()) << s.name << " has no whole-number importance";
@@ -264,14 +259,17 @@ TEST(Sounds, FilesAreMono16BitPcmAt44100) {
   }
 }
 
+// The loops (the level's air, the menus' music) are a few seconds each and have a budget of
+// their own; every other sound is short.
 TEST(Sounds, FilesAreSmall) {
-  size_t total = 0;
+  size_t total = 0, loops = 0;
   for (const auto& s : soundgen::kSounds) {
     const size_t bytes = soundgen::wav_bytes(sound(s.name)).size();
-    EXPECT_LT(bytes, 150u * 1024) << s.name;
-    total += bytes;
+    EXPECT_LT(bytes, (s.loop ? 720u : 150u) * 1024) << s.name;
+    (s.loop ? loops : total) += bytes;
   }
   EXPECT_LT(total, 1024u * 1024);
+  EXPECT_LT(loops, 2048u * 1024);
 }
 
 // Every sound starts and ends at silence (no click when it starts or stops), has no flat tops
@@ -282,8 +280,15 @@ TEST(Sounds, CleanEdgesNoFlatTopsNoOffset) {
     SCOPED_TRACE(std::string(s.name));
     const Pcm& p = sound(s.name);
     ASSERT_GT(p.size(), 100u);
-    EXPECT_LT(std::abs(at(p, 0)), 0.01);
-    EXPECT_LT(std::abs(at(p, p.size() - 1)), 0.01);
+    if (s.loop) {
+      // Round the loop's join, no step larger than the loop takes anywhere else.
+      int steepest = 0;
+      for (size_t i = 1; i < p.size(); ++i) steepest = std::max(steepest, std::abs(p[i] - p[i - 1]));
+      EXPECT_LE(std::abs(p.front() - p.back()), steepest);
+    } else {
+      EXPECT_LT(std::abs(at(p, 0)), 0.01);
+      EXPECT_LT(std::abs(at(p, p.size() - 1)), 0.01);
+    }
     const soundgen::Clipping k = soundgen::clipping(p);
     EXPECT_EQ(k.flat_tops, 0u) << "the longest is " << k.longest_top << " samples";
     EXPECT_LT(k.peak, 0.95 * 32768);
@@ -294,18 +299,33 @@ TEST(Sounds, CleanEdgesNoFlatTopsNoOffset) {
   }
 }
 
-// Levelled by how loud they are heard: the rifles alike, the sniper rifle a little over them,
-// the wave warning just under them, everything else quieter, the interface click the quietest.
+// Levelled by how loud they are heard, halfway between full-range speakers and a phone's: the
+// rifles alike (and near alike on either kind of speaker), the sniper rifle a little over them,
+// the wave warning just under them, everything else quieter, the interface click the quietest
+// of the events (the loops lie under it all, a bed rather than an event).
 TEST(Sounds, AreLevelledByLoudness) {
-  std::map<std::string, double, std::less<>> l;
-  for (const auto& s : soundgen::kSounds)
-    l[std::string(s.name)] = soundgen::lufs(soundgen::loudest_power(sound(s.name), 1, kRate));
+  std::map<std::string, double, std::less<>> l, full, phone;
+  for (const auto& s : soundgen::kSounds) {
+    if (s.loop) continue;
+    const Pcm& p = sound(s.name);
+    full[std::string(s.name)] = soundgen::lufs(soundgen::loudest_power(p, 1, kRate));
+    phone[std::string(s.name)] = soundgen::lufs(soundgen::phone_power(p, 1, kRate));
+    l[std::string(s.name)] = (full[std::string(s.name)] + phone[std::string(s.name)]) / 2;
+  }
   double lo = 1e9, hi = -1e9;
   for (const char* r : {"rifle1_fire", "rifle2_fire", "rifle3_fire", "rifle4_fire"}) {
     lo = std::min(lo, l[r]);
     hi = std::max(hi, l[r]);
   }
   EXPECT_LT(hi - lo, 0.5) << "the rifles span " << lo << " to " << hi << " LUFS";
+  for (const auto* m : {&full, &phone}) {
+    double a = 1e9, b = -1e9;
+    for (const char* r : {"rifle1_fire", "rifle2_fire", "rifle3_fire", "rifle4_fire", "sniper_fire"}) {
+      a = std::min(a, m->at(r));
+      b = std::max(b, m->at(r) - (std::string_view(r) == "sniper_fire" ? 2 : 0));
+    }
+    EXPECT_LT(b - a, 1.5) << (m == &full ? "full range" : "through a phone") << ": " << a << " to " << b;
+  }
   EXPECT_GT(l["sniper_fire"] - hi, 1);
   EXPECT_LT(l["sniper_fire"] - hi, 3);
   EXPECT_GE(l["warning"] - hi, -4);
@@ -347,18 +367,54 @@ TEST(Sounds, EachRifleSoundsItsOwn) {
     }
 }
 
-TEST(Sounds, SniperShotIsTheHeaviestWithTheLongestTail) {
+// The sniper rifle: the sharpest crack of all (the brightest first 20 ms) and the longest tail,
+// its echo coming back from far off well after the shot.
+TEST(Sounds, SniperShotIsTheSharpestWithTheLongestTail) {
   const Pcm& sniper = sound("sniper_fire");
-  const double ring = ring_time(sniper), low = low_share(sniper, 0, 0.15, 250);
+  const double ring = ring_time(sniper), bright = centroid(sniper, 0, 0.02);
   EXPECT_GT(ring, 1.0);
   for (const char* r : kRifles) {
     EXPECT_GT(ring, ring_time(sound(r)) + 0.3) << r;
-    EXPECT_GT(low, low_share(sound(r), 0, 0.15, 250)) << r;
+    EXPECT_GT(bright, centroid(sound(r), 0, 0.02)) << r;
+  }
+  // An echo: the level climbs again after the shot has died away.
+  const auto env = envelope(sniper, 0.02);
+  bool climbs = false;
+  for (size_t k = static_cast<size_t>(0.25 / 0.02); k + 1 < env.size(); ++k) climbs |= env[k + 1] > 1.5 * env[k];
+  EXPECT_TRUE(climbs);
+}
+
+// A gunshot as a player hears one: at least half its energy above 500 Hz (what a phone plays),
+// bass only under it.
+TEST(Sounds, GunshotsLiveAbove500Hz) {
+  for (const char* shot : {"rifle1_fire", "rifle2_fire", "rifle3_fire", "rifle4_fire", "sniper_fire", "enemy_fire"}) {
+    const Pcm& p = sound(shot);
+    std::vector<double> x(p.size());
+    for (size_t i = 0; i < p.size(); ++i) x[i] = at(p, i);
+    EXPECT_GE(soundgen::energy_above(x, kRate, 500), 0.5) << shot;
   }
 }
 
-// Two sharp clicks with the slide's friction between them, not silence.
-TEST(Sounds, ReloadIsTwoClicksAndASlide) {
+// Sounds that mean different things have spectra of different shapes: no two of the events
+// correlate at 0.85 or more, on thirds of an octave.
+TEST(Sounds, DistinctSoundsHaveDistinctSpectra) {
+  std::vector<std::pair<std::string, std::vector<double>>> bands;
+  for (const auto& s : soundgen::kSounds) {
+    if (s.loop) continue;
+    const Pcm& p = sound(s.name);
+    std::vector<double> x(p.size());
+    for (size_t i = 0; i < p.size(); ++i) x[i] = at(p, i);
+    bands.emplace_back(std::string(s.name), soundgen::third_octaves(x, kRate));
+  }
+  for (size_t a = 0; a < bands.size(); ++a)
+    for (size_t b = a + 1; b < bands.size(); ++b)
+      EXPECT_LT(soundgen::correlation(bands[a].second, bands[b].second), 0.85)
+          << bands[a].first << " and " << bands[b].first;
+}
+
+// Three steps a second apart in all: the magazine out, the new one in, the bolt home; the
+// slide's friction between the first two, not silence.
+TEST(Sounds, ReloadIsThreeStepsWithASlide) {
   const Pcm& p = sound("reload");
   const auto env = envelope(p, 0.005);
   const double top = *std::max_element(env.begin(), env.end());
@@ -366,8 +422,9 @@ TEST(Sounds, ReloadIsTwoClicksAndASlide) {
   for (size_t k = 0; k < env.size(); ++k)
     if (env[k] > top / 2 && (k == 0 || env[k - 1] <= top / 2) && (clicks.empty() || k - clicks.back() > 10))
       clicks.push_back(k);
-  ASSERT_EQ(clicks.size(), 2u);
+  ASSERT_EQ(clicks.size(), 3u);
   EXPECT_GT((clicks[1] - clicks[0]) * 0.005, 0.3);
+  EXPECT_GT((clicks[2] - clicks[1]) * 0.005, 0.3);
   // Between the clicks: a stretch of at least 0.15 s that sounds (above -30 dB), quieter than them.
   int sounding = 0;
   for (size_t k = clicks[0] + 10; k < clicks[1] - 2; ++k)
@@ -407,20 +464,45 @@ TEST(Sounds, LevelCompleteRisesAndLevelFailedFalls) {
   for (size_t k = 1; k < down.size(); ++k) EXPECT_LT(down[k], down[k - 1]) << "level_failed step " << k;
 }
 
+// The body hit's knock, heard 60 ms after the shot (the front end plays it late), stands over
+// what is left of every gun's report above 1.5 kHz by 3 dB or more: it is not masked.
+TEST(Sounds, TheBodyHitReadsOverTheShotsTail) {
+  const auto treble = [](const Pcm& p, double from, double to) {
+    std::vector<double> x;
+    for (size_t i = static_cast<size_t>(from * kRate); i < std::min(p.size(), static_cast<size_t>(to * kRate)); ++i)
+      x.push_back(at(p, i));
+    double step = 0, e = 0;
+    const std::vector<double> power = soundgen::power_spectrum(x, kRate, step);
+    for (size_t k = 0; k < power.size(); ++k)
+      if (static_cast<double>(k) * step > 1500) e += power[k];
+    return e;
+  };
+  const double knock = treble(sound("hit_body"), 0, 0.03);
+  for (const char* shot : {"rifle1_fire", "rifle2_fire", "rifle3_fire", "rifle4_fire", "sniper_fire"})
+    EXPECT_GT(10 * std::log10(knock / treble(sound(shot), 0.06, 0.09)), 3) << shot;
+}
+
 // The feedback of a shot, told apart from the head-shot ding and from each other: the body hit
-// a dull knock over at once, the kill a chime rising through two strikes, the player's hurt a
-// deep blow; an enemy's shot darker than every rifle of the player's, so a firefight reads by ear.
+// a knock over at once, under the ding's brightness, the kill a chime rising through two
+// strikes, the player's hurt a blow that a phone still plays and that is no shot (darker than
+// every crack of the player's guns, and apart from an enemy's shot in its spectrum's shape, a
+// test of its own); an enemy's shot darker than every rifle of the player's, so a
+// firefight reads by ear.
 TEST(Sounds, HitsKillsHurtsAndEnemyShotsSoundTheirOwn) {
   const Pcm &hit = sound("hit_body"), &kill = sound("kill"), &hurt = sound("hurt"), &ding = sound("headshot");
   EXPECT_LT(ring_time(hit), 0.15);
-  EXPECT_LT(centroid(hit, 0, 0.05), centroid(ding, 0, 0.05) / 2);
+  EXPECT_LT(centroid(hit, 0, 0.05), centroid(ding, 0, 0.05));
 
   const std::vector<double> steps = pitch_steps(kill);
   ASSERT_GE(steps.size(), 2u);
   EXPECT_GT(steps[1], steps[0] * 1.3) << "the second strike is a fifth up";
   EXPECT_LT(ring_time(kill), ring_time(ding) + 0.1);
 
-  EXPECT_GT(low_share(hurt, 0, 0.1, 400), 0.5);
+  std::vector<double> x(hurt.size());
+  for (size_t i = 0; i < hurt.size(); ++i) x[i] = at(hurt, i);
+  EXPECT_GT(soundgen::energy_above(x, kRate, 500), 0.4);
+  for (const char* shot : {"rifle1_fire", "rifle2_fire", "rifle3_fire", "rifle4_fire", "sniper_fire"})
+    EXPECT_LT(centroid(hurt, 0, 0.05), centroid(sound(shot), 0, 0.05)) << shot;
   EXPECT_LT(ring_time(hurt), 0.3);
 
   const double enemy = centroid(sound("enemy_fire"), 0, 0.05);

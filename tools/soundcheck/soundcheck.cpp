@@ -2,7 +2,9 @@
 // prints what came out: each clip alone, the menu's "Play", a lost level, the busiest moment of
 // level 20, the effects slider's steps and how evenly sounds start.
 //
-//   soundcheck [--out DIR] [--sounds DIR]
+//   soundcheck [--out DIR] [--sounds DIR] [--clips]
+//
+// --clips stops after the clips alone and their spectra.
 //
 // The captures stay in DIR (default: a folder under the system's temp folder) as raw 16-bit
 // stereo at 44.1 kHz, for a listen or a second opinion:
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "platform/fx/Feedback.h"
 #include "soundgen/synth.h"
 
 namespace fs = std::filesystem;
@@ -27,9 +30,44 @@ namespace {
 
 void row(const std::string& name, const Capture& c) {
   const soundgen::Clipping k = c.clipping();
-  std::printf("  %-16s %6.2f s  peak %6.2f dBFS  full scale %6zu (%5.2f%%)  flat tops %4zu  loudness %6.1f LUFS\n",
-              name.c_str(), c.seconds(), c.peak_dbfs(), k.full_scale,
-              100.0 * k.full_scale / std::max<size_t>(1, c.samples.size()), k.flat_tops, c.loudness());
+  std::printf(
+      "  %-16s %6.2f s  peak %6.2f dBFS  full scale %6zu (%5.2f%%)  flat tops %4zu  loudness %6.1f LUFS, "
+      "phone %6.1f\n",
+      name.c_str(), c.seconds(), c.peak_dbfs(), k.full_scale,
+      100.0 * k.full_scale / std::max<size_t>(1, c.samples.size()), k.flat_tops, c.loudness(), c.phone_loudness());
+}
+
+// Where each clip's energy lies, and how alike the clips' spectra are (thirds of an octave,
+// Pearson's correlation): distinct sounds should not share one shape.
+void spectra(const std::vector<std::pair<std::string, Capture>>& clips) {
+  std::printf("spectra of the clips alone: energy above 200 and 500 Hz, centroid:\n");
+  std::vector<std::vector<double>> bands;
+  for (const auto& [name, c] : clips) {
+    const std::vector<double> x = c.left();
+    double step = 0, num = 0, den = 0;
+    const std::vector<double> p = soundgen::power_spectrum(x, soundcheck::kRate, step);
+    for (size_t k = 1; k < p.size(); ++k) {
+      num += p[k] * static_cast<double>(k) * step;
+      den += p[k];
+    }
+    std::printf("  %-16s above 200 Hz %5.1f%%  above 500 Hz %5.1f%%  centroid %6.0f Hz\n", name.c_str(),
+                100 * soundgen::energy_above(x, soundcheck::kRate, 200),
+                100 * soundgen::energy_above(x, soundcheck::kRate, 500), den > 0 ? num / den : 0);
+    bands.push_back(soundgen::third_octaves(x, soundcheck::kRate));
+  }
+  std::printf("pairs whose spectra correlate at 0.80 or more:\n");
+  double most = -1;
+  std::string which;
+  for (size_t a = 0; a < clips.size(); ++a)
+    for (size_t b = a + 1; b < clips.size(); ++b) {
+      const double r = soundgen::correlation(bands[a], bands[b]);
+      if (r >= 0.8) std::printf("  %-16s %-16s %.2f\n", clips[a].first.c_str(), clips[b].first.c_str(), r);
+      if (r > most) {
+        most = r;
+        which = clips[a].first + " / " + clips[b].first;
+      }
+    }
+  std::printf("  the most alike: %s, %.2f\n", which.c_str(), most);
 }
 
 size_t starts(const std::string& trace, std::string_view clip) {
@@ -86,12 +124,15 @@ void start_spread(const fs::path& out, const fs::path& sounds) {
 
 int main(int argc, char** argv) {
   fs::path out = fs::temp_directory_path() / "soundcheck", sounds = game::default_assets_dir() / "sounds";
+  bool clips_only = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if ((a == "--out" || a == "--sounds") && i + 1 < argc) {
       (a == "--out" ? out : sounds) = argv[++i];
+    } else if (a == "--clips") {
+      clips_only = true;
     } else {
-      std::fprintf(stderr, "usage: soundcheck [--out DIR] [--sounds DIR]\n");
+      std::fprintf(stderr, "usage: soundcheck [--out DIR] [--sounds DIR] [--clips]\n");
       return 2;
     }
   }
@@ -99,12 +140,17 @@ int main(int argc, char** argv) {
     fs::create_directories(out);
     std::printf("each clip alone, at full volume (captures in %s):\n", out.c_str());
     double jingle = 0, click = 0;
+    std::vector<std::pair<std::string, Capture>> alone;
     for (const soundgen::Sound& s : soundgen::kSounds) {
+      if (!fs::exists(sounds / (std::string(s.name) + ".wav"))) continue;  // an older set of sounds
       const Capture c = soundcheck::clip_alone(out, sounds, s.name, 1.7);
       row(std::string(s.name), c);
       if (s.name == "level_failed") jingle = c.loudness();
       if (s.name == "click") click = c.loudness();
+      if (!s.loop) alone.emplace_back(s.name, c);
     }
+    spectra(alone);
+    if (clips_only) return 0;
 
     std::printf("the game:\n");
     for (const soundcheck::Scene& s :
@@ -123,6 +169,35 @@ int main(int argc, char** argv) {
                     starts(r.trace, "rifle4_fire"), starts(r.trace, "level_failed"), starts(r.trace, "warning"),
                     starts(r.trace, "headshot"), starts(r.trace, "reload"));
     }
+
+    std::printf("rapid fire, ten shots 100 ms apart once on one source:\n");
+    for (const char* rifle : {"rifle1_fire", "rifle2_fire", "rifle3_fire", "rifle4_fire"}) {
+      const soundcheck::RapidFire r = soundcheck::rapid_fire(out, sounds, rifle);
+      std::printf(
+          "  %-16s %zu starts found; after the last, %.0f%% of the tails the cap keeps; the burst %.0f%% of ten "
+          "shots' energy\n",
+          rifle, r.shots, 100 * r.tails_kept, 100 * r.burst);
+    }
+    std::printf("the front end's sounds of one frame:\n");
+    const Capture shot = soundcheck::front_end_frame(out, sounds, [](eng::Engine& e, eng::Vec3 eye) {
+      e.feedback()->push({eng::FeedbackEvent::Kind::Shot, false, eye + eng::Vec3{0, 0, 25}, {0, 0, -1}, {}, 0});
+    });
+    const Capture volley = soundcheck::front_end_frame(out, sounds, [](eng::Engine& e, eng::Vec3 eye) {
+      for (float x : {-1.0f, 0.0f, 1.0f})
+        e.feedback()->push({eng::FeedbackEvent::Kind::Shot, false, eye + eng::Vec3{x, 0, 25}, {0, 0, -1}, {}, 0});
+    });
+    std::printf("  a volley of three enemies 25 m off: %zu starts (one enemy: %zu)\n",
+                soundcheck::matches(volley, shot, 0.1).size(), soundcheck::matches(shot, shot, 0.1).size());
+    const auto hurt = [&](int bullets) {
+      return soundcheck::front_end_frame(out, sounds, [bullets](eng::Engine& e, eng::Vec3 eye) {
+        for (int k = 0; k < bullets; ++k)
+          e.feedback()->push({eng::FeedbackEvent::Kind::Hurt, false, eye, {1, 0, 0}, {}, 5});
+      });
+    };
+    const Capture one = hurt(1), three = hurt(3);
+    std::printf("  three bullets in a frame: %zu hurt started, %+.1f dB loudness and %+.1f dB peak over one bullet's\n",
+                soundcheck::cracks(three).size(), three.loudness() - one.loudness(),
+                three.peak_dbfs() - one.peak_dbfs());
 
     std::printf("the effects slider, the warning alone at each step:\n ");
     for (int step = 10; step >= 0; --step) {

@@ -6,6 +6,7 @@
 // machine. The decibel figures (log10) are for reports and tests, never for making files.
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -97,6 +98,112 @@ double loudest_power(size_t frames, int channels, double rate, At at) {
 inline double loudest_power(const std::vector<int16_t>& interleaved, int channels, double rate) {
   return loudest_power(interleaved.size() / channels, channels, rate,
                        [&](size_t i, int c) { return interleaved[i * channels + c] / 32768.0; });
+}
+
+// A phone's loudspeaker, roughly: it gives nothing under about 500 Hz. Two second-order high
+// passes at 500 Hz (24 dB an octave under it), from the synthesis's own sine so that levelling
+// through it is the same on every machine.
+class PhoneSpeaker {
+ public:
+  static constexpr double kCornerHz = 500;
+  explicit PhoneSpeaker(double rate) : a_(make(rate)), b_(make(rate)) {}
+  double step(double x) { return b_.step(a_.step(x)); }
+
+ private:
+  static Biquad make(double rate) {
+    const double c = cos_cycles(kCornerHz / rate),
+                 alpha = sin_cycles(kCornerHz / rate) * 0.7071067811865476;  // 1/(2Q), Q = 1/sqrt(2)
+    return {(1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + alpha, -2 * c, 1 - alpha};
+  }
+  Biquad a_, b_;
+};
+
+// The same loudest-400-ms power as heard through PhoneSpeaker.
+template <class At>
+double phone_power(size_t frames, int channels, double rate, At at) {
+  std::vector<double> through(frames * static_cast<size_t>(std::max(channels, 0)));
+  for (int c = 0; c < channels; ++c) {
+    PhoneSpeaker phone(rate);
+    for (size_t i = 0; i < frames; ++i) through[i * channels + c] = phone.step(at(i, c));
+  }
+  return loudest_power(frames, channels, rate, [&](size_t i, int c) { return through[i * channels + c]; });
+}
+inline double phone_power(const std::vector<int16_t>& interleaved, int channels, double rate) {
+  return phone_power(interleaved.size() / channels, channels, rate,
+                     [&](size_t i, int c) { return interleaved[i * channels + c] / 32768.0; });
+}
+
+// --- Spectra, for reports and tests (the C library's maths is fine here) -------------------
+
+// The power spectrum of the whole of `x` (zero-padded to a power of two), bin k at k*rate/n Hz.
+inline std::vector<double> power_spectrum(const std::vector<double>& x, double rate, double& hz_per_bin) {
+  size_t n = 1;
+  while (n < x.size()) n *= 2;
+  std::vector<std::complex<double>> a(n);
+  for (size_t i = 0; i < x.size(); ++i) a[i] = x[i];
+  for (size_t i = 1, j = 0; i < n; ++i) {  // bit reversal
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (size_t len = 2; len <= n; len *= 2) {
+    const std::complex<double> w = std::polar(1.0, -2 * 3.14159265358979323846 / static_cast<double>(len));
+    for (size_t i = 0; i < n; i += len) {
+      std::complex<double> t = 1;
+      for (size_t k = 0; k < len / 2; ++k, t *= w) {
+        const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * t;
+        a[i + k] = u + v;
+        a[i + k + len / 2] = u - v;
+      }
+    }
+  }
+  hz_per_bin = rate / static_cast<double>(n);
+  std::vector<double> p(n / 2 + 1);
+  for (size_t k = 0; k < p.size(); ++k) p[k] = std::norm(a[k]);
+  return p;
+}
+
+// The share of the sound's energy above `hz`.
+inline double energy_above(const std::vector<double>& x, double rate, double hz) {
+  double step = 0, above = 0, all = 0;
+  const std::vector<double> p = power_spectrum(x, rate, step);
+  for (size_t k = 1; k < p.size(); ++k) {
+    all += p[k];
+    if (static_cast<double>(k) * step > hz) above += p[k];
+  }
+  return all > 0 ? above / all : 0;
+}
+
+// The magnitude spectrum on thirds of an octave, 50 Hz to 16 kHz: the root of each band's energy.
+inline std::vector<double> third_octaves(const std::vector<double>& x, double rate) {
+  double step = 0;
+  const std::vector<double> p = power_spectrum(x, rate, step);
+  std::vector<double> bands;
+  for (double lo = 50; lo < 16000; lo *= std::pow(2.0, 1.0 / 3)) {
+    const double hi = lo * std::pow(2.0, 1.0 / 3);
+    double e = 0;
+    for (auto k = static_cast<size_t>(lo / step); k < p.size() && static_cast<double>(k) * step < hi; ++k)
+      if (static_cast<double>(k) * step >= lo) e += p[k];
+    bands.push_back(std::sqrt(e));
+  }
+  return bands;
+}
+
+// Pearson's correlation of two spectra: 1 for the same shape at any level.
+inline double correlation(const std::vector<double>& a, const std::vector<double>& b) {
+  const size_t n = std::min(a.size(), b.size());
+  double ma = 0, mb = 0;
+  for (size_t i = 0; i < n; ++i) ma += a[i], mb += b[i];
+  ma /= static_cast<double>(n);
+  mb /= static_cast<double>(n);
+  double ab = 0, aa = 0, bb = 0;
+  for (size_t i = 0; i < n; ++i) {
+    ab += (a[i] - ma) * (b[i] - mb);
+    aa += (a[i] - ma) * (a[i] - ma);
+    bb += (b[i] - mb) * (b[i] - mb);
+  }
+  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
 }
 
 // What clipping leaves in 16-bit samples.

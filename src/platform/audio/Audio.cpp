@@ -8,6 +8,13 @@
 namespace eng {
 
 void Audio::play_on(uint64_t source, std::string_view clip, float volume) {
+  start(Kind::Restart, source, clip, volume);
+}
+void Audio::play_one_shot(uint64_t source, std::string_view clip, float volume) {
+  start(Kind::OneShot, source, clip, volume);
+}
+
+void Audio::start(Kind kind, uint64_t source, std::string_view clip, float volume) {
   if (clip.empty()) return;
   if (trace_enabled()) {  // the line is built only for a listener: most clip names pass the short-string size
     std::string line = "sound: ";
@@ -15,8 +22,9 @@ void Audio::play_on(uint64_t source, std::string_view clip, float volume) {
     trace(line);
   }
   if (!backend_) return;
-  if (source) backend_->play_on(source, clip, volume);
-  else backend_->play(clip, volume);
+  if (!source) backend_->play(clip, volume);
+  else if (kind == Kind::OneShot) backend_->play_one_shot(source, clip, volume);
+  else backend_->play_on(source, clip, volume);
 }
 
 void Audio::set_paused(bool paused) {
@@ -30,7 +38,7 @@ void Audio::set_paused(bool paused) {
 // even after its object is gone and another takes its place in memory.
 void AudioSource::play() { engine().services().audio().play_on(creation_seq(), clip, volume); }
 void AudioSource::play_one_shot(std::string_view other_clip) {
-  engine().services().audio().play_on(creation_seq(), other_clip, volume);
+  engine().services().audio().play_one_shot(creation_seq(), other_clip, volume);
 }
 
 void AudioSource::describe(TypeBuilder<AudioSource>& t) {

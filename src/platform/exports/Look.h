@@ -124,6 +124,10 @@ struct OverlayNames {
   std::vector<std::string> alerts, alert_clips, end_clips;
 };
 
+// The kind of place a level is set in: the front ends play its air (wind over a compound's open
+// ground, a town's streets, a port's depot of containers).
+enum class Place : uint8_t { Compound, Street, Depot };
+
 // A weapon as the HUD follows it: while its fire control is shown it is the one in hand.
 struct HudWeapon {
   std::string fire_control;       // the control's object name
@@ -149,6 +153,8 @@ struct HudLook {
   int next_scene = -1;                  // the build index the complete panel's "Next" loads
   std::vector<std::string> first_hint;  // the game's own lines of the first-time hint
   std::vector<std::string> game_won;    // the screen after the last level: its title, then lines
+  std::vector<Place> places;            // by level number from first_level on
+  std::vector<int> menu_scenes;         // build indices of the menus, where their music plays
 };
 
 struct GameLook {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -149,12 +150,136 @@ TEST(HudFeedback, AnEnemyShotIsHeardFromItsSideAndFainterFarOff) {
     EXPECT_EQ(sounds[0].clip, eng::desktop::kEnemyShotClip);
     EXPECT_NEAR(sounds[0].volume, c.volume, 1e-3) << c.offset.x << " " << c.offset.z;
     if (c.pan_sign == 0) {
-      EXPECT_NEAR(sounds[0].pan, 0, 1e-3);
+      EXPECT_NEAR(sounds[0].where.pan, 0, 1e-3);
     } else {
-      EXPECT_GT(sounds[0].pan * c.pan_sign, 0.5f);
+      EXPECT_GT(sounds[0].where.pan * c.pan_sign, 0.5f);
     }
     EXPECT_TRUE(l.feel.take_rumbles().empty()) << "only the player's own shots rumble";
   }
+}
+
+// A far shot is late by its travel at the speed of sound and duller the farther it comes from;
+// a near one is neither.
+TEST(HudFeedback, AnEnemyShotIsLateByItsTravelAndDullerFarOff) {
+  struct Case {
+    float metres;
+    float cutoff_min, cutoff_max;  // 0: none
+  };
+  const Case cases[] = {{3, 0, 0}, {24, 7000, 9000}, {100, 3000, 4500}, {300, 1800, 2500}};
+  for (const Case& c : cases) {
+    Level l;
+    eng::automation::look(l.e(), 0, 0);
+    const eng::Vec3 eye = eng::Camera::main_camera(l.e())->object().position();
+    l.report({FeedbackEvent::Kind::Shot, false, eye + eng::Vec3{0, 0, c.metres}, {0, 0, -1}, {}, 0});
+    const auto sounds = l.feel.take_sounds();
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_NEAR(sounds[0].where.delay, c.metres / 343, 1e-4) << c.metres;
+    EXPECT_GE(sounds[0].where.cutoff_hz, c.cutoff_min) << c.metres;
+    EXPECT_LE(sounds[0].where.cutoff_hz, c.cutoff_max) << c.metres;
+  }
+}
+
+// Three enemies firing in one frame are three guns: each its own sound, no two reaching the ear
+// within the volley's spread of each other, the nearest first.
+TEST(HudFeedback, AVolleyIsHeardAsEachGunOfIt) {
+  Level l;
+  eng::automation::look(l.e(), 0, 0);
+  const eng::Vec3 eye = eng::Camera::main_camera(l.e())->object().position();
+  for (float z : {30.0f, 30.5f, 31.0f})
+    l.e().feedback()->push({FeedbackEvent::Kind::Shot, false, eye + eng::Vec3{z - 30, 0, z}, {0, 0, -1}, {}, 0});
+  l.frame();
+  const auto sounds = l.feel.take_sounds();
+  ASSERT_EQ(sounds.size(), 3u);
+  EXPECT_NEAR(sounds[0].where.delay, 30.0f / 343, 1e-3);
+  for (size_t a = 0; a < 3; ++a)
+    for (size_t b = a + 1; b < 3; ++b)
+      EXPECT_GE(std::fabs(sounds[a].where.delay - sounds[b].where.delay), HudFeedback::kVolleySpread - 1e-5f);
+  // The next frame's shots are a volley of their own.
+  l.report({FeedbackEvent::Kind::Shot, false, eye + eng::Vec3{0, 0, 30}, {0, 0, -1}, {}, 0});
+  const auto next = l.feel.take_sounds();
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_NEAR(next[0].where.delay, 30.0f / 343, 1e-3);
+}
+
+// However many bullets strike in one frame, the frame's hurt is one sound, its level by the
+// damage taken within a small band; a later frame's is its own.
+TEST(HudFeedback, TheHurtsOfAFrameAreHeardOnce) {
+  struct Case {
+    std::vector<float> bullets;  // the health each took
+    float db_min, db_max;        // of the clip's own level
+  };
+  const Case cases[] = {
+      {{5}, -HudFeedback::kHurtBandDb, -0.9f},
+      {{5, 5, 5}, -0.5f, -0.3f},
+      {{5, 5, 5, 5, 5, 5}, 0, 0},
+      {{0}, -HudFeedback::kHurtBandDb, -1.45f},
+  };
+  for (const Case& c : cases) {
+    Level l;
+    for (float amount : c.bullets)
+      l.e().feedback()->push({FeedbackEvent::Kind::Hurt, false, {}, {1, 0, 0}, {}, amount});
+    l.frame();
+    const auto sounds = l.feel.take_sounds();
+    ASSERT_EQ(sounds.size(), 1u) << c.bullets.size() << " bullets";
+    EXPECT_EQ(sounds[0].clip, eng::desktop::kHurtClip);
+    const float db = 20 * std::log10(sounds[0].volume);
+    EXPECT_GE(db, c.db_min - 1e-3f) << c.bullets.size() << " bullets";
+    EXPECT_LE(db, c.db_max + 1e-3f) << c.bullets.size() << " bullets";
+    EXPECT_EQ(l.feel.take_rumbles().size(), 1u) << "one rumble too";
+    l.report({FeedbackEvent::Kind::Hurt, false, {}, {1, 0, 0}, {}, 5});
+    EXPECT_EQ(l.clips(), Clips{eng::desktop::kHurtClip});
+  }
+}
+
+// The body hit's knock comes after the shot's crack, which would hide it if both started on one sample.
+TEST(HudFeedback, TheBodyHitsKnockFollowsTheCrack) {
+  Level l;
+  l.shoot("Body");
+  const auto sounds = l.feel.take_sounds();
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_EQ(sounds[0].clip, eng::desktop::kBodyHitClip);
+  EXPECT_GE(sounds[0].where.delay, 0.04f);
+  EXPECT_LE(sounds[0].where.delay, 0.1f);
+}
+
+// A walker's footstep is heard near, from its side and fainter with distance, and not at all
+// beyond kFootstepsWithin.
+TEST(HudFeedback, FootstepsAreHeardOnlyNear) {
+  Level l;
+  eng::automation::look(l.e(), 0, 0);
+  const eng::Vec3 eye = eng::Camera::main_camera(l.e())->object().position();
+  l.feel.footstep(l.e(), eye + eng::Vec3{3, 0, 0}, false);
+  l.feel.footstep(l.e(), eye + eng::Vec3{0, 0, 12}, true);
+  l.feel.footstep(l.e(), eye + eng::Vec3{0, 0, HudFeedback::kFootstepsWithin + 1}, true);
+  const auto sounds = l.feel.take_sounds();
+  ASSERT_EQ(sounds.size(), 2u);
+  EXPECT_EQ(sounds[0].clip, eng::desktop::kFootstepClip);
+  EXPECT_GT(sounds[0].where.pan, 0.5f);
+  EXPECT_LT(sounds[1].volume, sounds[0].volume);
+}
+
+// Under a menu its music, under a level the air of the place the level is set in (the game's
+// table, by level number), under anything else nothing.
+TEST(HudFeedback, TheMenusHaveMusicAndEachLevelTheAirOfItsPlace) {
+  const eng::HudLook& look = game::exports().look.hud;
+  ASSERT_EQ(look.places.size(), static_cast<size_t>(look.last_level - look.first_level + 1));
+  struct Case {
+    int level;
+    const char* ambience;
+  };
+  for (const Case& c : {Case{1, "ambience_open"}, Case{2, "ambience_street"}, Case{3, "ambience_port"},
+                        Case{19, "ambience_open"}, Case{20, "ambience_street"}}) {
+    Level l(c.level);
+    const eng::desktop::Air a = eng::desktop::air_of(l.e(), look);
+    EXPECT_EQ(a.ambience, c.ambience) << c.level;
+    EXPECT_EQ(a.music, "") << c.level;
+    EXPECT_EQ(a.echoes, eng::desktop::echoes_of(look.places[static_cast<size_t>(c.level - look.first_level)]));
+    EXPECT_FALSE(a.echoes.empty()) << c.level << ": every place throws the shots back";
+  }
+  testing_support::LiveScene menu;
+  ASSERT_TRUE(menu.launch_menu());
+  menu.frames(2);
+  EXPECT_EQ(eng::desktop::air_of(menu.engine(), look), (eng::desktop::Air{eng::desktop::kMenuMusicClip, "", {}}));
 }
 
 TEST(HudFeedback, LowHealthTurnsTheRimRedBelowAQuarter) {

@@ -541,21 +541,36 @@ TEST(DesktopPrefsStore, KeptUnderTheirOwnKeysWithinRange) {
   d.invert_look = true;
   d.frame_cap = 60;
   d.quality = 2;
+  d.music_volume = 30;
   d.write(p);
   eng::desktop::DesktopPrefs back = eng::desktop::DesktopPrefs::read(p);
   EXPECT_FLOAT_EQ(back.look_sensitivity, 2.5f);
   EXPECT_TRUE(back.invert_look);
   EXPECT_EQ(back.frame_cap, 60);
   EXPECT_EQ(back.quality, 2);
+  EXPECT_EQ(back.music_volume, 30);
+  EXPECT_EQ(eng::desktop::DesktopPrefs::read(eng::Prefs{}).music_volume, 80) << "unset: under the menus' clicks";
   EXPECT_EQ(back.ui_scale, 100);
   EXPECT_EQ(p.get_int("Coins"), 5);
   p.set_int("desktop.ui_scale", 9000);  // a hand-edited file
   p.set_int("desktop.effects_volume", -4);
   p.set_int("desktop.quality", 7);
+  p.set_int("desktop.music_volume", 400);
   back = eng::desktop::DesktopPrefs::read(p);
   EXPECT_EQ(back.ui_scale, 150);
   EXPECT_EQ(back.effects_volume, 0);
   EXPECT_EQ(back.quality, 2);
+  EXPECT_EQ(back.music_volume, 100);
+  // The music's row steps by tenths of its range, held to it.
+  eng::desktop::DesktopPrefs m;
+  const auto rows = eng::desktop::setting_rows(m);
+  ASSERT_EQ(rows.back().label, "Music volume");
+  const int music_row = static_cast<int>(rows.size()) - 1;
+  for (int i = 0; i < 3; ++i) eng::desktop::step_setting(m, music_row, 1);
+  EXPECT_EQ(m.music_volume, 100);
+  for (int i = 0; i < 4; ++i) eng::desktop::step_setting(m, music_row, -1);
+  EXPECT_EQ(m.music_volume, 60);
+  EXPECT_EQ(eng::desktop::setting_rows(m).back().value, "60%");
 
   struct Step {
     int row, dir, times;

@@ -15,24 +15,34 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "Exports.h"
+#include "platform/automation/Runner.h"
+#include "platform/core/Camera.h"
+#include "platform/core/Object.h"
+#include "platform/frontend/view/HudFeedback.h"
 #include "platform/frontend/window/MixerAudio.h"
+#include "platform/fx/Feedback.h"
 #include "soundcheck/capture.h"
 #include "soundgen/meter.h"
 #include "soundgen/synth.h"
 #include "support/Harness.h"
+#include "support/LiveScene.h"
 
 namespace {
 namespace fs = std::filesystem;
 using soundcheck::Capture;
+using soundcheck::cracks;
 using soundcheck::DiskMixer;
 using soundcheck::kChannels;
 using soundcheck::kRate;
+using soundcheck::matches;
 
 const fs::path kGameSounds = fs::path(SHOOTER_ASSETS_DIR) / "sounds";
 
@@ -95,6 +105,11 @@ size_t starts(const std::string& trace, const std::string& clip) {
   return n;
 }
 
+// Tones the one-shot cap is heard by, one a shot: far enough apart to be measured one by one.
+constexpr int kOneShotsPerSource = eng::kOneShotsPerSource;
+constexpr double kNotes[] = {500, 610, 730, 870, 1030, 1210, 1410, 1630, 1870};
+static_assert(std::size(kNotes) >= kOneShotsPerSource + 1);
+
 class MixerAudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -104,6 +119,11 @@ class MixerAudioTest : public ::testing::Test {
     write_wav(dir_.path() / "soft.wav", tone(700, 0.5, 3));
     write_wav(dir_.path() / "quiet.wav", soundgen::Pcm(3 * kRate, 0));
     write_wav(dir_.path() / "blast.wav", tone(2000, 1, 0.3, true));
+    // Whole cycles, so that it loops without a step.
+    write_wav(dir_.path() / "loop.wav", tone(400, 0.5, 0.5));
+    write_wav(dir_.path() / "tick.wav", tone(2000, 0.5, 0.01));  // whole cycles: no step at its end
+    for (int k = 0; k < kOneShotsPerSource + 1; ++k)
+      write_wav(dir_.path() / ("note" + std::to_string(k) + ".wav"), tone(kNotes[k], 0.1, 3));
     // Steady noise: copies that start apart add up in power, whatever their offsets.
     soundgen::Pcm hiss(kRate / 2);
     soundgen::Noise noise(17);
@@ -290,7 +310,7 @@ TEST_F(MixerAudioTest, APanTurnsTheFarSideDown) {
                         {1, 0, 1}, {-4, 1, 0},     {std::numeric_limits<float>::quiet_NaN(), 1, 1}};
   for (const Case& k : cases) {
     auto d = disk();
-    d->mixer().play_panned("tone", 1, k.pan);
+    d->mixer().play_placed("tone", 1, {.pan = k.pan});
     d->wait_seconds(0.3);
     const Capture c = d->finish();
     const size_t at = onset(c);
@@ -306,6 +326,120 @@ TEST_F(MixerAudioTest, APanTurnsTheFarSideDown) {
   }
 }
 
+// A placed sound is heard late by its travel and duller by its low pass; a corner past hearing
+// and a delay past two seconds are held to none and to two.
+TEST_F(MixerAudioTest, APlacedSoundIsLateByItsTravelAndDullerFarOff) {
+  struct Case {
+    eng::Placement where;
+    double late;                  // seconds
+    double at_1k_min, at_1k_max;  // the 1 kHz tone's amplitude, of a plain play's
+  };
+  const Case cases[] = {
+      {{}, 0, 0.99, 1.01},
+      {{.delay = 0.25f}, 0.25, 0.99, 1.01},
+      {{.delay = -1}, 0, 0.99, 1.01},
+      {{.cutoff_hz = 250}, 0, 0.03, 0.09},  // two poles at 250 Hz: -25 dB at 1 kHz
+      {{.cutoff_hz = 4000}, 0, 0.85, 1.0},
+      {{.cutoff_hz = 40000}, 0, 0.99, 1.01},
+  };
+  for (const Case& k : cases) {
+    auto d = disk(true);
+    d->mixer().play("tone", 0);  // read before the plays, which then land together
+    d->mixer().play("low", 1);   // where the plays were made
+    d->mixer().play_placed("tone", 1, k.where);
+    d->wait_seconds(0.6);
+    const Capture c = d->finish();
+    const double full = 0.5 * eng::kMixHeadroom, made = static_cast<double>(onset(c)) / kRate;
+    double start = made;
+    while (start < c.seconds() && amplitude_at(c, 1000, start, start + 0.01) < k.at_1k_min * full / 2) start += 0.0025;
+    EXPECT_NEAR(start - made, k.late, 0.01) << k.where.delay;
+    const double a = amplitude_at(c, 1000, made + k.late + 0.2, made + k.late + 0.3) / full;
+    EXPECT_GE(a, k.at_1k_min) << k.where.cutoff_hz;
+    EXPECT_LE(a, k.at_1k_max) << k.where.cutoff_hz;
+  }
+}
+
+// The place throws a world sound back at each reflection's delay and gain, duller by its low
+// pass; a sound that is not of the world, and any sound in the open, comes back not at all.
+TEST_F(MixerAudioTest, ThePlaceThrowsTheWorldsSoundsBack) {
+  dir_.write("mix.json", R"({"world": ["tick"]})");
+  write_wav(dir_.path() / "tock.wav", tone(2000, 0.5, 0.01));
+  struct Case {
+    const char* clip;
+    std::vector<eng::Reflection> place;
+    double back;  // of the sound itself, 100 ms later
+  };
+  const Case cases[] = {
+      {"tick", {{0.1f, 0.5f, 20000}}, 0.5},
+      {"tick", {{0.1f, 0.5f, 500}}, 0.5 / 17},  // two poles an octave and more under 2 kHz: -25 dB
+      {"tick", {}, 0},
+      {"tock", {{0.1f, 0.5f, 20000}}, 0},
+  };
+  for (const Case& k : cases) {
+    auto d = disk(true);
+    d->mixer().set_place(k.place);
+    d->mixer().play(k.clip, 0);  // read first
+    d->wait_seconds(0.05);
+    d->mixer().play(k.clip, 1);
+    d->wait_seconds(0.3);
+    const Capture c = d->finish();
+    const double at = static_cast<double>(onset(c)) / kRate;
+    const double first = amplitude_at(c, 2000, at, at + 0.01), back = amplitude_at(c, 2000, at + 0.1, at + 0.11);
+    EXPECT_NEAR(first, 0.5 * eng::kMixHeadroom, 0.02) << k.clip;
+    EXPECT_NEAR(back / first, k.back, 0.02 + 0.1 * k.back) << k.clip << " " << k.place.size();
+  }
+}
+
+// --- Loops --------------------------------------------------------------------------------
+
+// A loop goes on past its clip's end, fades in and out rather than stepping, follows its own
+// slider (the music the music's, the ambience the effects'), and a new clip in its layer
+// replaces it.
+TEST_F(MixerAudioTest, LoopsRingOnUnderTheirOwnSliders) {
+  struct Case {
+    const char* what;
+    eng::Loop layer;
+    float effects, music;
+    bool heard;
+  };
+  const Case cases[] = {
+      {"music", eng::Loop::Music, 1, 1, true},
+      {"music with the effects down", eng::Loop::Music, 0, 1, true},
+      {"music with its own slider down", eng::Loop::Music, 1, 0, false},
+      {"ambience", eng::Loop::Ambience, 1, 1, true},
+      {"ambience with the music down", eng::Loop::Ambience, 1, 0, true},
+      {"ambience with the effects down", eng::Loop::Ambience, 0, 1, false},
+  };
+  for (const Case& k : cases) {
+    auto d = disk(true);
+    d->mixer().set_effects_volume(k.effects);
+    d->mixer().set_music_volume(k.music);
+    d->mixer().play("loop", 0);  // read before the clock starts
+    d->mixer().play_loop(k.layer, "loop", 1);
+    d->wait_seconds(1.1);  // twice round
+    const Capture c = d->finish();
+    const double end = c.seconds();
+    const double full = 0.5 * eng::kMixHeadroom;
+    EXPECT_NEAR(amplitude_at(c, 400, end - 0.2, end), k.heard ? full : 0, 0.01) << k.what;
+    if (k.heard) {
+      EXPECT_LT(amplitude_at(c, 400, 0, 0.1), full / 2) << k.what << ": fades in";
+    }
+  }
+  auto d = disk(true);
+  d->mixer().play_loop(eng::Loop::Music, "loop", 1);
+  d->wait_seconds(1.0);
+  d->mixer().play_loop(eng::Loop::Music, "tone", 1);
+  d->wait_seconds(1.0);
+  d->mixer().stop_loop(eng::Loop::Music);
+  d->wait_seconds(0.25);
+  const Capture c = d->finish();
+  const double t = c.seconds();
+  EXPECT_LT(amplitude_at(c, 400, t - 0.45, t - 0.25), 0.002) << "replaced";
+  EXPECT_GT(amplitude_at(c, 1000, t - 0.45, t - 0.25), 0.3);
+  EXPECT_LT(amplitude_at(c, 1000, t - 0.05, t), 0.3) << "fading out";
+  EXPECT_GT(amplitude_at(c, 1000, t - 0.05, t), 0.02) << "not cut";
+}
+
 // --- One sound per source -----------------------------------------------------------------
 
 // A play on a source ends what it played: two in one frame (the menu's "Play") are heard as one,
@@ -315,32 +449,86 @@ TEST_F(MixerAudioTest, ASourcePlaysOneSoundAtATime) {
   struct Case {
     const char* what;
     uint64_t sources[3];  // 0: a play on no source; 99: no play
+    bool one_shots;       // played once on the source rather than from its start
     double apart;         // seconds of sound between the plays
     double over_one_min, over_one_max;
   };
   const Case cases[] = {
-      {"one source, twice at once", {7, 7, 99}, 0, -0.1, 0.1},
-      {"one source, three times as it rings", {7, 7, 7}, 0.1, -0.1, 0.5},
-      {"three sources as they ring", {7, 8, 9}, 0.1, 2, 10},
-      {"no source, three times as it rings", {0, 0, 0}, 0.1, 2, 10},
+      {"one source, twice at once", {7, 7, 99}, false, 0, -0.1, 0.1},
+      {"one source, three times as it rings", {7, 7, 7}, false, 0.1, -0.1, 0.5},
+      {"three sources as they ring", {7, 8, 9}, false, 0.1, 2, 10},
+      {"no source, three times as it rings", {0, 0, 0}, false, 0.1, 2, 10},
+      {"one source, three one-shots as they ring", {7, 7, 7}, true, 0.1, 2, 10},
+      {"one source, two one-shots at once", {7, 7, 99}, true, 0, 2, 7},
   };
-  const auto heard = [&](const uint64_t* sources, int plays, double apart) {
+  const auto heard = [&](const uint64_t* sources, int plays, bool one_shots, double apart) {
     auto d = disk(true);
     for (int k = 0; k < plays; ++k) {
       if (k > 0 && apart > 0) d->wait_seconds(apart);
       if (sources[k] == 99) continue;
-      if (sources[k]) d->mixer().play_on(sources[k], "hiss", 1);
-      else d->mixer().play("hiss", 1);
+      if (!sources[k]) d->mixer().play("hiss", 1);
+      else if (one_shots) d->mixer().play_one_shot(sources[k], "hiss", 1);
+      else d->mixer().play_on(sources[k], "hiss", 1);
     }
     d->wait_seconds(0.6);
     return d->finish();
   };
   const uint64_t single[] = {7};
-  const double one = heard(single, 1, 0).loudness();
+  const double one = heard(single, 1, false, 0).loudness();
   for (const Case& c : cases) {
-    const double over = heard(c.sources, 3, c.apart).loudness() - one;
+    const double over = heard(c.sources, 3, c.one_shots, c.apart).loudness() - one;
     EXPECT_GE(over, c.over_one_min) << c.what;
     EXPECT_LE(over, c.over_one_max) << c.what;
+  }
+}
+
+// One-shots ring on up to the cap; the next ends the source's oldest with a fade and leaves
+// the rest, the source's own sound and other sources' one-shots as they were. A restart of the
+// source ends its own sound, not the one-shots.
+TEST_F(MixerAudioTest, OneShotsOverlapUpToTheCapAndTheOldestGivesWay) {
+  auto d = disk(true);
+  // Every clip read first, so that the plays land where the waits put them.
+  for (int k = 0; k <= kOneShotsPerSource; ++k) d->mixer().play("note" + std::to_string(k), 0);
+  d->mixer().play_on(7, "tone", 1);
+  d->mixer().play_one_shot(8, "low", 1);
+  for (int k = 0; k <= kOneShotsPerSource; ++k) {
+    d->wait_seconds(0.05);
+    d->mixer().play_one_shot(7, "note" + std::to_string(k), 1);
+  }
+  d->wait_seconds(0.2);
+  const Capture capped = d->finish();
+  const double end = capped.seconds();
+  EXPECT_LT(amplitude_at(capped, kNotes[0], end - 0.1, end), 0.002) << "the oldest one-shot gave way";
+  for (int k = 1; k <= kOneShotsPerSource; ++k)
+    EXPECT_NEAR(amplitude_at(capped, kNotes[k], end - 0.1, end), 0.1 * eng::kMixHeadroom, 0.01) << kNotes[k] << " Hz";
+  EXPECT_GT(amplitude_at(capped, 1000, end - 0.1, end), 0.3) << "the source's own sound";
+  EXPECT_GT(amplitude_at(capped, 300, end - 0.1, end), 0.3) << "another source's one-shot";
+
+  d = disk(true);
+  d->mixer().play_one_shot(7, "note0", 1);
+  d->mixer().play_on(7, "tone", 1);
+  d->wait_seconds(0.1);
+  d->mixer().play_on(7, "low", 1);
+  d->wait_seconds(0.2);
+  const Capture restarted = d->finish();
+  const double t = restarted.seconds();
+  EXPECT_NEAR(amplitude_at(restarted, kNotes[0], t - 0.1, t), 0.1 * eng::kMixHeadroom, 0.01);
+  EXPECT_LT(amplitude_at(restarted, 1000, t - 0.1, t), 0.002);
+  EXPECT_GT(amplitude_at(restarted, 300, t - 0.1, t), 0.3);
+}
+
+// Ten shots a second of each rifle, played once on the rifle's source as the game plays them:
+// every shot rings on under the next, so after the last one the tails of those before it are
+// still heard (as many as the cap keeps), and the burst holds ten shots' energy.
+TEST_F(MixerAudioTest, RapidFireKeepsEachTailUnderTheNext) {
+  for (const char* rifle : {"rifle1_fire", "rifle2_fire", "rifle3_fire", "rifle4_fire"}) {
+    const soundcheck::RapidFire r = soundcheck::rapid_fire(dir_.path(), kGameSounds, rifle);
+    ASSERT_EQ(r.shots, static_cast<size_t>(soundcheck::RapidFire::kShots)) << rifle;
+    EXPECT_GT(r.tails_kept, 0.85) << rifle << ": the tails were cut";
+    EXPECT_LT(r.tails_kept, 1.2) << rifle;
+    // Copies of one noise burst apart add in power; the limiter may take a little.
+    EXPECT_GT(r.burst, 0.95) << rifle;
+    EXPECT_LT(r.burst, 1.1) << rifle;
   }
 }
 
@@ -382,6 +570,39 @@ TEST_F(MixerAudioTest, TheWarningSitsJustUnderTheRifles) {
   const double warning = soundcheck::clip_alone(dir_.path(), kGameSounds, "warning", 1.6).loudness();
   EXPECT_GE(warning - hi, -4) << warning << " LUFS against the rifles' " << hi;
   EXPECT_LE(warning - hi, 0) << warning << " LUFS against the rifles' " << hi;
+}
+
+// --- The front end's own sounds -------------------------------------------------------------
+
+// Three enemies firing in the same frame from about the same distance: three starts, not one
+// (counted over the 100 ms from the first, before the street's echo comes back), each found by
+// its match with the shot alone.
+TEST_F(MixerAudioTest, OneVolleyOfThreeMakesThreeStarts) {
+  const Capture shot = soundcheck::front_end_frame(dir_.path(), kGameSounds, [](eng::Engine& e, eng::Vec3 eye) {
+    e.feedback()->push({eng::FeedbackEvent::Kind::Shot, false, eye + eng::Vec3{0, 0, 25}, {0, 0, -1}, {}, 0});
+  });
+  const auto starts = [&](const Capture& c) { return matches(c, shot, 0.1); };
+  EXPECT_EQ(starts(shot).size(), 1u) << testing::PrintToString(starts(shot));
+  const Capture volley = soundcheck::front_end_frame(dir_.path(), kGameSounds, [](eng::Engine& e, eng::Vec3 eye) {
+    for (float x : {-1.0f, 0.0f, 1.0f})
+      e.feedback()->push({eng::FeedbackEvent::Kind::Shot, false, eye + eng::Vec3{x, 0, 25}, {0, 0, -1}, {}, 0});
+  });
+  EXPECT_EQ(starts(volley).size(), 3u) << testing::PrintToString(starts(volley));
+}
+
+// Three bullets striking the player in one frame: one hurt, within +1 dB of a single one.
+TEST_F(MixerAudioTest, ThreeBulletsInAFrameMakeOneHurt) {
+  const auto hit = [&](int bullets) {
+    return soundcheck::front_end_frame(dir_.path(), kGameSounds, [bullets](eng::Engine& e, eng::Vec3 eye) {
+      for (int k = 0; k < bullets; ++k)
+        e.feedback()->push({eng::FeedbackEvent::Kind::Hurt, false, eye, {1, 0, 0}, {}, 5});
+    });
+  };
+  const Capture one = hit(1), three = hit(3);
+  EXPECT_EQ(cracks(three).size(), 1u);
+  EXPECT_GE(three.loudness() - one.loudness(), 0);
+  EXPECT_LE(three.loudness() - one.loudness(), 1) << one.loudness() << " / " << three.loudness() << " LUFS";
+  EXPECT_LE(peak(three), peak(one) * 1.122) << "+1 dB";
 }
 
 // --- Running out of voices ----------------------------------------------------------------
@@ -489,6 +710,8 @@ TEST_F(MixerAudioTest, ABadImportanceTableIsReportedByFileAndField) {
       {R"({"importance": {"tone": "high", "low": 10}})", "importance.tone: expected a whole number"},
       {R"({"importance": {"tone": 2.5}})", "importance.tone: expected a whole number"},
       {R"({"importence": {"tone": 5}})", "unknown field \"importence\""},
+      {R"({"world": "tone"})", "world: expected a list of clip names"},
+      {R"({"world": ["tone", 3]})", "world: 3 is not a clip name"},
   };
   for (const Case& c : cases) {
     dir_.write("mix.json", c.text);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <unistd.h>
+#include <cctype>
 
 #include <chrono>
 #include <cstdint>
@@ -218,7 +220,8 @@ TEST_F(Traced, AudioPauseIsTracedOnChangeAndOutlivesTheScene) {
             (std::vector<std::string>{"scene: 0 A", "audio: paused", "scene: 1 B", "sound: click", "audio: resumed"}));
 }
 
-// What a backend is handed: the source (0 for a plain play), the clip and its volume.
+// What a backend is handed: the source (0 for a plain play), the clip and its volume; a clip
+// played once on a source comes with its name in capitals, so the two plays are told apart.
 struct Heard : eng::AudioBackend {
   std::vector<std::tuple<uint64_t, std::string, float>>* calls;
   explicit Heard(std::vector<std::tuple<uint64_t, std::string, float>>* c) : calls(c) {}
@@ -226,11 +229,17 @@ struct Heard : eng::AudioBackend {
   void play_on(uint64_t source, std::string_view clip, float volume) override {
     calls->emplace_back(source, clip, volume);
   }
+  void play_one_shot(uint64_t source, std::string_view clip, float volume) override {
+    std::string loud(clip);
+    for (char& ch : loud) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    calls->emplace_back(source, loud, volume);
+  }
   void set_paused(bool) override {}
 };
 
 // A source's plays, its own clip or another once, reach the backend under one name that no
-// other source has, not even one made later in the same memory; the trace is the same for all.
+// other source has, not even one made later in the same memory, the one-shot as a one-shot;
+// the trace is the same for all.
 TEST_F(Traced, SourcesPlayUnderTheirOwnNameAndPlainClipsUnderNone) {
   eng::ProgramServices services;
   eng::Engine e;
@@ -255,7 +264,7 @@ TEST_F(Traced, SourcesPlayUnderTheirOwnNameAndPlainClipsUnderNone) {
   const uint64_t ida = std::get<0>(calls[0]), idb = std::get<0>(calls[2]), idc = std::get<0>(calls[4]);
   EXPECT_NE(ida, 0u);
   EXPECT_EQ(calls[0], std::make_tuple(ida, std::string("warning"), 0.5f));
-  EXPECT_EQ(calls[1], std::make_tuple(ida, std::string("reload"), 0.5f));
+  EXPECT_EQ(calls[1], std::make_tuple(ida, std::string("RELOAD"), 0.5f));
   EXPECT_EQ(calls[3], std::make_tuple(uint64_t{0}, std::string("headshot"), 1.0f));
   EXPECT_NE(idb, 0u);
   EXPECT_NE(idb, ida);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/frontend/render/RendererImpl.h"
 
@@ -332,6 +333,8 @@ bool Renderer::init(const std::string& font_dir, const std::filesystem::path& te
   return impl_->init(font_dir, err);
 }
 
+std::vector<Footstep> Renderer::take_footsteps() { return std::exchange(impl_->footsteps, {}); }
+
 void Renderer::set_quality(Quality q) {
   impl_->builder.set_quality(q);
   if (q != impl_->quality) impl_->set_quality(q);
@@ -348,6 +351,7 @@ M4 view_projection(const ViewPoint& v, float aspect, float near_plane, float far
 
 void Renderer::draw(const Engine& e, const DrawState& s) {
   impl_->builder.build(e, s.ui, std::max(1, s.width), std::max(1, s.height), impl_->scene);
+  impl_->footsteps.insert(impl_->footsteps.end(), impl_->scene.footsteps.begin(), impl_->scene.footsteps.end());
   draw(impl_->scene, s);
 }
 

@@ -77,6 +77,9 @@ class Renderer {
   bool write_png(const std::string& file, std::string& err);
   // Waits until every command sent has been drawn (the frame-rate benchmark times whole frames).
   void finish();
+  // The footsteps of the figures drawn since the last call (their strides follow the ground
+  // they cover), for the front end to play.
+  std::vector<Footstep> take_footsteps();
 
  private:
   struct Impl;

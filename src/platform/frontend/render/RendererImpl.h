@@ -31,7 +31,8 @@ struct Renderer::Impl {
   explicit Impl(const SceneLook& l) : look(l), builder(l) {}
   SceneLook look;  // the UI's icons
   SceneBuilder builder;
-  SceneDescription scene;  // the last frame's, as the builder filled it
+  SceneDescription scene;           // the last frame's, as the builder filled it
+  std::vector<Footstep> footsteps;  // since they were last taken
   Programs programs;
   Quality quality = Quality::Low;
   std::filesystem::path texture_dir;

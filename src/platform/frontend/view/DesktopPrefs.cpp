@@ -16,6 +16,7 @@ constexpr const char* kCap = "desktop.frame_cap";
 constexpr const char* kAssist = "desktop.aim_assist";
 constexpr const char* kHintSeen = "desktop.first_hint_seen";
 constexpr const char* kQuality = "desktop.quality";
+constexpr const char* kMusic = "desktop.music_volume";
 constexpr const char* kQualityNames[] = {"Low", "Medium", "High"};
 
 constexpr int kCaps[] = {0, 30, 60, 120, 144};
@@ -48,6 +49,7 @@ DesktopPrefs DesktopPrefs::read(const Prefs& p) {
   s.aim_assist = read_or(p, kAssist, 1, 0, 1) == 1;
   s.first_hint_seen = read_or(p, kHintSeen, 0, 0, 1) == 1;
   s.quality = read_or(p, kQuality, kDefaultQuality, 0, 2);
+  s.music_volume = read_or(p, kMusic, DesktopPrefs{}.music_volume, 0, 100);
   return s;
 }
 
@@ -61,6 +63,7 @@ void DesktopPrefs::write(Prefs& p) const {
   put(p, kAssist, aim_assist ? 1 : 0);
   put(p, kHintSeen, first_hint_seen ? 1 : 0);
   put(p, kQuality, quality);
+  put(p, kMusic, music_volume);
 }
 
 std::vector<SettingRow> setting_rows(const DesktopPrefs& s) {
@@ -72,7 +75,8 @@ std::vector<SettingRow> setting_rows(const DesktopPrefs& s) {
            SettingRow::Slider{kScaleRange.min, kScaleRange.max, kScaleRange.step, s.ui_scale}},
           {"Frame-rate cap", s.frame_cap ? std::to_string(s.frame_cap) : "Off", {}},
           {"Aim assist (touch, pad)", s.aim_assist ? "On" : "Off", {}},
-          {"Graphics", kQualityNames[std::clamp(s.quality, 0, 2)], {}}};
+          {"Graphics", kQualityNames[std::clamp(s.quality, 0, 2)], {}},
+          {"Music volume", std::to_string(s.music_volume) + "%", {}}};
 }
 
 bool step_setting(DesktopPrefs& s, int row, int direction) {
@@ -106,6 +110,9 @@ bool step_setting(DesktopPrefs& s, int row, int direction) {
       return true;
     case 7:
       s.quality = std::clamp(s.quality + d, 0, 2);
+      return true;
+    case 8:
+      s.music_volume = std::clamp(s.music_volume + 10 * d, 0, 100);
       return true;
     default:
       return false;

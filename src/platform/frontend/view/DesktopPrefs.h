@@ -19,6 +19,7 @@ struct DesktopPrefs {
   bool aim_assist = true;         // touch and gamepad: the view slows while the crosshair is on an enemy
   bool first_hint_seen = false;   // the first level's hint was shown once; not a row of the panel
   int quality = kDefaultQuality;  // graphics: 0 Low, 1 Medium, 2 High
+  int music_volume = 80;          // percent: the menus' music sits under their clicks
 
   // What holds 60 frames a second on two cores of software OpenGL (README, Performance): Medium's
   // textures cost a software renderer a fifth of its frame.

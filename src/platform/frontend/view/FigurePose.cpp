@@ -140,8 +140,9 @@ void pose_arms(FigurePose& p) {
 
 }  // namespace
 
-void Figure::walk(Vec3 at, double now, bool running) {
+bool Figure::walk(Vec3 at, double now, bool running) {
   const float cycle = running ? 2.3f : 1.45f;  // units covered by one stride (two steps)
+  bool foot_down = false;
   if (now > last_time) {
     const float dt = static_cast<float>(now - last_time);
     Vec3 step = at - last_at;
@@ -150,12 +151,15 @@ void Figure::walk(Vec3 at, double now, bool running) {
     if (dist < 3) {
       const float k = 1 - std::exp(-dt / 0.15f);
       speed += (dist / dt - speed) * k;
+      const float before = stride;
       stride += dist / cycle;
+      foot_down = std::floor(2 * stride) > std::floor(2 * before);
     }
     last_at = at;
     last_time = now;
   }
   stride -= std::floor(stride);
+  return foot_down;
 }
 
 FigurePose pose_figure(const Object& root, Pose pose, float in_state, bool civilian, const Figure& fig, double now,

@@ -31,7 +31,8 @@ struct Figure {
 
   // Walks on to `at` by game time `now`, once each time the clock moves on (so a frame drawn
   // again, for a screenshot, poses it the same). A jump of many units is a teleport, not a walk.
-  void walk(Vec3 at, double now, bool running);
+  // True when a foot came down in this step (at each half of the stride).
+  bool walk(Vec3 at, double now, bool running);
 };
 
 // The figure of `root` (its animator in state `pose` for `in_state` seconds) at game time `now`,

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/exports/Look.h"
+#include "platform/frontend/view/SoundPlacement.h"
 #include "platform/frontend/view/UiLayout.h"
 #include "platform/fx/Feedback.h"
 
@@ -23,6 +25,24 @@ inline constexpr const char* kBodyHitClip = "hit_body";
 inline constexpr const char* kKillClip = "kill";
 inline constexpr const char* kHurtClip = "hurt";
 inline constexpr const char* kEnemyShotClip = "enemy_fire";
+inline constexpr const char* kFootstepClip = "footstep";
+inline constexpr const char* kMenuMusicClip = "menu_music";
+// The air of each kind of place, made 12 dB over where it is heard so that 16 bits hold its
+// quiet stretches smoothly: played at kAmbienceVolume.
+inline constexpr const char* kAmbienceClips[] = {"ambience_open", "ambience_street", "ambience_port"};
+inline constexpr float kAmbienceVolume = 0.25f;
+
+// What loops under a scene: the menus' music in a menu, the level's air in a level (by the
+// place its number is set in), nothing elsewhere. Empty: nothing. In a level, too, the way its
+// place throws the shots back: a far slap off the compound's wall over open ground, the
+// flutter of a street's walls, the hard ring of a depot's containers.
+struct Air {
+  std::string music, ambience;
+  std::vector<Reflection> echoes;
+  bool operator==(const Air&) const = default;
+};
+std::vector<Reflection> echoes_of(Place place);
+Air air_of(const Engine& e, const HudLook& look);
 
 struct HudEffects {
   enum Edge { kLeft, kRight, kTop, kBottom };
@@ -41,7 +61,7 @@ struct HudEffects {
 struct HudSound {
   std::string clip;
   float volume = 1;
-  float pan = 0;  // -1 all left .. 1 all right
+  Placement where;  // its side, its travel and how far air has dulled it
 };
 
 struct Rumble {
@@ -53,9 +73,22 @@ class HudFeedback {
  public:
   static constexpr float kMarkerSeconds = 0.3f, kKillSeconds = 1.1f, kFlashSeconds = 0.6f;
   static constexpr float kLowHealth = 0.25f;  // of full health: below it the vignette shows
-  // A gunshot this near (metres) is heard at full volume; twice as far, half as loud.
+  // A gunshot this near (metres) is heard at full volume; twice as far, half as loud, and
+  // duller: the air takes the top off a far shot.
   static constexpr float kFullVolumeWithin = 6;
   static constexpr float kQuietest = 0.08f;
+  static constexpr float kSpeedOfSound = 343;    // metres a second
+  static constexpr float kNearCutoffHz = 16000;  // at kFullVolumeWithin: nothing taken off
+  // Shots of one frame that would reach the ear within this of each other are spread this far
+  // apart: a volley of three is heard as three guns, not one shot three times as loud.
+  static constexpr float kVolleySpread = 0.04f;
+  // The hurt of a frame is one sound, however many bullets struck: its level follows the
+  // damage taken, from kHurtBandDb under the clip's own (a light blow) up to it (kHeavyHurt or more).
+  static constexpr float kHurtBandDb = 1.5f, kHeavyHurt = 20;
+  // The body hit's knock comes after the shot's crack, which would hide it on the same sample.
+  static constexpr float kKnockDelay = 0.06f;
+  // Footsteps are heard this near, no farther.
+  static constexpr float kFootstepsWithin = 14;
 
   // The rumble of each event, in one place.
   static constexpr Rumble kFireRumble{0.25f, 0.4f, 60}, kHitRumble{0.1f, 0.6f, 50}, kHeadRumble{0.2f, 0.9f, 70},
@@ -71,6 +104,13 @@ class HudFeedback {
   // What the frames since the last call asked to be played and rumbled, oldest first.
   std::vector<HudSound> take_sounds();
   std::vector<Rumble> take_rumbles();
+  // A footstep of a walker at `at` (the front end's figures know when a foot comes down):
+  // heard only near, from its side.
+  void footstep(const Engine& e, Vec3 at, bool running);
+
+  // How a sound at `at` reaches the camera: fainter and duller with distance, late by its
+  // travel, from its side.
+  static Placement placed(const Camera& cam, Vec3 at, float& volume);
 
  private:
   void take(const Engine& e, const FeedbackEvent& ev);
@@ -85,6 +125,8 @@ class HudFeedback {
   double clock_ = 0;  // seconds of frames: the pulses' phase
   uint64_t taken_frame_ = UINT64_MAX;
   std::vector<HudSound> sounds_;
+  std::vector<float> volley_;  // the delays of this frame's enemy shots
+  float hurt_taken_ = 0;       // the health this frame took
   std::vector<Rumble> rumbles_;
 };
 

@@ -75,6 +75,7 @@ void SceneDescription::clear() {
   world = held_view = false;
   boxes.clear();
   figures.clear();
+  footsteps.clear();
   dyn.clear();
   held.clear();
   held_weapon = 0;
@@ -228,7 +229,9 @@ void SceneBuilder::figure(const Object& root, const Animator& anim, SceneDescrip
   const bool civilian = root.tag() == look_.civilian_tag;
   const Pose pose = look_.pose(anim.current_state_name());
   Figure& fig = figure_of(root, d.now);
-  fig.walk(root.position(), d.now, pose == Pose::Run);
+  const bool moving = pose == Pose::Walk || pose == Pose::Run;
+  if (fig.walk(root.position(), d.now, pose == Pose::Run) && moving)
+    d.footsteps.push_back({root.position(), pose == Pose::Run});
   const float in_state = static_cast<float>(d.now - anim.state_entered_at());
   d.figures.push_back(pose_figure(root, pose, in_state, civilian, fig, d.now, d.eye.at));
   dress_figure(d.figures.back(), clothes_of(root, civilian), d.dyn);

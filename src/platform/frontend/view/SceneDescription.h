@@ -72,6 +72,12 @@ struct MuzzleLight {
   Rgb color;
 };
 
+// A walker's foot come down, at `at`.
+struct Footstep {
+  Vec3 at;
+  bool running = false;
+};
+
 struct SceneDescription {
   // The main view, and whether there is one to draw (none: the UI alone).
   bool world = false;
@@ -91,8 +97,9 @@ struct SceneDescription {
   MuzzleLight flash;
 
   std::vector<FigurePose> figures;
-  LitBatch dyn;   // characters, props, guns on show: in the world
-  LitBatch held;  // the weapon in hand and its spent cases: by the weapon's camera
+  std::vector<Footstep> footsteps;  // the walkers' feet come down this frame, for the mixer
+  LitBatch dyn;                     // characters, props, guns on show: in the world
+  LitBatch held;                    // the weapon in hand and its spent cases: by the weapon's camera
   // The weapon's own vertices, the first of `held`: lit as the sun falls where the player stands.
   uint32_t held_weapon = 0;
   FxBatch fx_smoke, fx_light, fx_held;  // blended; light and held add

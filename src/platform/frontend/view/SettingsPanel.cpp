@@ -13,13 +13,13 @@ using namespace overlay;
 namespace {
 
 // Reference units. A control is kControl square: 44 CSS pixels on a phone 375 pixels tall,
-// with a gap of a fingertip's edge to the next; the rows stand in two columns of four.
-constexpr float kControl = 130, kPitch = 160, kColumn = 470, kWidth = 1900, kHeight = 1000;
-constexpr int kRowsPerColumn = 4;
+// with a gap of a fingertip's edge to the next; the rows stand in two columns of five.
+constexpr float kControl = 130, kPitch = 150, kColumn = 470, kWidth = 1900, kHeight = 1060;
+constexpr int kRowsPerColumn = 5;
 const Rgba kTrack{0.2f, 0.24f, 0.3f, 1};
 
 float column_x(int k) { return k < kRowsPerColumn ? -kColumn : kColumn; }
-float row_y(int k) { return 300 - kPitch * static_cast<float>(k % kRowsPerColumn); }
+float row_y(int k) { return 320 - kPitch * static_cast<float>(k % kRowsPerColumn); }
 
 }  // namespace
 
@@ -29,7 +29,7 @@ void SettingsPanel::widgets(std::vector<OverlayWidget>& out, const UiFrame& ui, 
   const Dialog d(ui, kWidth + 20, kHeight);
   out.push_back(panel({0, 0, ui.width, ui.height}, {0, 0, 0, 0.8f}));
   out.push_back(panel(d.at(0, 0, kWidth, kHeight), kCard));
-  out.push_back(label(d.at(0, 430, 1000, 110), "Settings", d.size(80), kWhite, true));
+  out.push_back(label(d.at(0, 460, 1000, 110), "Settings", d.size(80), kWhite, true));
   const std::vector<SettingRow> rows = setting_rows(prefs);
   for (size_t k = 0; k < rows.size(); ++k) {
     const int row = static_cast<int>(k);
@@ -61,7 +61,7 @@ void SettingsPanel::widgets(std::vector<OverlayWidget>& out, const UiFrame& ui, 
     out.push_back(label(d.at(x + 260, y, 160, kControl), rows[k].value, d.size(44), kGold, true));
     out.push_back(button(d.at(x + 410, y, kControl, kControl), "+", OverlayWidget::kSettingUp, kGrey, true, row));
   }
-  const float bottom = -400;
+  const float bottom = -430;
   if (remove.offered)
     out.push_back(button(d.at(-330, bottom, 560, kControl), remove.removed ? "Ads removed" : "Remove ads",
                          OverlayWidget::kRemoveAds, kGrey, !remove.removed));

@@ -77,6 +77,7 @@ void Desktop::Impl::make_controls(Recorder* rec) {
 
 void Desktop::Impl::apply_prefs() {
   if (mixer) mixer->set_effects_volume(static_cast<float>(prefs.effects_volume) / 100.0f);
+  if (mixer) mixer->set_music_volume(static_cast<float>(prefs.music_volume) / 100.0f);
   renderer.set_quality(static_cast<Quality>(quality_override >= 0 ? quality_override : prefs.quality));
 }
 
@@ -140,8 +141,19 @@ void Desktop::Impl::prefs_changed() {
 
 // What a frame asked of the speakers and the motors: the front end's own sounds and rumbles.
 void Desktop::Impl::play_feedback() {
+  for (const Footstep& f : renderer.take_footsteps()) feel.footstep(e, f.at, f.running);
+  // What loops under the scene is read once a scene: the level's number holds within it.
+  if (const ObjectRef first = e.roots().empty() ? ObjectRef{} : e.roots().front(); mixer && first != air_scene) {
+    air_scene = first;
+    if (const Air now = air_of(e, names.hud); now != air) {
+      air = now;
+      mixer->play_loop(Loop::Music, air.music, 1);
+      mixer->play_loop(Loop::Ambience, air.ambience, kAmbienceVolume);
+      mixer->set_place(air.echoes);
+    }
+  }
   for (const HudSound& snd : feel.take_sounds())
-    if (mixer) mixer->play_panned(snd.clip, snd.volume, snd.pan);
+    if (mixer) mixer->play_placed(snd.clip, snd.volume, snd.where);
   for (const Rumble& r : feel.take_rumbles()) {
     for (auto& [id, pad] : pads)
       SDL_GameControllerRumble(pad, static_cast<Uint16>(r.low * 65535), static_cast<Uint16>(r.high * 65535),

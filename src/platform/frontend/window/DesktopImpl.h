@@ -84,6 +84,8 @@ struct Desktop::Impl {
   int quality_override = -1;
   bool sdl_started = false;
   MixerAudio* mixer = nullptr;  // owned by the engine's audio once handed over
+  Air air;                      // what loops under the scene now
+  ObjectRef air_scene;          // the scene it was read for, by its first object
   // Scripted runs: at the script's own pace, with a person's input let in, or as fast as the
   // machine draws (--fast) with none.
   bool real_speed = true;

@@ -13,6 +13,8 @@
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <numbers>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -34,12 +36,15 @@ constexpr int kBufferFrames[] = {1024, 2048};
 #else
 constexpr int kBufferFrames[] = {256, 512, 1024};
 #endif
-constexpr float kFadeSeconds = 0.010f;  // short enough to be a cut, long enough not to click
-constexpr float kCeiling = 0.891f;      // -1 dBFS: the limiter's ceiling, under any converter's overshoot
-constexpr float kLookahead = 0.0015f;   // seconds the limiter sees ahead, over which it turns a peak down
-constexpr float kRelease = 0.080f;      // seconds it takes to come back up by e
-constexpr float kVolumeGlide = 0.010f;  // seconds the master gain takes to cross its whole range
-constexpr float kSliderRangeDb = 40;    // from the slider's top to its lowest step above 0
+constexpr float kFadeSeconds = 0.010f;    // short enough to be a cut, long enough not to click
+constexpr float kCeiling = 0.891f;        // -1 dBFS: the limiter's ceiling, under any converter's overshoot
+constexpr float kLookahead = 0.0015f;     // seconds the limiter sees ahead, over which it turns a peak down
+constexpr float kRelease = 0.080f;        // seconds it takes to come back up by e
+constexpr float kVolumeGlide = 0.010f;    // seconds the master gain takes to cross its whole range
+constexpr float kLoopFadeSeconds = 0.5f;  // a loop comes and goes under everything, never with a step
+constexpr float kMaxDelay = 2;            // seconds: a sound from farther than 680 m is not heard at all
+constexpr float kNoCutoff = 16000;        // Hz: a low pass from here up changes nothing a player hears
+constexpr float kSliderRangeDb = 40;      // from the slider's top to its lowest step above 0
 constexpr int kDefaultImportance = 50;
 constexpr size_t kLevelBlock = 256;  // frames per step of a clip's level curve
 constexpr size_t kMixBlock = 512;    // frames mixed at a time
@@ -121,42 +126,77 @@ struct Clip {
   Mix_Chunk* chunk = nullptr;  // in the device's format: 16-bit, its channels interleaved
   size_t frames = 0;
   int importance = kDefaultImportance;
+  bool world = false;        // heard in the place: its reflections come back
   std::vector<float> level;  // the loudest sample of each kLevelBlock frames, 0..1
+};
+
+// Two one-pole low passes in a row (12 dB an octave over the corner), per channel.
+struct LowPass {
+  float a = 0;  // 0: off
+  float z[2][2] = {{0, 0}, {0, 0}};
+  float step(int c, float x) {
+    z[c][0] += a * (x - z[c][0]);
+    z[c][1] += a * (z[c][0] - z[c][1]);
+    return z[c][1];
+  }
 };
 
 struct Voice {
   const Clip* clip = nullptr;  // null: the slot is free
   uint64_t source = 0;
-  uint64_t order = 0;  // when it started, in plays
-  size_t pos = 0;      // frames mixed so far
-  float gain = 0;      // the clip's volume
-  float fade = 1;      // scales the gain while it fades out
+  bool one_shot = false;  // played once on its source: rings on over the source's other sounds
+  uint64_t order = 0;     // when it started, in plays
+  size_t pos = 0;         // frames mixed so far
+  float gain = 0;         // the clip's volume
+  float fade = 1;         // scales the gain while it fades out
   float fade_step = 0;
-  float pan = 0;  // -1 left .. 1 right: the other side is turned down
+  float pan = 0;    // -1 left .. 1 right: the other side is turned down
+  size_t wait = 0;  // frames of silence before it is heard
+  LowPass dull;
 
   bool stopping() const { return fade_step > 0; }
   float level() const { return gain * fade * clip->level[std::min(pos / kLevelBlock, clip->level.size() - 1)]; }
 };
 
-// DIR/mix.json's importance table; see the header.
-std::map<std::string, int, std::less<>> read_importance(const fs::path& file) {
-  std::map<std::string, int, std::less<>> out;
+// A loop of a layer: it fades towards `target` (1 while it is the layer's, 0 once replaced).
+struct LoopVoice {
+  const Clip* clip = nullptr;  // null: the slot is free
+  Loop layer = Loop::Ambience;
+  size_t pos = 0;
+  float gain = 0, fade = 0, target = 1;
+};
+
+// DIR/mix.json; see the header.
+struct MixTable {
+  std::map<std::string, int, std::less<>> importance;
+  std::set<std::string, std::less<>> world;
+};
+MixTable read_mix(const fs::path& file) {
+  MixTable mix;
+  auto& out = mix.importance;
   std::error_code ec;
-  if (!fs::exists(file, ec)) return out;
+  if (!fs::exists(file, ec)) return mix;
   const std::string where = "audio: " + file.string();
   std::ifstream in(file, std::ios::binary);
   const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
     warn(where + ": not a JSON object; every clip counts " + std::to_string(kDefaultImportance));
-    return out;
+    return mix;
   }
   for (auto it = j.begin(); it != j.end(); ++it)
-    if (it.key() != "importance") warn(where + ": unknown field \"" + it.key() + "\"");
+    if (it.key() != "importance" && it.key() != "world") warn(where + ": unknown field \"" + it.key() + "\"");
+  if (const auto world = j.find("world"); world != j.end()) {
+    if (!world->is_array()) warn(where + ": world: expected a list of clip names");
+    else
+      for (const auto& name : *world)
+        if (name.is_string()) mix.world.insert(name.get<std::string>());
+        else warn(where + ": world: " + name.dump() + " is not a clip name");
+  }
   const auto table = j.find("importance");
-  if (table == j.end()) return out;
+  if (table == j.end()) return mix;
   if (!table->is_object()) {
     warn(where + ": importance: expected an object of clip names and whole numbers");
-    return out;
+    return mix;
   }
   for (auto it = table->begin(); it != table->end(); ++it) {
     if (!it->is_number_integer()) {
@@ -167,21 +207,71 @@ std::map<std::string, int, std::less<>> read_importance(const fs::path& file) {
     const auto v = it->get<int64_t>();
     out.emplace(it.key(), static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)));
   }
-  return out;
+  return mix;
 }
+
+// The place's reflections of the world's sounds: a mono send delayed by each reflection,
+// dulled by its own low pass, added back to both sides.
+class Place {
+ public:
+  void setup(int rate) {
+    rate_ = rate;
+    ring_.assign(static_cast<size_t>(kMaxReflection * static_cast<float>(rate)) + 1, 0.0f);
+  }
+  void set(const std::vector<Reflection>& r) {
+    taps_.clear();
+    for (const Reflection& x : r) {
+      if (!(x.after_s > 0) || !(x.gain > 0)) continue;
+      Tap t;
+      t.delay = std::min(ring_.size() - 1, static_cast<size_t>(std::min(x.after_s, kMaxReflection) * rate_));
+      t.gain = std::min(x.gain, 1.0f);
+      t.a = 1 - std::exp(-2 * std::numbers::pi_v<float> * std::clamp(x.cutoff_hz, 100.0f, kNoCutoff) /
+                         static_cast<float>(rate_));
+      taps_.push_back(t);
+    }
+  }
+  bool empty() const { return taps_.empty(); }
+  // One frame: `in` goes into the ring, and what comes back of the frames before is returned.
+  float step(float in) {
+    ring_[at_] = in;
+    float out = 0;
+    for (Tap& t : taps_) {
+      const float x = ring_[(at_ + ring_.size() - t.delay) % ring_.size()];
+      t.z1 += t.a * (x - t.z1);
+      t.z2 += t.a * (t.z1 - t.z2);
+      out += t.gain * t.z2;
+    }
+    at_ = (at_ + 1) % ring_.size();
+    return out;
+  }
+
+ private:
+  struct Tap {
+    size_t delay = 1;
+    float gain = 0, a = 1, z1 = 0, z2 = 0;
+  };
+  int rate_ = 44100;
+  std::vector<float> ring_;
+  std::vector<Tap> taps_;
+  size_t at_ = 0;
+};
 
 class SdlMixerAudio final : public MixerAudio {
  public:
   SdlMixerAudio(fs::path dir, int rate, int channels, int buffer_frames)
       : dir_(std::move(dir)),
-        importance_(read_importance(dir_ / "mix.json")),
+        mix_(read_mix(dir_ / "mix.json")),
         ch_(channels),
+        rate_(rate),
         buffer_frames_(static_cast<size_t>(buffer_frames)),
         fade_step_(1 / (kFadeSeconds * rate)),
         glide_(1 / (kVolumeGlide * rate)),
+        loop_step_(1 / (kLoopFadeSeconds * rate)),
         acc_(kMixBlock * channels) {
     limiter_.setup(channels, rate);
+    place_.setup(rate);
     master_ = target_gain();
+    music_gain_ = music_target();
     Mix_SetPostMix(&SdlMixerAudio::postmix, this);
   }
   SdlMixerAudio(const SdlMixerAudio&) = delete;
@@ -200,12 +290,17 @@ class SdlMixerAudio final : public MixerAudio {
 
   void play(std::string_view clip, float volume) override { play_on(0, clip, volume); }
 
-  void play_panned(std::string_view clip, float volume, float pan) override {
+  void play_placed(std::string_view clip, float volume, const Placement& where) override {
     if (paused_) return;
     const Clip* c = load(clip);
     if (!c) return;
+    Voice v = voice(*c, 0, volume);
+    v.pan = side_of(where.pan);
+    v.wait = static_cast<size_t>(std::clamp(where.delay >= 0 ? where.delay : 0.0f, 0.0f, kMaxDelay) * rate_);
+    if (where.cutoff_hz > 0 && where.cutoff_hz < kNoCutoff)
+      v.dull.a = 1 - std::exp(-2 * std::numbers::pi_v<float> * where.cutoff_hz / static_cast<float>(rate_));
     std::lock_guard lock(mu_);
-    start(*c, 0, unit(volume), side_of(pan));
+    start(v);
   }
 
   void play_on(uint64_t source, std::string_view clip, float volume) override {
@@ -215,8 +310,49 @@ class SdlMixerAudio final : public MixerAudio {
     std::lock_guard lock(mu_);
     if (source)
       for (Voice& v : voices_)
-        if (v.clip && v.source == source && !v.stopping()) stop(v);
-    start(*c, source, unit(volume));
+        if (v.clip && v.source == source && !v.one_shot && !v.stopping()) stop(v);
+    start(voice(*c, source, volume));
+  }
+
+  void play_one_shot(uint64_t source, std::string_view clip, float volume) override {
+    if (paused_) return;
+    const Clip* c = load(clip);
+    if (!c) return;
+    std::lock_guard lock(mu_);
+    // At the cap, the source's oldest one-shot gives way: by then it is deep in its tail.
+    Voice* oldest = nullptr;
+    int ringing = 0;
+    for (Voice& v : voices_) {
+      if (!v.clip || v.source != source || !v.one_shot || v.stopping()) continue;
+      ++ringing;
+      if (!oldest || v.order < oldest->order) oldest = &v;
+    }
+    if (oldest && ringing >= kOneShotsPerSource) stop(*oldest);
+    Voice v = voice(*c, source, volume);
+    v.one_shot = true;
+    start(v);
+  }
+
+  void play_loop(Loop layer, std::string_view clip, float volume) override {
+    const Clip* c = clip.empty() ? nullptr : load(clip);
+    std::lock_guard lock(mu_);
+    LoopVoice* same = nullptr;
+    for (LoopVoice& l : loops_) {
+      if (!l.clip || l.layer != layer) continue;
+      if (c && l.clip == c && !same) same = &l;
+      else l.target = 0;
+    }
+    if (same) {
+      same->gain = unit(volume);
+      same->target = 1;
+      return;
+    }
+    if (!c) return;
+    // A free slot, else the fade nearest its end.
+    LoopVoice* slot = nullptr;
+    for (LoopVoice& l : loops_)
+      if (!l.clip || (l.target == 0 && (!slot || (slot->clip && l.fade < slot->fade)))) slot = &l;
+    if (slot) *slot = LoopVoice{c, layer, 0, unit(volume), 0, 1};
   }
 
   void set_paused(bool paused) override {
@@ -241,9 +377,31 @@ class SdlMixerAudio final : public MixerAudio {
     std::lock_guard lock(mu_);
     return effects_;
   }
+  void set_place(const std::vector<Reflection>& reflections) override {
+    std::lock_guard lock(mu_);
+    place_.set(reflections);
+  }
+
+  void set_music_volume(float position) override {
+    std::lock_guard lock(mu_);
+    music_ = unit(position);
+  }
+  float music_volume() const override {
+    std::lock_guard lock(mu_);
+    return music_;
+  }
 
  private:
   float target_gain() const { return kMixHeadroom * slider_gain(effects_); }
+  float music_target() const { return kMixHeadroom * slider_gain(music_); }
+
+  Voice voice(const Clip& c, uint64_t source, float volume) {
+    Voice v;
+    v.clip = &c;
+    v.source = source;
+    v.gain = unit(volume);
+    return v;
+  }
 
   // A clip that fails to load is remembered with no samples, so it is reported once, not every shot.
   const Clip* load(std::string_view name) {
@@ -258,7 +416,8 @@ class SdlMixerAudio final : public MixerAudio {
       c.level.assign(c.frames / kLevelBlock + 1, 0.0f);
       for (size_t i = 0; i < c.frames * ch_; ++i)
         c.level[i / ch_ / kLevelBlock] = std::max(c.level[i / ch_ / kLevelBlock], std::abs(s[i] / 32768.0f));
-      if (auto it = importance_.find(name); it != importance_.end()) c.importance = it->second;
+      if (auto it = mix_.importance.find(name); it != mix_.importance.end()) c.importance = it->second;
+      c.world = mix_.world.count(name) > 0;
     }
     // Map nodes stay put, so the mixing thread may hold a clip while others are added.
     auto [it, added] = clips_.emplace(std::string(name), std::move(c));
@@ -286,8 +445,8 @@ class SdlMixerAudio final : public MixerAudio {
     return true;
   }
 
-  void start(const Clip& c, uint64_t source, float gain, float pan = 0) {
-    if (!make_room(c)) return;
+  void start(Voice next) {
+    if (!make_room(*next.clip)) return;
     Voice* slot = nullptr;
     for (Voice& v : voices_)
       if (!v.clip) {
@@ -298,7 +457,8 @@ class SdlMixerAudio final : public MixerAudio {
     if (!slot)
       for (Voice& v : voices_)
         if (v.stopping() && (!slot || v.fade < slot->fade)) slot = &v;
-    *slot = Voice{&c, source, ++starts_, 0, gain, 1, 0, pan};
+    next.order = ++starts_;
+    *slot = next;
   }
 
   // Ends a voice: at once when nothing of it has been heard, else with a fade.
@@ -321,15 +481,33 @@ class SdlMixerAudio final : public MixerAudio {
       float* acc = acc_.data();
       for (size_t i = 0; i < frames * ch_; ++i) acc[i] = out[done + i] / 32768.0f;
       const bool running = !(mixing_paused_ && run_ <= 0);
-      if (running)
+      std::fill(send_.begin(), send_.begin() + static_cast<std::ptrdiff_t>(frames), 0.0f);
+      if (running) {
         for (Voice& v : voices_)
           if (v.clip) add(v, acc, frames);
-      const float goal = target_gain();
+        // The place gives back what the world's sounds sent it, on both sides alike.
+        if (!place_.empty())
+          for (size_t f = 0; f < frames; ++f) {
+            const float back = place_.step(send_[f]);
+            for (int c = 0; c < ch_; ++c) acc[f * ch_ + c] += back;
+          }
+      }
+      // The effects under their slider, then the loops each under its own, then the pause's fade.
+      const float goal = target_gain(), music_goal = music_target();
       for (size_t f = 0; f < frames; ++f) {
         master_ = goal > master_ ? std::min(goal, master_ + glide_) : std::max(goal, master_ - glide_);
+        music_gain_ = music_goal > music_gain_ ? std::min(music_goal, music_gain_ + glide_)
+                                               : std::max(music_goal, music_gain_ - glide_);
+        effects_at_[f] = master_;
+        music_at_[f] = music_gain_;
+        for (int c = 0; c < ch_; ++c) acc[f * ch_ + c] *= master_;
+      }
+      if (running)
+        for (LoopVoice& l : loops_)
+          if (l.clip) add_loop(l, acc, frames);
+      for (size_t f = 0; f < frames; ++f) {
         if (running) run_ = target > run_ ? std::min(target, run_ + fade_step_) : std::max(target, run_ - fade_step_);
-        const float g = master_ * run_;
-        for (int c = 0; c < ch_; ++c) acc[f * ch_ + c] *= g;
+        for (int c = 0; c < ch_; ++c) acc[f * ch_ + c] *= run_;
       }
       limiter_.process(acc, frames);
       for (size_t i = 0; i < frames * ch_; ++i) out[done + i] = static_cast<int16_t>(std::lround(acc[i] * 32767));
@@ -338,6 +516,15 @@ class SdlMixerAudio final : public MixerAudio {
   }
 
   void add(Voice& v, float* acc, size_t frames) {
+    float* send = send_.data();
+    if (v.wait > 0) {
+      const size_t silent = std::min(v.wait, frames);
+      v.wait -= silent;
+      acc += silent * ch_;
+      send += silent;
+      frames -= silent;
+      if (frames == 0) return;
+    }
     const auto* s = reinterpret_cast<const int16_t*>(v.clip->chunk->abuf) + v.pos * ch_;
     const size_t n = std::min(frames, v.clip->frames - v.pos);
     // A pan turns the far side down and leaves the near one as it is.
@@ -349,7 +536,12 @@ class SdlMixerAudio final : public MixerAudio {
     size_t f = 0;
     for (; f < n; ++f) {
       const float g = v.gain * v.fade / 32768.0f;
-      for (int c = 0; c < ch_; ++c) acc[f * ch_ + c] += s[f * ch_ + c] * g * (c < 2 ? side[c] : 1.0f);
+      for (int c = 0; c < ch_; ++c) {
+        const float x = s[f * ch_ + c] * g;
+        const float heard = (v.dull.a > 0 && c < 2 ? v.dull.step(c, x) : x) * (c < 2 ? side[c] : 1.0f);
+        acc[f * ch_ + c] += heard;
+        if (v.clip->world) send[f] += heard / static_cast<float>(ch_);
+      }
       if (v.fade_step > 0 && (v.fade -= v.fade_step) <= 0) {
         ++f;
         break;
@@ -359,26 +551,47 @@ class SdlMixerAudio final : public MixerAudio {
     if (v.pos >= v.clip->frames || v.fade <= 0) v.clip = nullptr;
   }
 
+  // A loop under its layer's slider, at the gains the block's frames were given.
+  void add_loop(LoopVoice& l, float* acc, size_t frames) {
+    const auto* s = reinterpret_cast<const int16_t*>(l.clip->chunk->abuf);
+    const float* layer = l.layer == Loop::Music ? music_at_.data() : effects_at_.data();
+    for (size_t f = 0; f < frames; ++f) {
+      l.fade = l.target > l.fade ? std::min(l.target, l.fade + loop_step_) : std::max(l.target, l.fade - loop_step_);
+      const float g = l.gain * l.fade * layer[f] / 32768.0f;
+      for (int c = 0; c < ch_; ++c) acc[f * ch_ + c] += s[l.pos * ch_ + c] * g;
+      if (++l.pos >= l.clip->frames) l.pos = 0;
+      if (l.fade <= 0 && l.target == 0) {
+        l.clip = nullptr;
+        return;
+      }
+    }
+  }
+
   fs::path dir_;
-  std::map<std::string, int, std::less<>> importance_;
+  MixTable mix_;
   std::map<std::string, Clip, std::less<>> clips_;  // touched by the game's thread only
-  const int ch_;
+  const int ch_, rate_;
   const size_t buffer_frames_;
-  const float fade_step_, glide_;
+  const float fade_step_, glide_, loop_step_;
   bool paused_ = false;  // the game's view; the mixing thread reads its own copy under the lock
 
   // Shared with the mixing thread, under the lock.
   mutable std::mutex mu_;
   std::array<Voice, kSlots> voices_{};
+  std::array<LoopVoice, 4> loops_{};  // each layer's loop and the one fading out under it
   uint64_t starts_ = 0;
-  float effects_ = 1;
+  float effects_ = 1, music_ = 1;
   bool mixing_paused_ = false;
 
   // The mixing thread's own.
   std::vector<float> acc_;
+  std::vector<float> send_ = std::vector<float>(kMixBlock, 0.0f);  // the world's sounds, mono, for the place
   Limiter limiter_;
-  float master_ = 1;  // goes straight to target_gain() in steps of glide_, so a move is heard without a click
-  float run_ = 1;     // 1 playing, 0 paused, and the fades between
+  Place place_;           // set under the lock, run by the mixing thread
+  float master_ = 1;      // goes straight to target_gain() in steps of glide_, so a move is heard without a click
+  float music_gain_ = 1;  // the same for music_target()
+  std::array<float, kMixBlock> effects_at_{}, music_at_{};  // each frame's of the block being mixed
+  float run_ = 1;                                           // 1 playing, 0 paused, and the fades between
 };
 
 }  // namespace

@@ -1,24 +1,30 @@
 #pragma once
 // Sound through SDL_mixer for the desktop build. Clips are WAV files, DIR/NAME.wav, read the
 // first time each is played and kept. DIR/mix.json says how much each clip matters when too
-// many sound at once:
+// many sound at once, and which clips sound in the world (the place throws them back):
 //
-//   {"importance": {"warning": 90, "click": 30, ...}}
+//   {"importance": {"warning": 90, "click": 30, ...}, "world": ["rifle1_fire", ...]}
 //
-// whole numbers, higher matters more; a clip it leaves out counts 50. A missing file leaves
-// every clip at 50; a bad one is reported on stderr, naming the file and the field, and what
-// it says well still counts. The header shows no SDL: callers need only this.
+// whole numbers, higher matters more; a clip it leaves out counts 50 and is no world sound. A
+// missing file leaves every clip at 50; a bad one is reported on stderr, naming the file and
+// the field, and what it says well still counts. The header shows no SDL: callers need only this.
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/audio/Audio.h"
+#include "platform/frontend/view/SoundPlacement.h"
 
 namespace eng {
 
 // The gain on the sum of every sound: a rifle shot alone sits well above quiet speech, and the
 // busiest moment of a level still peaks under the limiter's ceiling.
 constexpr float kMixHeadroom = 0.708f;  // -3 dB
+
+// One-shots of one source sounding at once: ten shots a second keep each rifle's tail under
+// the next for more than half a second, and still leave voices for everything else.
+constexpr int kOneShotsPerSource = 6;
 
 class MixerAudio : public AudioBackend {
  public:
@@ -28,10 +34,19 @@ class MixerAudio : public AudioBackend {
   // already playing follow it at once.
   virtual void set_effects_volume(float position) = 0;
   virtual float effects_volume() const = 0;
+  // The music's slider, the same way; it scales the music loop only.
+  virtual void set_music_volume(float position) = 0;
+  virtual float music_volume() const = 0;
   // The front end's own sounds, which the game's audio (and so the trace) never sees: a clip
-  // once at `volume`, from `pan` (-1 all left, 0 both sides as a plain play, 1 all right;
-  // beyond is held to it). On a device without two channels the pan is not heard.
-  virtual void play_panned(std::string_view clip, float volume, float pan) = 0;
+  // once at `volume`, from `where`. On a device without two channels the pan is not heard.
+  virtual void play_placed(std::string_view clip, float volume, const Placement& where) = 0;
+  // Loops `clip` at `volume` in its layer, fading in over half a second while the one it
+  // replaces fades out; the clip already looping there just takes the volume. An empty clip
+  // (or stop_loop) fades the layer out.
+  virtual void play_loop(Loop layer, std::string_view clip, float volume) = 0;
+  void stop_loop(Loop layer) { play_loop(layer, {}, 0); }
+  // The place the world's sounds are heard in, from now on: its reflections (none: the open).
+  virtual void set_place(const std::vector<Reflection>& reflections) = 0;
 };
 
 // Opens the default audio device and mixes the clips from `sounds_dir` in SDL_mixer's post-mix
@@ -43,7 +58,9 @@ class MixerAudio : public AudioBackend {
 // on stderr and stays silent.
 //
 // - An audio source plays one sound at a time: a play on it ends what it played with a 10 ms
-//   fade (at once, when none of it has been heard yet).
+//   fade (at once, when none of it has been heard yet). A clip played once on a source rings
+//   on over what the source plays, up to kOneShotsPerSource of them: the next one ends the
+//   source's oldest one-shot the same way.
 // - The mix has kMixHeadroom (3 dB) of headroom, and a look-ahead limiter keeps it under -1 dBFS
 //   however many sounds add up, so nothing clips.
 // - At most 32 sounds play at once. A play past that ends, with a 10 ms fade, the least
