@@ -21,7 +21,9 @@ constexpr float kSightRange = 50;            // as far as the rifle reaches
 constexpr double kOnTarget = 0.4;            // degrees: near enough to the aim point to let go a shot
 constexpr double kCorrection = 0.35;         // the correction after a turn takes this share of a reaction
 constexpr double kCivilianHalfWidth = 0.35;  // the civilians' capsule
-constexpr double kCrossHairMargin = 0.2;     // a civilian this near the cross hair is on it
+// A civilian this near the cross hair, or this much nearer the line to the target than the aim
+// strays, is about to walk into the shot: a person waits for him to pass.
+constexpr double kCrossHairMargin = 0.8, kPassingMargin = 0.5;
 
 uint64_t mix(uint64_t x) {  // splitmix64's finaliser
   x += 0x9E3779B97F4A7C15ull;
@@ -198,7 +200,8 @@ bool Human::civilian_in_line(eng::Vec3 point, bool strays) const {
     // stray at that distance (a person knows how his hand wanders).
     const float d = eng::length(to);
     const double stray = strays ? d * std::tan(eng::deg2rad(static_cast<float>(k_.aim_pixels * (0.5 + d / 20.0) *
-                                                                               cam->field_of_view / kScreenLines)))
+                                                                               cam->field_of_view / kScreenLines))) +
+                                      kPassingMargin
                                 : kCrossHairMargin;
     for (const float up : {-0.7f, 0.0f, 0.7f}) {
       const eng::Vec3 p = centre + eng::Vec3{0, up, 0} - eye;

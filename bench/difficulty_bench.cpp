@@ -72,7 +72,7 @@ void work(const std::vector<Run>& todo, int job, int jobs, int fd) {
   for (size_t i = static_cast<size_t>(job); i < todo.size(); i += static_cast<size_t>(jobs)) {
     const Run r = play(todo[i].skill, todo[i].seed, todo[i].level);
     char line[256];
-    const int n = std::snprintf(line, sizeof line, "%d %d %d %d %d %.3f %.3f %d %d %.120s\n", r.skill, r.seed, r.level,
+    const int n = std::snprintf(line, sizeof line, "%d %d %d %d %d %.3f %.3f %d %d|%.120s\n", r.skill, r.seed, r.level,
                                 r.won, r.health, r.seconds, r.longest_wait, r.hits, r.civilians_hit, r.reason.c_str());
     if (write(fd, line, static_cast<size_t>(n)) != n) _exit(1);
   }
@@ -105,7 +105,7 @@ std::vector<Run> play_all(const std::vector<Run>& todo, int jobs) {
     for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
       Run r;
       int won = 0, used = 0;
-      if (std::sscanf(text.c_str() + at, "%d %d %d %d %d %lf %lf %d %d %n", &r.skill, &r.seed, &r.level, &won,
+      if (std::sscanf(text.c_str() + at, "%d %d %d %d %d %lf %lf %d %d|%n", &r.skill, &r.seed, &r.level, &won,
                       &r.health, &r.seconds, &r.longest_wait, &r.hits, &r.civilians_hit, &used) == 9) {
         r.won = won != 0;
         r.reason = text.substr(at + static_cast<size_t>(used), end - at - static_cast<size_t>(used));

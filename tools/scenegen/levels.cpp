@@ -261,6 +261,20 @@ class Placer {
     for (P2 f : c.fires)
       for (const Box& b : l_.boxes)
         if (segment_hits(b, node, muzzle_of(f, node), kBoxMargin)) return false;
+    // A hiding place is hidden by the level, not by someone standing before it (the eye would
+    // see past him once he is gone).
+    auto stands_before = [&](const std::vector<P2>& people, P2 hide) {
+      for (P2 q : people)
+        for (double h : {kEnemyBody, kEnemyHead})
+          if (segment_hits_person(q, eye, {hide.x, h, hide.z}, kPersonRadius, kPersonHeight)) return true;
+      return false;
+    };
+    for (const Character& o : placed_) {
+      for (P2 s : c.hidden)
+        if (stands_before(o.spots, s)) return false;
+      for (P2 s : o.hidden)
+        if (stands_before(c.spots, s)) return false;
+    }
     // Where he hides, his gun (which is on in the later levels) does not reach the player either.
     for (P2 s : c.hidden) {
       const P3 muzzle = muzzle_of(s, node);
@@ -587,19 +601,35 @@ double wakes_at(int slot) {
   return wave == 0 ? 0 : slots::kWavePlayAfter + slots::kWaveDelay[wave];
 }
 
+// When the guns of a wave slot's fire class open, counted from the level start, and their beat
+// (actors/EnemyFire.h).
+double fire_opens(int slot) {
+  const std::string_view c = slots::kSlots[slot].fire_class;
+  return c == "Shooting_AI1" || c == "Shooting_AI1a" ? 30
+         : c == "Shooting_AI1b"                      ? 70
+         : c == "Shooting_AI2"                       ? 80
+         : c == "Shooting_AI3"                       ? 90
+                                                     : 120;
+}
+double fire_beat(int slot) { return fire_opens(slot) <= 30 ? 4 : 3; }
+
 // Seconds into the hardest level at which each enemy steps into sight, by slot index (1 to 15,
 // then 1a to 1e): each a little after his group's guns open (the waves' at 30, 80, 90 and 120
 // s, 1a/1b's at 30, 1c/1d's at 70, 1e's at 80), one after another, with one of each later wave
 // early to fill the wait for its guns. An easier level shows each of them up to kEarlier seconds
 // sooner, while his gun is still shut (the first three: the later the harder the level).
-constexpr double kShowsAt[slots::kCount] = {0,  14,  50,  28,  31,  40, 66, 80, 83, 90,
-                                            94, 101, 106, 120, 124, 28, 34, 70, 75, 80};
+constexpr double kShowsAt[slots::kCount] = {0,  18, 52,  31,  32,  44, 64, 82, 82, 72,
+                                            92, 92, 104, 122, 122, 30, 33, 71, 73, 82};
 constexpr double kEarlier = 12;
 double shows_at(int level, int slot) {
   const double h = hardness(level);
-  // The first three are in sight at the start; in the first level all of them walk out at once.
-  if (slots::kSlots[slot].alert_wave == 0) return kShowsAt[slot] * h;
-  return kShowsAt[slot] - (1 - h) * kEarlier;
+  // The first three are in sight at the start; in the first levels all of them walk out at
+  // once, from the fifth on two of them duck into cover and fill the wait for the waves.
+  if (slots::kSlots[slot].alert_wave == 0) return kShowsAt[slot] * (level < 5 ? h : 0.5 + 0.5 * h);
+  // Between two shots of his group's beat, so that whether the shot at the moment he steps out
+  // clears the cover never hangs on a frame's length.
+  const double at = kShowsAt[slot] - (1 - h) * kEarlier, opens = fire_opens(slot), beat = fire_beat(slot);
+  return at < opens - beat ? at : opens + (std::floor((at - opens) / beat) + 0.5) * beat;
 }
 
 // Where an enemy's post may be: farther from the player in the later levels.
@@ -640,10 +670,18 @@ std::optional<Lurk> lurk(const Placer& pl, P2 start, P2 a, P2 post, double secon
     leg = (seconds * speed - fixed) / 5;
   }
   leg = std::clamp(leg, 1.5, 9.0);
-  const P2 b = hiding_place(pl, a, 0.8 * leg, 1.2 * leg, r);
+  // Where cover is narrow the legs are shorter and the pace slower.
+  P2 b = a;
+  for (double k : {1.0, 0.6, 0.35})
+    if (b = hiding_place(pl, a, 0.8 * k * leg, 1.2 * k * leg, r); length(b - a) >= 1) break;
   if (length(b - a) < 1) return std::nullopt;
   Lurk out{lurking_walk(start, a, b, post), 0};
-  out.speed = std::clamp(walk_length(out.nodes) / seconds, kCreepSpeed, kWalkSpeed);
+  // He comes into sight on the last leg, where it leaves cover: that is what is timed.
+  const P2 last = out.nodes[6];
+  const double out_leg = length(post - last);
+  double in_cover = 0;
+  while (in_cover < out_leg && pl.out_of_sight(last + (post - last) * (in_cover / out_leg))) in_cover += 0.25;
+  out.speed = std::clamp((walk_length(out.nodes) - out_leg + in_cover) / seconds, kCreepSpeed, kWalkSpeed);
   return out;
 }
 
