@@ -620,12 +620,18 @@ double fire_beat(int slot) { return fire_opens(slot) <= 30 ? 4 : 3; }
 // sooner, while his gun is still shut (the first three: the later the harder the level).
 constexpr double kShowsAt[slots::kCount] = {0,  18, 52,  31,  32,  44, 64, 82, 82, 72,
                                             92, 92, 104, 122, 122, 30, 33, 71, 73, 82};
-constexpr double kEarlier = 12;
+constexpr double kEarlier = 12, kGroupOneThirdEarly = 13;
 double shows_at(int level, int slot) {
   const double h = hardness(level);
-  // The first three are in sight at the start; in the first levels all of them walk out at
-  // once, from the fifth on two of them duck into cover and fill the wait for the waves.
-  if (slots::kSlots[slot].alert_wave == 0) return kShowsAt[slot] * (level < 5 ? h : 0.5 + 0.5 * h);
+  // The first three are in sight at the start. In the first two levels all of them walk out at
+  // once; from the third on two of them duck into cover, and the third of them comes out again
+  // in the wait for the waves: halfway to the first one where that is all, halfway from the
+  // first to the second from the fifth on.
+  if (slots::kSlots[slot].alert_wave == 0) {
+    if (level < 3) return 0;
+    if (slot == 1) return kShowsAt[slot] * (0.5 + 0.5 * h);
+    return level < 5 ? kGroupOneThirdEarly : kShowsAt[slot];
+  }
   // Between two shots of his group's beat, so that whether the shot at the moment he steps out
   // clears the cover never hangs on a frame's length.
   const double at = kShowsAt[slot] - (1 - h) * kEarlier, opens = fire_opens(slot), beat = fire_beat(slot);
