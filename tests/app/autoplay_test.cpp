@@ -132,7 +132,7 @@ TEST(AutoplayHuman, MissesSomeShotsAndTakesLongerThanThePerfectAim) {
 
 // A person holds fire while he sees a civilian in his line, as near as his aim strays; only one
 // who steps in before he can react takes a shot. In these levels civilians cross the field of
-// fire where enemies stand: shooting regardless lost 8 of these 20 runs.
+// fire where enemies stand: shooting regardless lost 9 of these 20 runs.
 TEST(AutoplayHuman, HoldsFireWhileHeSeesACivilianInHisLine) {
   int runs = 0, civilian_losses = 0;
   std::string lost;
