@@ -592,7 +592,7 @@ constexpr int kWaveGunsOnFrom = 3;
 
 double hardness(int level) { return (level - 1) / double(slots::kLevels - 1); }
 
-constexpr double kWalkSpeed = 3.5;   // the enemies' agents (gameplay.cpp)
+constexpr double kWalkSpeed = 3.5;    // the enemies' agents (gameplay.cpp)
 constexpr double kCreepSpeed = 0.35;  // the slowest a lurking enemy moves behind cover
 
 // When an enemy's walker starts: at once for the first three, at its wave for the others.
