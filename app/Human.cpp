@@ -15,11 +15,15 @@
 namespace game {
 namespace {
 
-constexpr double kScreenLines = 720;  // the aim error is counted in pixels of a 720-line view
-constexpr double kAspect = 16.0 / 9;  // the phone held sideways
-constexpr float kSightRange = 50;     // as far as the rifle reaches
-constexpr double kOnTarget = 0.4;     // degrees: near enough to the aim point to let go a shot
-constexpr double kCorrection = 0.35;  // the correction after a turn takes this share of a reaction
+constexpr double kScreenLines = 720;         // the aim error is counted in pixels of a 720-line view
+constexpr double kAspect = 16.0 / 9;         // the phone held sideways
+constexpr float kSightRange = 50;            // as far as the rifle reaches
+constexpr double kOnTarget = 0.4;            // degrees: near enough to the aim point to let go a shot
+constexpr double kCorrection = 0.35;         // the correction after a turn takes this share of a reaction
+constexpr double kCivilianHalfWidth = 0.35;  // the civilians' capsule
+// A civilian this near the cross hair, or this much nearer the line to the target than the aim
+// strays, is about to walk into the shot: a person waits for him to pass.
+constexpr double kCrossHairMargin = 0.8, kPassingMargin = 0.5;
 
 uint64_t mix(uint64_t x) {  // splitmix64's finaliser
   x += 0x9E3779B97F4A7C15ull;
@@ -79,6 +83,7 @@ void Human::begin_level(int level, int attempt) {
   shots_ = hits_ = civilians_hit_ = 0;
   waiting_since_ = -1;
   longest_wait_ = 0;
+  civilian_seen_since_ = -1;
   scoped_ = false;  // a level starts unzoomed
   if (eng::Camera* cam = eng::Camera::main_camera(e_)) {
     yaw_ = home_yaw_ = yaw_of(cam->forward());
@@ -148,6 +153,7 @@ void Human::pick_target(double now) {
   }
   if (target_ < 0) return;
   phase_ = Phase::Reacting;
+  civilian_seen_since_ = -1;
   lost_since_ = -1;
   next_at_ = now + std::max(0.12, rng_.normal(k_.reaction, k_.reaction_spread));
 }
@@ -171,6 +177,40 @@ void Human::draw_aim_error(float distance) {
   const double sd = k_.aim_pixels * (0.5 + distance / 20.0) * fov / kScreenLines;
   error_yaw_ = rng_.normal(0, sd);
   error_pitch_ = rng_.normal(0, sd * 0.8);
+}
+
+bool Human::civilian_in_line(eng::Vec3 point, bool strays) const {
+  const eng::Camera* cam = eng::Camera::main_camera(e_);
+  if (!cam) return false;
+  const eng::Vec3 eye = cam->viewport_center(), f = eng::normalize(point - eye);
+  for (const eng::ObjectRef& ref : e_.tagged("Civilian")) {
+    eng::Object* c = ref.get();
+    if (!c || !c->active_in_hierarchy()) continue;
+    auto* body = c->get<eng::Collider>();
+    if (!body) continue;
+    const eng::Vec3 centre = body->world_center();
+    // Only one he can see: a civilian behind a wall is neither noticed nor hit; one behind
+    // the enemy is seen beside him.
+    eng::RayHit hit;
+    const eng::Vec3 to = centre - eye;
+    if (eng::raycast(e_, eye, eng::normalize(to), eng::length(to) + 1, hit) && hit.object.get() != c &&
+        hit.collider.get() && hit.collider.get()->is_static)
+      continue;
+    // How near the line passes his head, chest or legs, against his width and the aim's
+    // stray at that distance (a person knows how his hand wanders).
+    const float d = eng::length(to);
+    const double stray = strays ? d * std::tan(eng::deg2rad(static_cast<float>(k_.aim_pixels * (0.5 + d / 20.0) *
+                                                                               cam->field_of_view / kScreenLines))) +
+                                      kPassingMargin
+                                : kCrossHairMargin;
+    for (const float up : {-0.7f, 0.0f, 0.7f}) {
+      const eng::Vec3 p = centre + eng::Vec3{0, up, 0} - eye;
+      const float along = eng::dot(p, f);
+      if (along <= 0) continue;
+      if (eng::length(p - f * along) < kCivilianHalfWidth + stray) return true;
+    }
+  }
+  return false;
 }
 
 void Human::fire(double now) {
@@ -234,6 +274,10 @@ void Human::step() {
   }
   const eng::Vec3 d = last_point_ - eye;
   const double aim_yaw = yaw_of(d), aim_pitch = pitch_of(d);
+  // He watches the line to his target from the moment he has one, and where his cross hair is.
+  if (!civilian_in_line(last_point_, true) && !civilian_in_line(eye + cam->forward() * kSightRange, false))
+    civilian_seen_since_ = -1;
+  else if (civilian_seen_since_ < 0) civilian_seen_since_ = now;
   switch (phase_) {
     case Phase::Idle:
     case Phase::Reacting:
@@ -261,6 +305,9 @@ void Human::step() {
         if (now < next_at_) return;
         phase_ = Phase::Firing;
       }
+      // A civilian in the line holds his finger once he has seen him there for a reaction's
+      // time; one who steps in during that time may still take the shot.
+      if (civilian_seen_since_ >= 0 && now - civilian_seen_since_ >= k_.reaction) return;
       if (now < next_shot_at_ || now < hands_free_at_) return;
       if (std::hypot(wrap(aim_yaw + error_yaw_ - yaw_), aim_pitch + error_pitch_ - pitch_) > kOnTarget) return;
       fire(now);

@@ -77,6 +77,9 @@ class Human {
   void turn_towards(double yaw, double pitch, double rate);
   void draw_aim_error(float distance);
   void fire(double now);
+  // Whether he sees a civilian on or beside the line to `point`: as near as his aim strays
+  // (`strays`), or as near as a cross hair on him.
+  bool civilian_in_line(eng::Vec3 point, bool strays) const;
 
   eng::Engine& e_;
   std::function<bool(const std::string&)> cmd_;
@@ -97,6 +100,7 @@ class Human {
   bool scoped_ = false;         // he knows whether he pressed the scope
   int shots_ = 0, hits_ = 0, civilians_hit_ = 0;
   double waiting_since_ = -1, longest_wait_ = 0;
+  double civilian_seen_since_ = -1;  // since when a civilian is in his line of fire, or -1
 };
 
 }  // namespace game

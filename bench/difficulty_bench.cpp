@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <sys/wait.h>
@@ -35,6 +36,8 @@ struct Run {
   bool won = false;
   int health = 0;
   double seconds = 0, longest_wait = 0;
+  int hits = 0, civilians_hit = 0;
+  std::string reason;  // why it was lost, empty for a win
 };
 
 Run play(int skill, int seed, int level) {
@@ -42,7 +45,8 @@ Run play(int skill, int seed, int level) {
   o.memory_only = true;
   game::Game g(o);
   std::string err;
-  Run r{skill, seed, level};
+  Run r;
+  r.skill = skill, r.seed = seed, r.level = level;
   eng::set_trace_sink([](std::string_view) {});
   if (!g.start(err)) {
     std::fprintf(stderr, "difficulty_bench: %s\n", err.c_str());
@@ -57,6 +61,9 @@ Run play(int skill, int seed, int level) {
   r.health = out.won ? out.health : 0;
   r.seconds = out.seconds;
   r.longest_wait = out.longest_wait;
+  r.hits = out.hits;
+  r.civilians_hit = out.civilians_hit;
+  r.reason = out.won ? "" : out.reason;
   return r;
 }
 
@@ -64,9 +71,9 @@ Run play(int skill, int seed, int level) {
 void work(const std::vector<Run>& todo, int job, int jobs, int fd) {
   for (size_t i = static_cast<size_t>(job); i < todo.size(); i += static_cast<size_t>(jobs)) {
     const Run r = play(todo[i].skill, todo[i].seed, todo[i].level);
-    char line[160];
-    const int n = std::snprintf(line, sizeof line, "%d %d %d %d %d %.3f %.3f\n", r.skill, r.seed, r.level, r.won,
-                                r.health, r.seconds, r.longest_wait);
+    char line[256];
+    const int n = std::snprintf(line, sizeof line, "%d %d %d %d %d %.3f %.3f %d %d|%.120s\n", r.skill, r.seed, r.level,
+                                r.won, r.health, r.seconds, r.longest_wait, r.hits, r.civilians_hit, r.reason.c_str());
     if (write(fd, line, static_cast<size_t>(n)) != n) _exit(1);
   }
 }
@@ -97,10 +104,11 @@ std::vector<Run> play_all(const std::vector<Run>& todo, int jobs) {
     size_t at = 0;
     for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
       Run r;
-      int won = 0;
-      if (std::sscanf(text.c_str() + at, "%d %d %d %d %d %lf %lf", &r.skill, &r.seed, &r.level, &won, &r.health,
-                      &r.seconds, &r.longest_wait) == 7) {
+      int won = 0, used = 0;
+      if (std::sscanf(text.c_str() + at, "%d %d %d %d %d %lf %lf %d %d|%n", &r.skill, &r.seed, &r.level, &won,
+                      &r.health, &r.seconds, &r.longest_wait, &r.hits, &r.civilians_hit, &used) == 9) {
         r.won = won != 0;
+        r.reason = text.substr(at + static_cast<size_t>(used), end - at - static_cast<size_t>(used));
         done.push_back(r);
       }
     }
@@ -336,23 +344,39 @@ int main(int argc, char** argv) {
   int seeds = 5, jobs = 4;
   std::vector<int> skills{2, 3, 4};
   std::string png = "difficulty.png";
-  bool markdown = false;
+  bool markdown = false, runs = false;
+  std::vector<int> levels;
   app.add_option("--seeds", seeds, "Seeds per level and skill (1 to N)")->check(CLI::Range(1, 1000));
   app.add_option("--skills", skills, "Skills to play (1 to 5)")->delimiter(',')->check(CLI::Range(1, 5));
   app.add_option("--jobs", jobs, "Processes to play in")->check(CLI::Range(1, 64));
   app.add_option("--png", png, "Where to draw the curve (empty: no plot)");
   app.add_flag("--markdown", markdown, "Print the default skill's table as Markdown too");
+  app.add_option("--levels", levels, "Only these levels (default: all)")->delimiter(',')->check(CLI::Range(1, kLevels));
+  app.add_flag("--runs", runs, "Print every run: how it ended, its time, health, hits and civilians hit");
   CLI11_PARSE(app, argc, argv);
 
   std::vector<Run> todo;
   for (int skill : skills)
     for (int seed = 1; seed <= seeds; ++seed)
-      for (int level = 1; level <= kLevels; ++level) todo.push_back({skill, seed, level});
+      for (int level = 1; level <= kLevels; ++level)
+        if (levels.empty() || std::find(levels.begin(), levels.end(), level) != levels.end())
+          todo.push_back(Run{skill, seed, level, false, 0, 0, 0, 0, 0, {}});
   const auto t0 = bench::Clock::now();
   const std::vector<Run> done = play_all(todo, jobs);
   if (done.size() != todo.size()) {
     std::fprintf(stderr, "difficulty_bench: %zu of %zu runs came back\n", done.size(), todo.size());
     return 1;
+  }
+  if (runs) {
+    std::vector<Run> sorted = done;
+    std::sort(sorted.begin(), sorted.end(), [](const Run& a, const Run& b) {
+      return std::tie(a.skill, a.level, a.seed) < std::tie(b.skill, b.level, b.seed);
+    });
+    for (const Run& r : sorted)
+      std::printf("skill %d level %2d seed %d: %s in %.1f s, health %d, hits %d, civilians hit %d, wait %.0f s%s%s\n",
+                  r.skill, r.level, r.seed, r.won ? "won" : "lost", r.seconds, r.health, r.hits, r.civilians_hit,
+                  r.longest_wait, r.won ? "" : ", ", r.reason.c_str());
+    std::printf("\n");
   }
   std::vector<std::array<Point, kLevels>> curve(skills.size());
   for (const Run& r : done) {

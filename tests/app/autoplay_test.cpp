@@ -135,6 +135,25 @@ TEST(AutoplayHuman, MissesSomeShotsAndTakesLongerThanThePerfectAim) {
   EXPECT_LT(exact.seconds, 5);
 }
 
+// A person holds fire while he sees a civilian in his line, as near as his aim strays; only one
+// who steps in before he can react takes a shot. In these levels civilians cross the field of
+// fire where enemies stand: shooting regardless lost 9 of these 20 runs.
+TEST(AutoplayHuman, HoldsFireWhileHeSeesACivilianInHisLine) {
+  int runs = 0, civilian_losses = 0;
+  std::string lost;
+  for (int level : {9, 12, 13, 19})
+    for (uint64_t seed = 1; seed <= 5; ++seed) {
+      testing_support::FreshGame run;
+      const game::LevelOutcome o = game::autoplay_level_human(run.game(), level, human(seed));
+      ++runs;
+      if (o.civilians_hit > 0) {
+        ++civilian_losses;
+        lost += " level " + std::to_string(level) + " seed " + std::to_string(seed) + ";";
+      }
+    }
+  EXPECT_LE(civilian_losses, runs / 10) << "civilians shot in" << lost;
+}
+
 // The same seed plays the same game; another seed draws other reactions and aim errors.
 TEST(AutoplayHuman, IsDeterministicPerSeed) {
   auto level = [](uint64_t seed, int skill) {

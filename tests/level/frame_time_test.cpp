@@ -84,7 +84,7 @@ TEST_P(FrameTime, AnIdlePlayerTakesTheSameBulletsAtEveryFrameTime) {
   EXPECT_LE(highest - lowest, kBulletDamage) << "health after " << seconds << " s by frame time:" << table;
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, FrameTime, ::testing::Values(Case{1, 30}, Case{10, 60}, Case{15, 100}),
+INSTANTIATE_TEST_SUITE_P(Levels, FrameTime, ::testing::Values(Case{1, 30}, Case{10, 60}, Case{15, 100}, Case{20, 130}),
                          [](const ::testing::TestParamInfo<Case>& i) {
                            return "Level" + std::to_string(i.param.level) + "For" +
                                   std::to_string(static_cast<int>(i.param.seconds)) + "s";

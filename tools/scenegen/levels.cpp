@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 
 #include "common.h"
@@ -260,6 +261,27 @@ class Placer {
     for (P2 f : c.fires)
       for (const Box& b : l_.boxes)
         if (segment_hits(b, node, muzzle_of(f, node), kBoxMargin)) return false;
+    // A hiding place is hidden by the level, not by someone standing before it (the eye would
+    // see past him once he is gone).
+    auto stands_before = [&](const std::vector<P2>& people, P2 hide) {
+      for (P2 q : people)
+        for (double h : {kEnemyBody, kEnemyHead})
+          if (segment_hits_person(q, eye, {hide.x, h, hide.z}, kPersonRadius, kPersonHeight)) return true;
+      return false;
+    };
+    for (const Character& o : placed_) {
+      for (P2 s : c.hidden)
+        if (stands_before(o.spots, s)) return false;
+      for (P2 s : o.hidden)
+        if (stands_before(c.spots, s)) return false;
+    }
+    // Where he hides, his gun (which is on in the later levels) does not reach the player either.
+    for (P2 s : c.hidden) {
+      const P3 muzzle = muzzle_of(s, node);
+      if (std::none_of(l_.boxes.begin(), l_.boxes.end(),
+                       [&](const Box& b) { return segment_hits_grown(b, node, muzzle, 0); }))
+        return false;
+    }
     return true;
   }
 
@@ -555,14 +577,126 @@ std::vector<P2> walk(const Placer& pl, P2 start, P2 firing, Rng& r) {
   return nodes;
 }
 
+// --- How hard a level is ------------------------------------------------------------------
+//
+// The fire timings are the game's: the first three open fire a fixed time after the first of
+// them reaches his post (his hook switches on the group); the guns of the alert waves are on
+// from the level start here, so each wave's fire opens a fixed time into the level wherever its
+// men are. What a level decides is when and where each enemy shows himself. In the first levels
+// they come into sight well before their guns open and walk in the open to near posts; later the
+// posts are farther and more of them keep behind cover until their guns are open, then step out
+// one after another, so that there is always someone to shoot and more of them get a shot in.
+
+// From this level on the waves' guns are on from the start (below they wait for their hooks).
+constexpr int kWaveGunsOnFrom = 3;
+
+double hardness(int level) { return (level - 1) / double(slots::kLevels - 1); }
+
+constexpr double kWalkSpeed = 3.5;    // the enemies' agents (gameplay.cpp)
+constexpr double kCreepSpeed = 0.35;  // the slowest a lurking enemy moves behind cover
+
+// When an enemy's walker starts: at once for the first three, at its wave for the others.
+double wakes_at(int slot) {
+  const int wave = slots::kSlots[slot].alert_wave;
+  return wave == 0 ? 0 : slots::kWavePlayAfter + slots::kWaveDelay[wave];
+}
+
+// When the guns of a wave slot's fire class open, counted from the level start, and their beat
+// (actors/EnemyFire.h).
+double fire_opens(int slot) {
+  const std::string_view c = slots::kSlots[slot].fire_class;
+  return c == "Shooting_AI1" || c == "Shooting_AI1a" ? 30
+         : c == "Shooting_AI1b"                      ? 70
+         : c == "Shooting_AI2"                       ? 80
+         : c == "Shooting_AI3"                       ? 90
+                                                     : 120;
+}
+double fire_beat(int slot) { return fire_opens(slot) <= 30 ? 4 : 3; }
+
+// Seconds into the hardest level at which each enemy steps into sight, by slot index (1 to 15,
+// then 1a to 1e): each a little after his group's guns open (the waves' at 30, 80, 90 and 120
+// s, 1a/1b's at 30, 1c/1d's at 70, 1e's at 80), one after another, with one of each later wave
+// early to fill the wait for its guns. An easier level shows each of them up to kEarlier seconds
+// sooner, while his gun is still shut (the first three: the later the harder the level).
+constexpr double kShowsAt[slots::kCount] = {0,  18, 52,  31,  32,  44, 64, 82, 82, 72,
+                                            92, 92, 104, 122, 122, 30, 33, 71, 73, 82};
+constexpr double kEarlier = 12, kGroupOneThirdEarly = 13;
+double shows_at(int level, int slot) {
+  const double h = hardness(level);
+  // The first three are in sight at the start. In the first two levels all of them walk out at
+  // once; from the third on two of them duck into cover, and the third of them comes out again
+  // in the wait for the waves: halfway to the first one where that is all, halfway from the
+  // first to the second from the fifth on.
+  if (slots::kSlots[slot].alert_wave == 0) {
+    if (level < 3) return 0;
+    if (slot == 1) return kShowsAt[slot] * (0.5 + 0.5 * h);
+    return level < 5 ? kGroupOneThirdEarly : kShowsAt[slot];
+  }
+  // Between two shots of his group's beat, so that whether the shot at the moment he steps out
+  // clears the cover never hangs on a frame's length.
+  const double at = kShowsAt[slot] - (1 - h) * kEarlier, opens = fire_opens(slot), beat = fire_beat(slot);
+  return at < opens - beat ? at : opens + (std::floor((at - opens) / beat) + 0.5) * beat;
+}
+
+// Where an enemy's post may be: farther from the player in the later levels.
+double post_near(int level) { return 13 + 14 * hardness(level); }
+double post_far(int level) { return 26 + 16 * hardness(level); }
+
+// A hiding place `lo` to `hi` from `from`, free for a walker, or `from` itself when none is.
+P2 hiding_place(const Placer& pl, P2 from, double lo, double hi, Rng& r) {
+  for (int tries = 0; tries < 300; ++tries) {
+    const P2 p = from + at_bearing(r.range(-180, 180), r.range(lo, hi));
+    if (pl.clear_spot(p) && pl.out_of_sight(p) && pl.out_of_sight((p + from) * 0.5)) return p;
+  }
+  return from;
+}
+
+// A lurk: from where he starts into cover at `a`, back and forth between it and another hiding
+// place `b`, then out to the post: the eight nodes of every enemy walk, the post last.
+std::vector<P2> lurking_walk(P2 start, P2 a, P2 b, P2 post) { return {start, a, b, a, b, a, b, post}; }
+
+double walk_length(const std::vector<P2>& nodes) {
+  double d = 0;
+  for (size_t i = 1; i < nodes.size(); ++i) d += length(nodes[i] - nodes[i - 1]);
+  return d;
+}
+
+// A lurk of `seconds` from `start` by `a` to `post`: the other hiding place and the pace that
+// fill it, or nothing when no hiding place fits.
+struct Lurk {
+  std::vector<P2> nodes;
+  double speed = kWalkSpeed;
+};
+std::optional<Lurk> lurk(const Placer& pl, P2 start, P2 a, P2 post, double seconds, Rng& r) {
+  const double fixed = length(a - start) + length(post - a);
+  // At a walk while the legs between the hiding places stay a few steps; slower beyond.
+  double speed = 2.0, leg = (seconds * speed - fixed) / 5;
+  if (leg > 7) {
+    speed = std::max(kCreepSpeed, (35 + fixed) / seconds);
+    leg = (seconds * speed - fixed) / 5;
+  }
+  leg = std::clamp(leg, 1.5, 9.0);
+  // Where cover is narrow the legs are shorter and the pace slower.
+  P2 b = a;
+  for (double k : {1.0, 0.6, 0.35})
+    if (b = hiding_place(pl, a, 0.8 * k * leg, 1.2 * k * leg, r); length(b - a) >= 1) break;
+  if (length(b - a) < 1) return std::nullopt;
+  Lurk out{lurking_walk(start, a, b, post), 0};
+  // He comes into sight on the last leg, where it leaves cover: that is what is timed.
+  const P2 last = out.nodes[6];
+  const double out_leg = length(post - last);
+  double in_cover = 0;
+  while (in_cover < out_leg && pl.out_of_sight(last + (post - last) * (in_cover / out_leg))) in_cover += 0.25;
+  out.speed = std::clamp((walk_length(out.nodes) - out_leg + in_cover) / seconds, kCreepSpeed, kWalkSpeed);
+  return out;
+}
+
 struct Placed {
   std::vector<std::vector<P2>> enemy_paths;     // by roster order; [0] start, [7] firing position
+  std::vector<double> enemy_speeds;             // the agents' speeds, by roster order
   std::vector<std::vector<P2>> civilian_paths;  // four points of each round
 };
 
-// An enemy of an alert wave: a firing position in the field of fire, in clear sight, and a start
-// a short walk from it where the eye sees nothing of him, so that he comes into view only when
-// his wave sets him walking.
 // Where a walk may end: up to half a unit short of its firing position, coming from the node
 // before it.
 P2 walk_end(const std::vector<P2>& nodes) {
@@ -570,19 +704,36 @@ P2 walk_end(const std::vector<P2>& nodes) {
   return length(from) > 1e-6 ? firing + from * (kArrival / length(from)) : firing;
 }
 
+// An enemy of an alert wave: a firing position in the field of fire, in clear sight, and a start
+// a short walk from it where the eye sees nothing of him, so that he comes into view only when
+// his wave sets him walking, or, in the later levels, only after lurking there a while.
 template <class Apart>
-void place_waiting_enemy(Placer& pl, int k, std::vector<double>& bearings, const Apart& apart_from_others, Placed& out,
-                         Rng& r) {
+void place_waiting_enemy(Placer& pl, int level, int slot, int k, std::vector<double>& bearings,
+                         const Apart& apart_from_others, Placed& out, Rng& r) {
   double best = -1e9;
-  std::vector<P2> chosen;
+  std::vector<P2> chosen, chosen_hidden;
+  double chosen_speed = kWalkSpeed;
   int found = 0;
+  const double lurks_for = shows_at(level, slot) - wakes_at(slot);
   for (int tries = 0; tries < 6000; ++tries) {
     const double b = r.range(kLeftmost, kRightmost);
-    const P2 firing = at_bearing(b, r.range(13, 30));
+    const P2 firing = at_bearing(b, r.range(post_near(level), post_far(level)));
     const P2 start = firing + at_bearing(r.range(-180, 180), r.range(4, 18));
     if (!pl.clear_spot(start) || !pl.clear_spot(firing) || !pl.out_of_sight(start)) continue;
-    std::vector<P2> nodes = walk(pl, start, firing, r);
-    const Character c{{firing, walk_end(nodes)}, {kEnemyBody, kEnemyHead}, {firing}, {start}};
+    std::vector<P2> nodes;
+    std::vector<P2> hidden{start};
+    double speed = kWalkSpeed;
+    // A walk straight out takes about this long to bring him into sight.
+    if (lurks_for > length(firing - start) / kWalkSpeed + 2) {
+      const std::optional<Lurk> w = lurk(pl, start, start, firing, lurks_for, r);
+      if (!w) continue;
+      nodes = w->nodes;
+      speed = w->speed;
+      hidden.push_back(nodes[2]);
+    } else {
+      nodes = walk(pl, start, firing, r);
+    }
+    const Character c{{firing, walk_end(nodes)}, {kEnemyBody, kEnemyHead}, {firing}, hidden};
     if (!pl.fits(c)) continue;
     ++found;
     // Beside cover, apart from the others, and not a long way round into view.
@@ -591,18 +742,21 @@ void place_waiting_enemy(Placer& pl, int k, std::vector<double>& bearings, const
     if (score > best) {
       best = score;
       chosen = std::move(nodes);
+      chosen_hidden = std::move(hidden);
+      chosen_speed = speed;
     }
     if (found >= 40) break;
   }
   if (chosen.empty()) pl.fail("enemy " + std::to_string(k + 1) + ", waiting out of sight");
-  pl.place({{chosen.back(), walk_end(chosen)}, {kEnemyBody, kEnemyHead}, {chosen.back()}, {chosen.front()}});
+  pl.place({{chosen.back(), walk_end(chosen)}, {kEnemyBody, kEnemyHead}, {chosen.back()}, chosen_hidden});
   bearings.push_back(bearing_of(chosen.back()));
   out.enemy_paths.push_back(std::move(chosen));
+  out.enemy_speeds.push_back(chosen_speed);
 }
 
-// `waits`: one entry per enemy in roster order, true for an enemy of an alert wave.
-Placed try_to_place(const Layout& l, int level, const std::vector<bool>& waits, int civilians, Rng& r) {
-  const int enemies = static_cast<int>(waits.size());
+// `roster`: the level's slots (indices into the slot table), in roster order.
+Placed try_to_place(const Layout& l, int level, const std::vector<int>& roster, int civilians, Rng& r) {
+  const int enemies = static_cast<int>(roster.size());
   Placer pl(l, level);
   Placed out;
   // Civilians first: their rounds cross the field of fire, from one side to the other and
@@ -631,44 +785,73 @@ Placed try_to_place(const Layout& l, int level, const std::vector<bool>& waits, 
     return apart;
   };
   for (int k = 0; k < enemies; ++k) {
-    if (waits[k]) {
-      place_waiting_enemy(pl, k, bearings, apart_from_others, out, r);
+    const int slot = roster[static_cast<size_t>(k)];
+    if (slots::kSlots[slot].alert_wave != 0) {
+      place_waiting_enemy(pl, level, slot, k, bearings, apart_from_others, out, r);
       continue;
     }
-    double best = -1e9;
-    std::vector<P2> chosen;
+    // In sight from the start: a long walk in the open to a near post in the first levels, a
+    // short one to a far post later, or a step behind cover to lurk there and come out late.
+    const double h = hardness(level), lurks_for = slot == 0 ? 0 : shows_at(level, slot);
+    double best = -1e9, chosen_speed = kWalkSpeed;
+    std::vector<P2> chosen, hidden;
     for (int tries = 0; tries < 1500; ++tries) {
       const double b = r.range(kLeftmost, kRightmost);
-      const P2 start = at_bearing(b, r.range(26, 44));
-      const double firing_distance = r.range(13, std::min(30.0, length(start) - 8));
-      const P2 firing = at_bearing(std::clamp(b + r.range(-12, 12), kLeftmost, kRightmost), firing_distance);
+      const P2 firing = at_bearing(b, r.range(post_near(level), post_far(level)));
+      std::vector<P2> nodes, hides;
+      P2 start;
+      double speed = kWalkSpeed;
+      if (lurks_for > 8) {
+        const P2 a = hiding_place(pl, firing, 4, 14, r);
+        if (length(a - firing) < 1) continue;
+        start = a + at_bearing(r.range(-180, 180), r.range(2.5, 5));
+        const std::optional<Lurk> w = lurk(pl, start, a, firing, lurks_for, r);
+        if (!w) continue;
+        nodes = w->nodes;
+        speed = w->speed;
+        hides = {a, nodes[2]};
+      } else {
+        const double out_by = 2 + (1 - h) * r.range(13, 26);
+        start = firing + at_bearing(bearing_of(firing) + r.range(-40, 40), out_by);
+        if (length(start) > 44) continue;
+        nodes = {start, firing};
+      }
       // The walker stops up to half a unit short of its node: that spot must be seen too.
-      const P2 last_step = firing + (start - firing) * (kArrival / length(start - firing));
-      Character c{{start, firing, last_step}, {kEnemyBody, kEnemyHead}, {firing}, {}};
+      const P2 from = nodes[nodes.size() - 2];
+      const P2 last_step = firing + (from - firing) * (kArrival / std::max(1e-6, length(from - firing)));
+      Character c{{start, firing, last_step}, {kEnemyBody, kEnemyHead}, {firing}, hides};
       if (!pl.fits(c)) continue;
       // Beside cover, and away from the others' bearings so the enemies spread over the view.
       const double score =
           pl.cover_score(start) + 2 * pl.cover_score(firing) + 0.1 * apart_from_others(b) + r.range(0, 0.6);
       if (score > best) {
         best = score;
-        chosen = {start, firing, last_step};
+        chosen = nodes;
+        hidden = hides;
+        chosen_speed = speed;
       }
       if (tries > 250 && !chosen.empty()) break;
     }
     if (chosen.empty()) pl.fail("enemy " + std::to_string(k + 1));
-    pl.place({chosen, {kEnemyBody, kEnemyHead}, {chosen[1]}, {}});
-    bearings.push_back(bearing_of(chosen[0]));
-    out.enemy_paths.push_back(walk(pl, chosen[0], chosen[1], r));
+    const P2 start = chosen.front(), firing = chosen.back();
+    const P2 from = chosen[chosen.size() - 2];
+    pl.place({{start, firing, firing + (from - firing) * (kArrival / std::max(1e-6, length(from - firing)))},
+              {kEnemyBody, kEnemyHead},
+              {firing},
+              hidden});
+    bearings.push_back(bearing_of(start));
+    out.enemy_paths.push_back(chosen.size() == 2 ? walk(pl, start, firing, r) : chosen);
+    out.enemy_speeds.push_back(chosen_speed);
   }
   return out;
 }
 
 // Spots taken early can leave no room for the last ones; then the level starts over, and
 // after a while gives up a piece of clutter to make room.
-Placed place_characters(Layout& l, int level, const std::vector<bool>& waits, int civilians, Rng& r) {
+Placed place_characters(Layout& l, int level, const std::vector<int>& roster, int civilians, Rng& r) {
   for (int round = 1;; ++round) {
     try {
-      return try_to_place(l, level, waits, civilians, r);
+      return try_to_place(l, level, roster, civilians, r);
     } catch (const Crowded&) {
       if (round % 10) continue;
       auto loose = std::find_if(l.boxes.rbegin(), l.boxes.rend(), [](const Box& b) { return b.loose; });
@@ -761,9 +944,7 @@ json level_group(int level) {
     if (slots::band_of(level).slot_mask >> i & 1u) roster.push_back(i);
   // Civilians walk the field from level 3 on, more of them in later levels.
   const int civilians = level < 3 ? 0 : 1 + (level - 3) / 6;
-  std::vector<bool> waits;
-  for (int slot : roster) waits.push_back(slots::kSlots[slot].alert_wave != 0);
-  const Placed at = place_characters(l, level, waits, civilians, r);
+  const Placed at = place_characters(l, level, roster, civilians, r);
 
   json ground = object("Ground");
   ground["position"] = vec3(0, -0.5, 30);
@@ -790,10 +971,13 @@ json level_group(int level) {
     add_component(e, {{"type", slot.health_class}});
     add_component(e, enemy_clothes(roster[k]));
     // Walkers of wave slots wait for their wave; the first three walk from the start.
-    e["overrides"] = {
-        {"", {{"Patrol_AI", {{"enabled", slot.alert_wave == 0}, {"path", "/" + group + "/Paths/" + path_name}}}}},
-        {"Head", {{"tag", slot.head_tag}}},
-        {"Body", {{"tag", slot.body_tag}}}};
+    json own = {{"Patrol_AI", {{"enabled", slot.alert_wave == 0}, {"path", "/" + group + "/Paths/" + path_name}}}};
+    if (at.enemy_speeds[k] != kWalkSpeed) own["NavMeshAgent"] = {{"speed", at.enemy_speeds[k]}};
+    e["overrides"] = {{"", own}, {"Head", {{"tag", slot.head_tag}}}, {"Body", {{"tag", slot.body_tag}}}};
+    // The waves' guns are on from the level start: their fire opens a fixed time into the level,
+    // not a time after someone reached his post.
+    if (slot.alert_wave != 0 && level >= kWaveGunsOnFrom)
+      e["overrides"]["Gun"] = {{std::string(slot.fire_class), {{"enabled", true}}}};
     enemies.push_back(std::move(e));
   }
   std::vector<json> people;
