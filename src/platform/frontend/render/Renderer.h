@@ -14,10 +14,10 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/exports/Look.h"
 #include "platform/frontend/view/HudFeedback.h"
 #include "platform/frontend/view/Overlays.h"
 #include "platform/frontend/view/UiLayout.h"
-#include "platform/exports/Look.h"
 
 namespace eng::desktop {
 
@@ -49,6 +49,7 @@ struct DrawState {
   const std::vector<OverlayWidget>* overlays = nullptr;
   const Object* hovered = nullptr;  // the button under the pointer
   const Object* held = nullptr;     // the button a pointer holds down
+  const Object* focused = nullptr;  // the button a gamepad's focus is on: ringed
   bool crosshair = false;
   // What the last frames did to the player (hit markers, the damage flash, low health, the
   // reload cue), over the HUD; null when no level is in play.

@@ -15,12 +15,12 @@
 #include "platform/anim/Animator.h"
 #include "platform/core/Camera.h"
 #include "platform/frontend/render/Font.h"
-#include "platform/frontend/view/Matrix.h"
 #include "platform/frontend/render/Meshes.h"
 #include "platform/frontend/render/Renderer.h"
 #include "platform/frontend/render/Shaders.h"
 #include "platform/frontend/render/StaticWorld.h"
 #include "platform/frontend/render/Textures.h"
+#include "platform/frontend/view/Matrix.h"
 #include "platform/fx/Feedback.h"
 #include "platform/fx/ParticleEffect.h"
 #include "platform/physics/Physics.h"
@@ -199,6 +199,7 @@ struct Renderer::Impl {
   void stroke(float ax, float ay, float bx, float by, float width, Rgba c);
   void hud_effects(const HudEffects& fx, int w, int h);
   void draw_ui(const DrawState& s);
+  void focus_ring(const Rect& r, float thickness, const Rect& clip);
   void flush_ui(int w, int h);
 };
 

@@ -66,6 +66,7 @@ bool Controls::run(Button& b, const Binding& binding, bool (Button::*step)()) {
 
 void Controls::pointer_down(int64_t id, float px, float py) {
   if (find(id)) pointer_up(id, px, py);
+  focus_ = {};  // a hand on the screen leads now
   const UiFrame& f = ui();
   Pointer p;
   p.id = id;
@@ -326,6 +327,78 @@ bool Controls::pause_toggle() {
 bool Controls::pause_if_playing() { return !blocked() && shows_word(names_.pause) && dispatch(names_.pause); }
 
 bool Controls::resume() { return blocked() && shows_word(names_.resume) && dispatch(names_.resume); }
+
+bool Controls::focusable(int i) {
+  const UiFrame& f = ui();
+  const UiItem& it = f.items[static_cast<size_t>(i)];
+  return it.button && it.button->interactable && f.owned_by_cover(i) && !it.rect.intersect(it.clip).empty();
+}
+
+int Controls::focus_item() {
+  const Object* o = focus_.get();
+  const int i = o ? ui().find(o) : -1;
+  return i >= 0 && focusable(i) ? i : -1;
+}
+
+const Object* Controls::focused() {
+  const int i = focus_item();
+  return i >= 0 ? ui().items[static_cast<size_t>(i)].object : nullptr;
+}
+
+bool Controls::move_focus(int dx, int dy) {
+  const int from = focus_item();
+  // Twice at most: once as laid out, once more after a list at its edge slid on.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const UiFrame& f = ui();
+    int best = -1;
+    float best_score = 0;
+    const Rect at = from >= 0 ? f.to_window(f.items[static_cast<size_t>(from)].rect) : Rect{};
+    for (int i = 0; i < static_cast<int>(f.items.size()); ++i) {
+      if (i == from || !focusable(i)) continue;
+      const Rect r = f.to_window(f.items[static_cast<size_t>(i)].rect);
+      float score;
+      if (from < 0) {
+        score = r.cy() * 4 + r.cx();  // nothing focused yet: the top left button first
+      } else {
+        const float along = (r.cx() - at.cx()) * static_cast<float>(dx) + (r.cy() - at.cy()) * static_cast<float>(dy);
+        const float across = std::fabs((r.cx() - at.cx()) * static_cast<float>(dy)) +
+                             std::fabs((r.cy() - at.cy()) * static_cast<float>(dx));
+        if (along <= 0) continue;
+        score = along + 2 * across;  // straight on first, then the nearest off to the side
+      }
+      if (best < 0 || score < best_score) {
+        best = i;
+        best_score = score;
+      }
+    }
+    if (best >= 0) {
+      focus_ = f.items[static_cast<size_t>(best)].object->ref();
+      return true;
+    }
+    // At the edge of a list that can slide on that way: slide it, then look again.
+    if (from < 0 || dx == 0) return false;
+    bool in_list = false;
+    for (int a = f.items[static_cast<size_t>(from)].parent; a >= 0 && !in_list;
+         a = f.items[static_cast<size_t>(a)].parent)
+      in_list = f.items[static_cast<size_t>(a)].scroll != nullptr;
+    const Rect r = f.to_window(f.items[static_cast<size_t>(from)].rect);
+    if (!in_list || !scroll(0.25f * static_cast<float>(dx), r.cx(), r.cy())) return false;
+  }
+  return false;
+}
+
+bool Controls::press_focus() {
+  const int i = focus_item();
+  if (i < 0) return false;
+  Button* b = ui().items[static_cast<size_t>(i)].button;
+  ComponentRef<Button> held = ref_of(b);
+  if (!b->interactable) return false;
+  run(*b, b->on_press, &Button::pointer_down);
+  if ((b = held.get())) run(*b, b->on_hold, &Button::hold);
+  if ((b = held.get())) run(*b, b->on_click, &Button::press);
+  if ((b = held.get())) run(*b, b->on_release, &Button::pointer_up);
+  return true;
+}
 
 const Object* Controls::held_button() const {
   for (const Pointer& p : pointers_)

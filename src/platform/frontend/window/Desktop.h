@@ -88,6 +88,9 @@ class Desktop {
   void scripted_frame();
   void show();
 
+  // The object name of the button a gamepad's focus is on, or "" when none is.
+  std::string focused() const;
+
   // Whether the pointer is held in the window now (a level in play), its motion turning the view.
   bool mouse_captured() const;
 
