@@ -134,6 +134,11 @@ class Controls {
   ObjectRef focus_;
   bool focusable(int item);
   int focus_item();
+  int list_of(int item);  // the scroll view an item lies in, or -1
+  bool scroll_list(int item, float views);
+  // The focusable item nearest to `from` in the direction (dx, dy) (within `list` unless -1); with
+  // `from` -1, the top left one.
+  int nearest(int from, int dx, int dy, int list);
 };
 
 }  // namespace eng::desktop
