@@ -21,6 +21,7 @@ eng::GameLook look() {
   l.controls.reload = {"Reload", "Reload2"};
   l.controls.switch_weapon = {"Switch"};
   l.controls.scope = {"Scope"};
+  l.controls.back = {"Back", "Back1", "Back2", "Dealback", "No", "Resume"};
   l.scene.civilian_tag = "Civilian";
   l.scene.bullet_tag = "Bullet";
   l.scene.guns = {

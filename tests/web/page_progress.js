@@ -166,9 +166,10 @@ runTest(async (t) => {
     const message = second.page.locator('#message');
     await message.waitFor({ state: 'visible', timeout: 10000 });
     const text = await message.innerText();
+    // The first plays on: its frames go on counting (waited for, however busy the machine is).
     const before = (await g.stats()).frames;
-    await sleep(500);
-    t.check(/already open/.test(text) && !second.log.lines.some((l) => /^scene: /.test(l)) && (await g.stats()).frames > before,
+    const playsOn = await g.until(async () => (await g.stats()).frames > before + 5);
+    t.check(/already open/.test(text) && !second.log.lines.some((l) => /^scene: /.test(l)) && playsOn,
             `a second tab is refused ("${text.replace(/\s+/g, ' ')}") and the first plays on`);
     await second.shot('refused');
     await second.page.close();

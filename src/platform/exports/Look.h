@@ -89,6 +89,7 @@ struct SceneLook {
 // the words its dispatcher takes for pausing.
 struct ControlNames {
   std::vector<std::string> fire, reload, switch_weapon, scope;
+  std::vector<std::string> back;  // what a gamepad's B presses where a panel shows one
   std::string pause = "Pause", resume = "Resume";
 };
 

@@ -382,6 +382,42 @@ TEST(DesktopControls, AHeldFireControlStopsWhenPausedLetGoOrNotRepeating) {
   }
 }
 
+// A gamepad's focus: the top left button first, then the nearest one each way, straight on
+// before off to the side; along a list its own items first, sliding it on at its edge; A presses
+// what is focused; a pointer's press takes the lead back; a covering panel keeps the focus in.
+TEST(DesktopControls, TheFocusMovesToTheNearestButtonEachWayAndAPresses) {
+  Hud h;
+  const auto focused = [&] {
+    const eng::Object* o = h.controls->focused();
+    return o ? o->name() : std::string("-");
+  };
+  EXPECT_EQ(focused(), "-");
+  const struct {
+    int dx, dy;
+    const char* to;
+  } steps[] = {{0, 1, "Pause"},  // the first: top right is the top left-most there is
+               {0, 1, "Fire"},   // down: Fire lies more straight below than Reload
+               {-1, 0, "Reload"}, {-1, 0, "Item0"}, {1, 0, "Item1"},  // into the list: it slides on
+               {1, 0, "Item2"},   {1, 0, "Reload"}};                  // at the list's end, out of it
+  for (const auto& st : steps) {
+    EXPECT_TRUE(h.controls->move_focus(st.dx, st.dy)) << st.to;
+    EXPECT_EQ(focused(), st.to);
+  }
+  EXPECT_GT(h.list->get<eng::ScrollView>()->horizontal_position, 0.9f) << "the list slid to its end";
+  EXPECT_TRUE(h.controls->press_focus());
+  EXPECT_EQ(h.calls(), Calls{"click:Reload"});
+  h.controls->pointer_down(Controls::kMouse, 300, 300);
+  EXPECT_EQ(focused(), "-") << "the pointer leads again";
+  h.controls->pointer_up(Controls::kMouse, 300, 300);
+  EXPECT_FALSE(h.controls->press_focus());
+
+  h.pause_panel->set_active(true);
+  h.controls->invalidate();
+  EXPECT_TRUE(h.controls->move_focus(1, 0));
+  EXPECT_EQ(focused(), "Resume") << "under a cover only its own buttons take the focus";
+  EXPECT_FALSE(h.controls->move_focus(1, 0));
+}
+
 TEST(DesktopControls, RecordingWritesWhatEachPressDid) {
   struct Case {
     const char* what;

@@ -349,4 +349,32 @@ TEST_F(WindowInput, AGamepadLooksFiresReloadsSwitchesScopesAndPauses) {
   EXPECT_EQ(w.engine().time_scale(), 1);
 }
 
+// The menus with a pad alone: the d-pad moves a ringed focus between the buttons, A presses
+// the focused one, B goes back.
+TEST_F(WindowInput, AGamepadAloneFindsItsWayThroughTheMenus) {
+  Window w;
+  ASSERT_TRUE(w.ok());
+  Pad pad;
+  ASSERT_TRUE(pad.ok()) << SDL_GetError();
+  for (auto t : {SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT}) pad.trigger(t, 0);
+  w.frames(5);
+  EXPECT_EQ(w.desk().focused(), "") << "focused before the pad was touched";
+  pad.tap(w, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  ASSERT_TRUE(w.frames_until([&] { return !w.desk().focused().empty(); })) << "the d-pad focused nothing";
+  // Every direction the d-pad takes, until Play has the focus.
+  const SDL_GameControllerButton ways[] = {SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+                                           SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_LEFT};
+  std::vector<std::string> seen;
+  for (int i = 0; i < 24 && w.desk().focused() != "Play"; ++i) {
+    pad.tap(w, ways[(i / 3) % 4]);
+    seen.push_back(w.desk().focused());
+  }
+  ASSERT_EQ(w.desk().focused(), "Play") << "went through " << testing::PrintToString(seen);
+  pad.tap(w, SDL_CONTROLLER_BUTTON_A);
+  ASSERT_TRUE(w.frames_until([&] { return w.shown("Canvas/RifleSelectionPanel"); })) << "A did not press Play";
+  pad.tap(w, SDL_CONTROLLER_BUTTON_B);
+  ASSERT_TRUE(w.frames_until([&] { return !w.shown("Canvas/RifleSelectionPanel"); })) << "B did not go back";
+  EXPECT_EQ(w.engine().scene_name(), "MainMenu");
+}
+
 }  // namespace

@@ -45,6 +45,7 @@ struct DrawState {
   const std::vector<OverlayWidget>* overlays = nullptr;
   const Object* hovered = nullptr;  // the button under the pointer
   const Object* held = nullptr;     // the button a pointer holds down
+  const Object* focused = nullptr;  // the button a gamepad's focus is on: ringed
   bool crosshair = false;
   // What the last frames did to the player (hit markers, the damage flash, low health, the
   // reload cue), over the HUD; null when no level is in play.

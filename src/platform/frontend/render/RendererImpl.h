@@ -113,6 +113,7 @@ struct Renderer::Impl {
   void stroke(float ax, float ay, float bx, float by, float width, Rgba c);
   void hud_effects(const HudEffects& fx, int w, int h);
   void draw_ui(const DrawState& s);
+  void focus_ring(const Rect& r, float thickness, const Rect& clip);
   void flush_ui(int w, int h);
 };
 

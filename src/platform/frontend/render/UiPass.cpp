@@ -3,6 +3,7 @@
 // the low-health rim, the desktop's overlays and the debug text, in one batch.
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "platform/frontend/render/RendererImpl.h"
 #include "platform/ui/Widgets.h"
@@ -168,6 +169,18 @@ void Renderer::Impl::image(const UiItem& it, const Rect& r, Rgba c, const Rect& 
   rect({r.x0, r.y0, r.x0 + r.w() * fill, r.y1}, c, clip);
 }
 
+// A gamepad's focus: a bright ring just outside the button, dark-edged so it reads on any colour.
+void Renderer::Impl::focus_ring(const Rect& r, float t, const Rect& clip) {
+  const Rgba dark{0, 0, 0, 0.6f}, bright{1.0f, 0.85f, 0.2f, 1};
+  for (const auto& [pad, width, c] : {std::tuple{t * 1.5f, t * 2.0f, dark}, std::tuple{t, t, bright}}) {
+    const Rect o{r.x0 - pad, r.y0 - pad, r.x1 + pad, r.y1 + pad};
+    rect({o.x0, o.y0, o.x1, o.y0 + width}, c, clip);
+    rect({o.x0, o.y1 - width, o.x1, o.y1}, c, clip);
+    rect({o.x0, o.y0, o.x0 + width, o.y1}, c, clip);
+    rect({o.x1 - width, o.y0, o.x1, o.y1}, c, clip);
+  }
+}
+
 void Renderer::Impl::draw_ui(const DrawState& s) {
   const UiFrame& f = *s.ui;
   for (const UiItem& it : f.items) {
@@ -199,6 +212,7 @@ void Renderer::Impl::draw_ui(const DrawState& s) {
       if (it.dimmed) c.a *= 0.55f;
       text(it.text->text, r, it.text->size * f.scale, c, it.text->bold, clip);
     }
+    if (it.object == s.focused) focus_ring(r, std::max(3.0f, 8 * f.scale), clip);
   }
   const Rect screen{0, 0, static_cast<float>(s.width), static_cast<float>(s.height)};
   if (s.crosshair) {

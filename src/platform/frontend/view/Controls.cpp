@@ -66,6 +66,7 @@ bool Controls::run(Button& b, const Binding& binding, bool (Button::*step)()) {
 
 void Controls::pointer_down(int64_t id, float px, float py) {
   if (find(id)) pointer_up(id, px, py);
+  focus_ = {};  // a hand on the screen leads now
   const UiFrame& f = ui();
   Pointer p;
   p.id = id;
@@ -189,8 +190,9 @@ int Controls::shown_scroll_view(float px, float py) {
   return -1;
 }
 
-bool Controls::scroll(float views, float px, float py) {
-  const int i = shown_scroll_view(px, py);
+bool Controls::scroll(float views, float px, float py) { return scroll_list(shown_scroll_view(px, py), views); }
+
+bool Controls::scroll_list(int i, float views) {
   if (i < 0) return false;
   const float overhang = scroll_overhang(ui(), i);
   if (overhang <= 0) return false;
@@ -326,6 +328,87 @@ bool Controls::pause_toggle() {
 bool Controls::pause_if_playing() { return !blocked() && shows_word(names_.pause) && dispatch(names_.pause); }
 
 bool Controls::resume() { return blocked() && shows_word(names_.resume) && dispatch(names_.resume); }
+
+bool Controls::focusable(int i) {
+  const UiFrame& f = ui();
+  const UiItem& it = f.items[static_cast<size_t>(i)];
+  return it.button && it.button->interactable && f.owned_by_cover(i) && !it.rect.intersect(it.clip).empty();
+}
+
+int Controls::focus_item() {
+  const Object* o = focus_.get();
+  const int i = o ? ui().find(o) : -1;
+  return i >= 0 && focusable(i) ? i : -1;
+}
+
+const Object* Controls::focused() {
+  const int i = focus_item();
+  return i >= 0 ? ui().items[static_cast<size_t>(i)].object : nullptr;
+}
+
+int Controls::list_of(int item) {
+  const UiFrame& f = ui();
+  for (int a = f.items[static_cast<size_t>(item)].parent; a >= 0; a = f.items[static_cast<size_t>(a)].parent)
+    if (f.items[static_cast<size_t>(a)].scroll) return a;
+  return -1;
+}
+
+int Controls::nearest(int from, int dx, int dy, int list) {
+  const UiFrame& f = ui();
+  int best = -1;
+  float best_score = 0;
+  const Rect at = from >= 0 ? f.to_window(f.items[static_cast<size_t>(from)].rect) : Rect{};
+  for (int i = 0; i < static_cast<int>(f.items.size()); ++i) {
+    if (i == from || !focusable(i) || (list >= 0 && list_of(i) != list)) continue;
+    const Rect r = f.to_window(f.items[static_cast<size_t>(i)].rect);
+    float score;
+    if (from < 0) {
+      score = r.cy() * 4 + r.cx();  // nothing focused yet: the top left button first
+    } else {
+      const float ox = r.cx() - at.cx(), oy = r.cy() - at.cy();
+      const float along = ox * static_cast<float>(dx) + oy * static_cast<float>(dy);
+      const float across = std::fabs(ox * static_cast<float>(dy)) + std::fabs(oy * static_cast<float>(dx));
+      if (along <= 0) continue;
+      score = along + 2 * across;  // straight on first, then the nearest off to the side
+    }
+    if (best < 0 || score < best_score) {
+      best = i;
+      best_score = score;
+    }
+  }
+  return best;
+}
+
+bool Controls::move_focus(int dx, int dy) {
+  const int from = focus_item();
+  // Along a list, its own buttons first; at its edge it slides on a step, so the buttons beyond
+  // come into view; only at its end does the focus leave it.
+  const int list = from >= 0 && dx != 0 ? list_of(from) : -1;
+  int to = list >= 0 ? nearest(from, dx, dy, list) : -1;
+  for (ScrollView* slid = list >= 0 ? ui().items[static_cast<size_t>(list)].scroll : nullptr; to < 0 && slid;) {
+    const float was = slid->horizontal_position;
+    if (!scroll_list(list, 0.25f * static_cast<float>(dx)) || slid->horizontal_position == was) break;
+    const int still = focus_item();
+    to = nearest(still >= 0 ? still : from, dx, dy, list);
+  }
+  if (to < 0) to = nearest(focus_item(), dx, dy, -1);
+  if (to < 0) return false;
+  focus_ = ui().items[static_cast<size_t>(to)].object->ref();
+  return true;
+}
+
+bool Controls::press_focus() {
+  const int i = focus_item();
+  if (i < 0) return false;
+  Button* b = ui().items[static_cast<size_t>(i)].button;
+  ComponentRef<Button> held = ref_of(b);
+  if (!b->interactable) return false;
+  run(*b, b->on_press, &Button::pointer_down);
+  if ((b = held.get())) run(*b, b->on_hold, &Button::hold);
+  if ((b = held.get())) run(*b, b->on_click, &Button::press);
+  if ((b = held.get())) run(*b, b->on_release, &Button::pointer_up);
+  return true;
+}
 
 const Object* Controls::held_button() const {
   for (const Pointer& p : pointers_)

@@ -82,6 +82,15 @@ class Controls {
   bool blocked() { return ui().cover >= 0; }
   // Whether the view can be turned now: a level is shown and nothing covers it.
   bool can_look();
+  // A gamepad in the menus: the d-pad moves a focus between the shown buttons (to the nearest one
+  // that way; at a list's edge the list slides on), A presses the focused one, B presses the
+  // shown back control. `dx`, `dy` in window terms: right and down positive. False when nothing
+  // is there to focus, press or go back with.
+  bool move_focus(int dx, int dy);
+  bool press_focus();
+  bool go_back() { return tap(names_.back); }
+  // For drawing: the focused button while the pad leads (a pointer's press ends that), or null.
+  const Object* focused();
   // For drawing: the button a pointer holds down.
   const Object* held_button() const;
   bool fire_control_shown();
@@ -122,6 +131,14 @@ class Controls {
   float drag_x_ = 0, drag_y_ = 0;
   ObjectRef refused_;
   float pixels_per_point_ = 1;
+  ObjectRef focus_;
+  bool focusable(int item);
+  int focus_item();
+  int list_of(int item);  // the scroll view an item lies in, or -1
+  bool scroll_list(int item, float views);
+  // The focusable item nearest to `from` in the direction (dx, dy) (within `list` unless -1); with
+  // `from` -1, the top left one.
+  int nearest(int from, int dx, int dy, int list);
 };
 
 }  // namespace eng::desktop

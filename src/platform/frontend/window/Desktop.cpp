@@ -111,6 +111,7 @@ void Desktop::Impl::draw(float frame_seconds, bool offscreen) {
     if (hover_x >= 0 && !modal())
       if (int b = button_at(ui, hover_x, hover_y); b >= 0) s.hovered = ui.items[b].object;
     s.held = controls->held_button();
+    s.focused = controls->focused();
     // The crosshair while a weapon is in hand and nothing covers the view; the scope draws
     // its own. What the last frames did shows over either.
     const bool in_play = level_in_play();

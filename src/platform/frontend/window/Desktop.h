@@ -2,12 +2,13 @@
 // The game in a window: what the app calls to play, to run a script in view, to take
 // screenshots and to measure frame rates. No SDL or OpenGL type appears here.
 //
-// Input: in a level in play the mouse is captured; its motion turns the view, the left button
-// fires, the right button toggles the scope; R reloads, Q switches weapon, Esc pauses (and so
-// frees the pointer) and resumes, F11 toggles fullscreen, F3 the debug view. In menus and on
-// panels the pointer is free and clicks buttons. Touch presses buttons, and a drag on free
-// screen only turns the view. A gamepad (plugged in at any time): sticks look, right trigger
-// fires, left trigger scopes, X reloads, Y switches, Start pauses. Drags and sticks slow while
+// Input (Input.cpp): in a level in play the mouse is captured; its motion turns the view, the
+// left button fires (and fires on while held, for a rifle), the right button toggles the scope;
+// R reloads, Q switches weapon, Esc pauses (and so frees the pointer) and resumes, F11 toggles
+// fullscreen, F3 the debug view. In menus and on panels the pointer is free and clicks buttons.
+// Touch presses buttons, and a drag on free screen only turns the view. A gamepad (plugged in at
+// any time): sticks look, right trigger fires, left trigger scopes, X reloads, Y switches, Start
+// pauses; in menus the d-pad moves a focus, A presses it, B goes back. Drags and sticks slow while
 // the crosshair is on an enemy (aim assist, a setting); a shot fired, a hit and damage taken
 // rumble the gamepad (and call the vibration hook).
 #include <filesystem>
@@ -87,6 +88,9 @@ class Desktop {
   void pace_scripts(bool real_speed);
   void scripted_frame();
   void show();
+
+  // The object name of the button a gamepad's focus is on, or "" when none is.
+  std::string focused() const;
 
   // Whether the pointer is held in the window now (a level in play), its motion turning the view.
   bool mouse_captured() const;

@@ -47,6 +47,11 @@ enum class Action {
   PageOn,
   ListStart,
   ListEnd,
+  FocusLeft,  // a gamepad in the menus: the d-pad moves the focus, A presses it
+  FocusRight,
+  FocusUp,
+  FocusDown,
+  FocusPress,
 };
 struct Desktop::Impl {
   Engine& e;

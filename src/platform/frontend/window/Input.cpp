@@ -41,7 +41,17 @@ struct PadButton {
 constexpr PadButton kPadButtons[] = {{SDL_CONTROLLER_BUTTON_START, Action::BackOrPause},
                                      {SDL_CONTROLLER_BUTTON_B, Action::Back},
                                      {SDL_CONTROLLER_BUTTON_X, Action::Reload},
-                                     {SDL_CONTROLLER_BUTTON_Y, Action::SwitchWeapon}};
+                                     {SDL_CONTROLLER_BUTTON_Y, Action::SwitchWeapon},
+                                     {SDL_CONTROLLER_BUTTON_A, Action::FocusPress},
+                                     {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Action::FocusLeft},
+                                     {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Action::FocusRight},
+                                     {SDL_CONTROLLER_BUTTON_DPAD_UP, Action::FocusUp},
+                                     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Action::FocusDown}};
+// Where each d-pad direction moves the focus, in window terms.
+const std::map<Action, std::pair<int, int>> kFocusSteps = {{Action::FocusLeft, {-1, 0}},
+                                                           {Action::FocusRight, {1, 0}},
+                                                           {Action::FocusUp, {0, -1}},
+                                                           {Action::FocusDown, {0, 1}}};
 // A trigger is pulled past half way and let go below a third, so a shaky finger does not
 // fire twice. Each has its flag in Impl::triggers_pulled, by its place here.
 struct Trigger {
@@ -121,7 +131,17 @@ void Desktop::Impl::act(Action a, bool modal) {
       set_debug(!debug_on);
       break;
     case Action::Back:
-      back();
+      if (!back() && !modal) controls->go_back();
+      break;
+    case Action::FocusLeft:
+    case Action::FocusRight:
+    case Action::FocusUp:
+    case Action::FocusDown:
+      // Menus and panels only: in play the d-pad is no pointer.
+      if (!modal && !level_in_play()) controls->move_focus(kFocusSteps.at(a).first, kFocusSteps.at(a).second);
+      break;
+    case Action::FocusPress:
+      if (!modal && !level_in_play()) controls->press_focus();
       break;
     case Action::BackOrPause:
       if (!back() && !modal) controls->pause_toggle();

@@ -44,6 +44,11 @@ bool Desktop::showing(const std::string& text) {
   return std::any_of(shown.begin(), shown.end(), [&](const OverlayWidget& w) { return w.text == text; });
 }
 
+std::string Desktop::focused() const {
+  const Object* o = impl_->controls->focused();
+  return o ? o->name() : "";
+}
+
 bool Desktop::mouse_captured() const { return impl_->mouse_looks && SDL_GetRelativeMouseMode() == SDL_TRUE; }
 
 }  // namespace eng::desktop
