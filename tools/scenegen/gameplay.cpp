@@ -116,7 +116,7 @@ void add_weapon_hud(json& hud) {
                          binding(sniper, "SniperShooting", "Reload")));
   add_child(hud, control("Scope", pinned(1, 0, -420, 300, 160, 120, kHud), "SCOPE",
                          binding(sniper, "Sniper_Scope", "scopeButton")));
-  add_child(hud, control("Switch", pinned(1, 0, -200, 420, 240, 100, kHud), "SWITCH",
+  add_child(hud, control("Switch", pinned(1, 0, -200, 420, 240, 124, kHud), "SWITCH",
                          binding("Loadout", "Switch_Weapon", "SwitchWeapon")));
   for (const char* name : {"RifleAmmo", "SniperAmmo"}) {
     json group = object(name);

@@ -129,8 +129,11 @@ struct Desktop::Impl {
   UiFrame layout() const {
     int w, h;
     drawable(w, h);
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window, &ww, &wh);
     return layout_ui(e, static_cast<float>(w), static_cast<float>(h), static_cast<float>(prefs.ui_scale) / 100.0f,
-                     overlays.bottom_strip(e, ads()), &overlays.end_hides());
+                     overlays.bottom_strip(e, ads()), &overlays.end_hides(),
+                     ww > 0 ? static_cast<float>(w) / static_cast<float>(ww) : 1);
   }
   LocalAds* ads() const { return dynamic_cast<LocalAds*>(&e.services().ads()); }
   // A card or a panel of the desktop's own holds the input.
