@@ -20,8 +20,8 @@
 #include "platform/frontend/view/EndSounds.h"
 #include "platform/frontend/view/Guide.h"
 #include "platform/frontend/view/HudFeedback.h"
-#include "platform/frontend/window/MixerAudio.h"
 #include "platform/frontend/view/Recorder.h"
+#include "platform/frontend/window/MixerAudio.h"
 #include "platform/physics/Physics.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/services/Ads.h"
@@ -44,6 +44,7 @@ constexpr float kStickDeadZone = 0.18f;
 // enemy within this reach, so a thumb stops on the target instead of sliding past it.
 constexpr float kAimAssistSlowdown = 0.4f;
 constexpr float kAimAssistReach = 300;
+constexpr const char* kPageNotOpened = "The store page could not be opened: no web browser answered.";
 // A scripted run shown at real speed that falls this far behind (a slow machine, a stall) goes
 // on from where it is, rather than racing to catch up.
 constexpr double kMostBehindSeconds = 0.25;
@@ -68,6 +69,7 @@ struct Desktop::Impl {
   HudFeedback feel;
   Guide guide;
   bool hint_paused = false;  // the hint paused the level, and lets it go on when it closes
+  std::function<bool()> page_failed;
   std::map<SDL_JoystickID, SDL_GameController*> pads;
   std::function<void(float strength, int ms)> vibrate;
   bool right_trigger = false, left_trigger = false;
@@ -299,6 +301,7 @@ struct Desktop::Impl {
     guide.update(e, dt, level_in_play());
     // After the guide, which may have put up a card no ad may cover (the game won).
     overlays.update(ads(), controls->ui(), dt, guide.blocks_input());
+    if (page_failed && page_failed()) overlays.say(kPageNotOpened);
     if (guide.hint_due(e, level_in_play(), prefs.first_hint_seen)) {
       // The game's own Pause, so that a recording holds it and nobody is shot while reading.
       hint_paused = controls->pause_if_playing();
@@ -631,6 +634,8 @@ bool Desktop::open(const WindowOptions& w, std::string& err) {
   d.make_controls(nullptr);
   return true;
 }
+
+void Desktop::watch_pages(std::function<bool()> failed) { impl_->page_failed = std::move(failed); }
 
 void Desktop::use_sound(const std::filesystem::path& dir) {
   Impl& d = *impl_;

@@ -16,10 +16,10 @@
 #include <string>
 
 #include "platform/core/Engine.h"
+#include "platform/exports/GameExports.h"
+#include "platform/frontend/render/Renderer.h"
 #include "platform/frontend/view/Controls.h"
 #include "platform/frontend/view/Overlays.h"
-#include "platform/frontend/render/Renderer.h"
-#include "platform/exports/GameExports.h"
 
 namespace eng::desktop {
 
@@ -79,6 +79,9 @@ class Desktop {
   // Whether one of the desktop's own widgets (a card, a note, a line of the guide) shows this
   // text now, for tests that look as a person would.
   bool showing(const std::string& text);
+  // Asked after every frame whether a web page the game opened failed to open: a short note
+  // then says so on screen.
+  void watch_pages(std::function<bool()> failed);
 
   // Scripted runs: one frame at the engine's fixed frame time, drawn and shown; and the
   // current state drawn without running a frame. At real speed (the default) each frame is
