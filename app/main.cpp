@@ -98,6 +98,7 @@ int run_window(const CommandLine& c) {
   // The player's own window opens store pages; scripted and headless runs only trace them.
   eng::PageOpener pages;
   p.game.services().set_url_opener([&pages](const std::string& address) { pages.open(address); });
+  p.desk->watch_pages([&pages] { return pages.take_failure(); });
   return p.desk->play(c.record);
 }
 

@@ -13,9 +13,13 @@ namespace {
 
 using eng::web::RenderScale;
 
-// `windows` whole windows of frames at `fps`.
-void play(RenderScale& s, double fps, int windows) {
-  for (int i = 0; i < windows * RenderScale::kWindow; ++i) s.frame(1 / fps);
+// `windows` whole windows of frames at `fps`; for a page bound by its pixels, `fps` at ratio 2
+// and as many more or fewer as the pixels are fewer or more at the ratio of each frame.
+void play(RenderScale& s, double fps, int windows, bool pixel_bound = false) {
+  for (int i = 0; i < windows * RenderScale::kWindow; ++i) {
+    const double r = s.ratio() / 2;
+    s.frame(1 / (pixel_bound ? fps / (r * r) : fps));
+  }
 }
 
 struct Case {
@@ -23,6 +27,7 @@ struct Case {
   float device_ratio;
   std::vector<std::pair<double, int>> run;  // fps, windows
   float ratio, ceiling;
+  bool pixel_bound = false;
 };
 // Names the case in the test's name rather than its bytes, which hold addresses.
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
@@ -32,26 +37,31 @@ class RenderScaleCases : public testing::TestWithParam<Case> {};
 TEST_P(RenderScaleCases, EndsAt) {
   const Case& c = GetParam();
   RenderScale s(c.device_ratio);
-  for (auto [fps, windows] : c.run) play(s, fps, windows);
+  for (auto [fps, windows] : c.run) play(s, fps, windows, c.pixel_bound);
   EXPECT_NEAR(s.ratio(), c.ratio, 1e-4) << c.what;
   EXPECT_NEAR(s.ceiling(), c.ceiling, 1e-4) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     RenderScale, RenderScaleCases,
-    testing::Values(Case{"a fast phone at pixel ratio 3 climbs from 2 to 3 in steps", 3, {{60, 20}}, 3, 3},
-                    Case{"four fast windows are one step up", 3, {{60, 4}}, 2.25f, 3},
-                    Case{"a slow one steps down, to 1 at the least", 3, {{40, 10}}, 1, 1},
-                    Case{"a step up that is too slow goes back to the last ratio that kept pace, for good",
-                         3,
-                         {{60, 4}, {40, 1}, {60, 40}},
-                         2,
-                         2},
-                    Case{"slow at the ratio that kept pace before: a step under it", 3, {{60, 2}, {40, 1}}, 1.6f, 1.6f},
-                    Case{"between slow and fast nothing moves", 3, {{53, 20}}, 2, 3},
-                    Case{"a screen of ratio 1 stays at 1", 1, {{40, 10}, {60, 40}}, 1, 1},
-                    Case{"a zoomed-out page below ratio 1 keeps its own", 0.75f, {{40, 10}}, 0.75f, 0.75f},
-                    Case{"no ratio given is ratio 1", std::numeric_limits<float>::quiet_NaN(), {{60, 10}}, 1, 1}));
+    testing::Values(
+        Case{"a fast phone at pixel ratio 3 climbs from 2 to 3 in steps", 3, {{60, 20}}, 3, 3},
+        Case{"four fast windows are one step up", 3, {{60, 4}}, 2.25f, 3},
+        // Each step down pays until the last, to 1 from 1.024, which gains under 5%.
+        Case{"a slow page bound by its pixels steps down while that pays", 3, {{12, 10}}, 1.024f, 1.024f, true},
+        Case{"a step down that makes it fast stays, and none goes up again", 3, {{40, 10}}, 1.6f, 1.6f, true},
+        // A busy processor: as slow at any ratio. The step down is undone, for good.
+        Case{"a slow page not bound by its pixels keeps its ratio", 3, {{45, 10}, {60, 20}}, 2, 2},
+        Case{"a step up that is too slow goes back to the last ratio that kept pace, for good",
+             3,
+             {{60, 4}, {40, 1}, {60, 40}},
+             2,
+             2},
+        Case{"slow at the ratio that kept pace before: a step under it", 3, {{60, 2}, {40, 1}}, 1.6f, 1.6f},
+        Case{"between slow and fast nothing moves", 3, {{53, 20}}, 2, 3},
+        Case{"a screen of ratio 1 stays at 1", 1, {{40, 10}, {60, 40}}, 1, 1},
+        Case{"a zoomed-out page below ratio 1 keeps its own", 0.75f, {{40, 10}}, 0.75f, 0.75f},
+        Case{"no ratio given is ratio 1", std::numeric_limits<float>::quiet_NaN(), {{60, 10}}, 1, 1}));
 
 TEST(RenderScale, OneLongFrameInAWindowIsNoSlowWindow) {
   RenderScale s(3);

@@ -125,7 +125,7 @@ void add_weapon_hud(json& hud) {
                          {{"on_click", binding(sniper, "SniperShooting", "Reload")}}));
   add_child(hud, control("Scope", pinned(1, 0, -420, 300, 160, 120, kHud), "SCOPE",
                          {{"on_click", binding(sniper, "Sniper_Scope", "scopeButton")}}));
-  add_child(hud, control("Switch", pinned(1, 0, -200, 420, 240, 100, kHud), "SWITCH",
+  add_child(hud, control("Switch", pinned(1, 0, -200, 420, 240, 124, kHud), "SWITCH",
                          {{"on_click", binding("Loadout", "Switch_Weapon", "SwitchWeapon")}}));
   for (const char* name : {"RifleAmmo", "SniperAmmo"}) {
     json group = object(name);

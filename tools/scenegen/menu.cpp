@@ -45,7 +45,7 @@ json picture(std::string_view name, Rect r, std::string_view sprite) {
 }
 
 // Bottom left on every panel that has a way back.
-Rect back_corner() { return pinned(0, 0, 140, 70, 240, 90, kMenu); }
+Rect back_corner() { return pinned(0, 0, 140, 68, 240, 124, kMenu); }
 // A panel's heading, top middle, clear of the coin balance in the corner.
 json heading(std::string_view shown) { return text("Title", pinned(0.5, 1, 0, -100, 520, 100), shown, 80); }
 
@@ -61,8 +61,8 @@ json main_panel() {
   add_child(p, std::move(sound));
   add_child(p, text("Title", centred(0, 175, 620, 110), "Shooter", 100));
   add_child(p, menu_button("Play", centred(0, 40, 520, 130, kGo), "Play", 72));
-  add_child(p, menu_button("RateUs", centred(0, -95, 520, 100, kMenu), "Rate Us"));
-  add_child(p, menu_button("Quit", centred(0, -215, 520, 100, kMenu), "Quit"));
+  add_child(p, menu_button("RateUs", centred(0, -110, 520, 124, kMenu), "Rate Us"));
+  add_child(p, menu_button("Quit", centred(0, -250, 520, 124, kMenu), "Quit"));
   return p;
 }
 
@@ -89,9 +89,9 @@ json rifle_selection_panel() {
   json p = panel("RifleSelectionPanel", false, full_screen());
   add_child(p, heading("Rifle Shop"));
   add_child(p, panel("Showcase", true, centred(-20, 0, 540, 320)));
-  const double rows[kShopRifles] = {150, 50, -50, -150};
+  const double rows[kShopRifles] = {255, 118, -19, -156};  // a fingertip each, apart
   for (int k = 0; k < kShopRifles; ++k) {
-    const Rect r = pinned(0, 0.5, 170, rows[k], 300, 86, kMenu);
+    const Rect r = pinned(0, 0.5, 170, rows[k], 300, 120, kMenu);
     json b = menu_button("Rifle" + std::to_string(k + 1), r, kRifles[k].name, 44);
     // The name keeps clear of the lock at the button's right end.
     b["children"][0] = text("Label", centred(-30, 0, 220, 86), kRifles[k].name, 44, "#ffffffff", true);
@@ -122,11 +122,11 @@ json rifle_selection_panel() {
   add_child(owned, text("Label", centred(0, 0, 340, 34), "\u2713 Owned", 30, "#ffffffff", true));
   add_child(p, std::move(owned));
   // One place for both: the menu shows exactly one of them.
-  json buy = menu_button("Buy", pinned(1, 0, -195, 70, 350, 100, kAgain), "Buy", 60);
+  json buy = menu_button("Buy", pinned(1, 0, -195, 68, 350, 124, kAgain), "Buy", 60);
   buy["active"] = false;
   add_child(p, std::move(buy));
-  add_child(p, menu_button("Select", pinned(1, 0, -195, 70, 350, 100, kGo), "Select", 60));
-  add_child(p, menu_button("Sniper", pinned(0.5, 0, 0, 70, 360, 100, kMenu), "Sniper Rifle"));
+  add_child(p, menu_button("Select", pinned(1, 0, -195, 68, 350, 124, kGo), "Select", 60));
+  add_child(p, menu_button("Sniper", pinned(0.5, 0, 0, 68, 360, 124, kMenu), "Sniper Rifle"));
   add_child(p, menu_button("Back1", back_corner(), "Back"));
   return p;
 }
@@ -136,7 +136,7 @@ json deal_panel() {
   add_child(p, text("Title", centred(0, 110, 1000, 110), "Not enough coins", 80));
   // The menu says how many are missing.
   add_child(p, text("Hint", centred(0, 0, 1000, 80), "Win more levels to earn coins.", 48, "#cbd5e0ff"));
-  add_child(p, menu_button("Dealback", centred(0, -130, 340, 110, kMenu), "OK"));
+  add_child(p, menu_button("Dealback", centred(0, -140, 340, 124, kMenu), "OK"));
   return p;
 }
 

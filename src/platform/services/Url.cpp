@@ -96,18 +96,23 @@ bool PageOpener::open(const std::string& address) {
       warn("cannot open web pages: none of " + names + " is on PATH");
     }
     told_missing_ = true;
+    *failed_ = true;
     return false;
   }
   pid_t pid = 0;
   if (const int err = spawn_detached(file, address, pid); err != 0) {
     warn("cannot open " + address + ": " + file + ": " + std::strerror(err));
+    *failed_ = true;
     return false;
   }
   last_ = pid;
   try {
-    std::thread([pid] {
-      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    std::thread([pid, failed = failed_] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return;
       }
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) *failed = true;
     }).detach();
   } catch (const std::system_error&) {
     // No thread to be had: the finished opener stays a zombie until the game ends, a small price.

@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,11 +24,16 @@ class PageOpener {
   // opener is said once on stderr.
   bool open(const std::string& address);
   pid_t last_started() const { return last_; }
+  // Whether an openable page failed to open since the last call: no opener could be started, or
+  // one ended with a failure (xdg-open does when it finds no browser). Safe from any thread.
+  bool take_failure() { return failed_->exchange(false); }
 
  private:
   std::vector<std::string> programs_;
   bool told_missing_ = false;
   pid_t last_ = 0;
+  // Shared with the threads that reap the openers, which may outlive this.
+  std::shared_ptr<std::atomic<bool>> failed_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace eng

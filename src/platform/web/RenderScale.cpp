@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace eng::web {
 
@@ -21,10 +22,29 @@ bool RenderScale::frame(double interval) {
   const double median = window_[kWindow / 2];
   window_.clear();
   const float before = ratio_;
+  judge(median);
+  return ratio_ != before;
+}
+
+void RenderScale::judge(double median) {
+  if (trial_from_ > 0) {
+    const float from = std::exchange(trial_from_, 0.0f);
+    if (median * kPaid > trial_before_) {  // no faster for fewer pixels: not what held it back
+      ratio_ = ceiling_ = floor_ = from;
+      good_ = 0;
+      fast_windows_ = 0;
+      return;
+    }
+  }
   if (median > 1 / kSlowFps) {
     fast_windows_ = 0;
-    ceiling_ = std::max(floor_, good_ > 0 && good_ < ratio_ ? good_ : ratio_ * kStepDown);
-    ratio_ = std::min(ratio_, ceiling_);
+    if (good_ > 0 && good_ < ratio_) {  // a step up that did not keep pace
+      ceiling_ = ratio_ = good_;
+    } else if (ratio_ > floor_) {
+      trial_from_ = ratio_;
+      trial_before_ = median;
+      ceiling_ = ratio_ = std::max(floor_, ratio_ * kStepDown);
+    }
     good_ = 0;
   } else if (median <= 1 / kFastFps) {
     good_ = ratio_;
@@ -35,7 +55,6 @@ bool RenderScale::frame(double interval) {
   } else {
     fast_windows_ = 0;
   }
-  return ratio_ != before;
 }
 
 }  // namespace eng::web

@@ -7,8 +7,10 @@
 // kWindow frames is judged by its median interval, so one long frame (a level's load) changes
 // nothing. kFastWindows windows in a row at kFastFps or better take the ratio a step up, to the
 // screen's at most. A window slower than kSlowFps takes it back to the last ratio that kept
-// pace, or a step down when that one itself no longer does (to 1 at the least), and from then
-// on the ratio stays at or under where it went: a step up that fails is not tried again.
+// pace, or tries a step down when that one itself no longer does (to 1 at the least), and from
+// then on the ratio stays at or under where it went: a step up that fails is not tried again.
+// A step down is kept only if it paid: when the window after it is not at least kPaid faster,
+// the frames were not bound by pixels, and the ratio goes back and is never lowered again.
 #include <vector>
 
 namespace eng::web {
@@ -20,6 +22,7 @@ class RenderScale {
   static constexpr double kSlowFps = 50, kFastFps = 57;
   static constexpr int kFastWindows = 4;
   static constexpr float kStepDown = 0.8f, kStepUp = 1.125f;
+  static constexpr double kPaid = 1.05;  // a step down that gains less than this is undone
   // Intervals longer than this are the page waiting (hidden, or a load), not drawing.
   static constexpr double kStall = 0.25;
 
@@ -32,9 +35,14 @@ class RenderScale {
 
  private:
   float floor_, ceiling_, ratio_;
+  void judge(double median);
+
   float good_ = 0;  // the last ratio whose window kept pace
   std::vector<double> window_;
   int fast_windows_ = 0;
+  // A step down on trial: the ratio it came from, and the median interval before it; 0 when none.
+  float trial_from_ = 0;
+  double trial_before_ = 0;
 };
 
 }  // namespace eng::web

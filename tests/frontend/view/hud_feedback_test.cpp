@@ -91,6 +91,40 @@ TEST(HudFeedback, BodyAndHeadHitsMarkApartAndTheKillIsConfirmed) {
   EXPECT_EQ(l.clips(), Clips{}) << "a frame's events are taken once";
 }
 
+// The kill says how it was made: a body hit that kills an enemy struck in the head before is a
+// plain "KILL", not a head-shot kill; the head shot that kills is one.
+TEST(HudFeedback, TheKillIsAHeadShotKillOnlyWhenTheKillingHitWasToTheHead) {
+  Level l;
+  const eng::ObjectRef enemy = l.e().find_with_tag("Enemy1");
+  ASSERT_TRUE(enemy);
+  auto hit = [&](FeedbackEvent::Kind kind) {
+    FeedbackEvent ev;
+    ev.kind = kind;
+    ev.by_player = true;
+    ev.target = enemy;
+    return ev;
+  };
+  struct Case {
+    const char* what;
+    FeedbackEvent::Kind before, killing;
+    bool head_kill;
+  };
+  for (Case c : {Case{"head, then the body kills", FeedbackEvent::Kind::HeadHit, FeedbackEvent::Kind::BodyHit, false},
+                 {"body, then the head kills", FeedbackEvent::Kind::BodyHit, FeedbackEvent::Kind::HeadHit, true},
+                 {"head, then the head kills", FeedbackEvent::Kind::HeadHit, FeedbackEvent::Kind::HeadHit, true}}) {
+    SCOPED_TRACE(c.what);
+    l.report(hit(c.before));
+    for (int i = 0; i < 20; ++i) l.frame();
+    l.e().feedback()->push(hit(c.killing));
+    FeedbackEvent kill = hit(FeedbackEvent::Kind::Kill);
+    kill.by_player = false;
+    l.report(kill);
+    EXPECT_EQ(l.fx().kill, 1);
+    EXPECT_EQ(l.fx().head_kill, c.head_kill);
+    for (int i = 0; i < 120; ++i) l.frame();
+  }
+}
+
 TEST(HudFeedback, ACivilianStruckIsNoHitToMark) {
   Level l(3);  // the first level with civilians
   l.shoot("Civilian");

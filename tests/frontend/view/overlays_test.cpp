@@ -589,4 +589,35 @@ TEST(DesktopPrefsStore, KeptUnderTheirOwnKeysWithinRange) {
   }
 }
 
+// A note of the front end's own (the store page that did not open) shows low on the screen,
+// over whatever panel is up, for a few seconds, taking no press from what lies under it.
+TEST(DesktopOverlays, ANoteOfItsOwnShowsForAWhile) {
+  Scene s;
+  s.overlays.say("The store page could not be opened.");
+  s.run(0.1f);
+  const OverlayWidget* note = with_text(s.widgets(), "The store page could not be opened.");
+  ASSERT_NE(note, nullptr);
+  EXPECT_FALSE(note->takes_presses);
+  EXPECT_LT(note->rect.cy(), s.ui().height / 3) << "low on the screen";
+  s.run(eng::desktop::Notes::kSayingSeconds - 0.3f);
+  EXPECT_NE(with_text(s.widgets(), "The store page could not be opened."), nullptr);
+  s.run(0.4f);
+  EXPECT_EQ(with_text(s.widgets(), "The store page could not be opened."), nullptr);
+}
+
+// Nothing of the desktop's own shows through a card of the guide: no Settings button over the
+// first-time hint, nor under an ad card.
+TEST(DesktopOverlays, NoSettingsButtonThroughACard) {
+  Scene s;
+  s.run(kFirstMinutes, 1);
+  ASSERT_NE(s.find(OverlayWidget::kOpenSettings), nullptr) << "over the menu's main panel";
+  s.overlays.update(&s.ads, s.ui(), 0.1f, true);  // the guide's card is up
+  EXPECT_EQ(s.find(OverlayWidget::kOpenSettings), nullptr);
+  s.overlays.update(&s.ads, s.ui(), 0.1f, false);
+  s.ads.show_interstitial();
+  s.run(0.1f);
+  ASSERT_TRUE(s.overlays.card_shown());
+  EXPECT_EQ(s.find(OverlayWidget::kOpenSettings), nullptr);
+}
+
 }  // namespace

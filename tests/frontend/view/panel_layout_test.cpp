@@ -30,8 +30,16 @@ using eng::desktop::UiFrame;
 
 struct Window {
   float w, h;
+  float ratio = 1;     // window pixels per point (CSS pixel)
+  bool touch = false;  // a phone's or a tablet's page: fingers press
 };
-constexpr Window kWindows[] = {{800, 450}, {1280, 720}, {1024, 768}, {2340, 1080}};
+// A small desktop window, a laptop's, a 4:3 one, a wide phone's window; the page on phones of
+// 844x390 and 667x375 CSS pixels at pixel ratio 3 and on a 1024x768 tablet at ratio 2.
+constexpr Window kWindows[] = {{800, 450},           {1280, 720},           {1024, 768},
+                               {2340, 1080},         {2532, 1170, 3, true}, {2001, 1125, 3, true},
+                               {2048, 1536, 2, true}};
+// What a fingertip needs: a target this many points square, and this much room to the next.
+constexpr float kFingerPoints = 44, kRoomPoints = 6;
 constexpr int kScales[] = {70, 80, 90, 100, 110, 120, 130, 140, 150};  // what the UI-scale setting offers
 
 constexpr float kSlack = 0.5f;  // canvas units: rounding in the scene files
@@ -81,9 +89,60 @@ std::vector<Shown> shown_items(const UiFrame& f, const eng::Object* viewport) {
   return out;
 }
 
+// Every text shown, of the scene's and the desktop's own, at least the readable minimum.
+void small_texts(const UiFrame& f, const std::vector<OverlayWidget>& desk, std::vector<std::string>& bad) {
+  auto check = [&](const std::string& what, float size) {
+    const float points = size * f.scale / f.pixel_ratio;
+    if (points < eng::desktop::kMinTextPoints - 0.01f)
+      bad.push_back(what + " is " + std::to_string(points) + " points tall");
+  };
+  for (int i = 0; i < static_cast<int>(f.items.size()); ++i)
+    if (const eng::desktop::UiItem& it = f.items[i]; it.text && !it.text->text.empty() && f.owned_by_cover(i))
+      check(it.object->path(), it.text->size);
+  for (const OverlayWidget& w : desk)
+    if (!w.text.empty()) check("the desktop's '" + w.text + "'", w.text_size);
+}
+
+// Every control a finger presses is a fingertip's size, with room to the next.
+void finger_targets(const UiFrame& f, const std::vector<OverlayWidget>& desk, std::vector<std::string>& bad) {
+  struct Target {
+    std::string name;
+    Rect rect;
+  };
+  std::vector<Target> targets;
+  int top = 0;  // the desktop's widgets over a full-screen shade of theirs hide the scene's
+  for (size_t k = 0; k < desk.size(); ++k)
+    if (desk[k].fill.a > 0 && desk[k].rect.w() >= f.width - 1 && desk[k].rect.h() >= f.height - 1)
+      top = static_cast<int>(k) + 1;
+  if (top == 0)
+    for (int i = 0; i < static_cast<int>(f.items.size()); ++i)
+      if (f.items[i].button && f.owned_by_cover(i) && !f.items[i].rect.intersect(f.items[i].clip).empty())
+        targets.push_back({f.items[i].object->path(), f.items[i].rect});  // a list slides the rest in
+  for (size_t k = static_cast<size_t>(top); k < desk.size(); ++k)
+    if (desk[k].action != OverlayWidget::kNone && desk[k].takes_presses)
+      targets.push_back({"the desktop's '" + desk[k].text + "'", desk[k].rect});
+  const float k = f.scale / f.pixel_ratio;  // points per canvas unit
+  for (size_t a = 0; a < targets.size(); ++a) {
+    const Rect& r = targets[a].rect;
+    if (r.w() * k < kFingerPoints - 0.5f || r.h() * k < kFingerPoints - 0.5f)
+      bad.push_back(targets[a].name + " is " + std::to_string(static_cast<int>(r.w() * k)) + "x" +
+                    std::to_string(static_cast<int>(r.h() * k)) + " points");
+    for (size_t b = a + 1; b < targets.size(); ++b) {
+      const float room = kRoomPoints / k / 2;
+      const Rect grown{r.x0 - room, r.y0 - room, r.x1 + room, r.y1 + room};
+      const Rect& o = targets[b].rect;
+      const Rect other{o.x0 - room, o.y0 - room, o.x1 + room, o.y1 + room};
+      if (overlaps(grown, other)) bad.push_back(targets[a].name + " is too close to " + targets[b].name);
+    }
+  }
+}
+
 // Checks one frame as drawn; "" when it holds, else what is wrong (the first few faults).
-std::string faults(const UiFrame& f, const eng::Object* viewport, const std::vector<OverlayWidget>& desk) {
+std::string faults(const UiFrame& f, const eng::Object* viewport, const std::vector<OverlayWidget>& desk,
+                   bool touch = false) {
   std::vector<std::string> bad;
+  small_texts(f, desk, bad);
+  if (touch) finger_targets(f, desk, bad);
   const Rect canvas{0, f.bottom_strip, f.width, f.height};
   std::vector<Shown> all = shown_items(f, viewport);
   for (const Shown& s : all) {
@@ -142,10 +201,11 @@ class Screens {
       const eng::Object* viewport = cam ? cam->viewport.get() : nullptr;
       for (const Window& win : kWindows)
         for (int scale : kScales) {
-          const UiFrame f = eng::desktop::layout_ui(e, win.w, win.h, scale / 100.0f, overlays.bottom_strip(e, ads));
+          const UiFrame f = eng::desktop::layout_ui(e, win.w, win.h, scale / 100.0f, overlays.bottom_strip(e, ads),
+                                                    &overlays.end_hides(), win.ratio);
           std::vector<OverlayWidget> desk = overlays.widgets(e, ads, f, prefs);
           for (OverlayWidget& w : guide.widgets(e, f)) desk.push_back(std::move(w));
-          const std::string fault = faults(f, viewport, desk);
+          const std::string fault = faults(f, viewport, desk, win.touch);
           EXPECT_EQ(fault, "") << scene << ", " << s.name << ", " << win.w << "x" << win.h << " at " << scale << "%";
           ++checked;
         }
@@ -268,7 +328,8 @@ TEST(PanelLayout, TheDesktopsDialogsAndCardsFitEveryScaleAndWindow) {
       for (int scale : kScales) {
         SCOPED_TRACE(std::string(o.what) + ", " + std::to_string(static_cast<int>(win.w)) + "x" +
                      std::to_string(static_cast<int>(win.h)) + " at " + std::to_string(scale) + "%");
-        const UiFrame f = eng::desktop::layout_ui(e, win.w, win.h, scale / 100.0f, overlays.bottom_strip(e, ads));
+        const UiFrame f = eng::desktop::layout_ui(e, win.w, win.h, scale / 100.0f, overlays.bottom_strip(e, ads),
+                                                  &overlays.end_hides(), win.ratio);
         overlays.update(ads, f, 0.1f);
         const Rect screen{0, 0, f.width, f.height};
         std::vector<OverlayWidget> parts;
@@ -280,6 +341,10 @@ TEST(PanelLayout, TheDesktopsDialogsAndCardsFitEveryScaleAndWindow) {
           if (w.fill.a > 0 && inside(screen, w.rect)) parts.clear();
           if (!w.text.empty() || w.action != OverlayWidget::kNone) parts.push_back(w);
         }
+        std::vector<std::string> bad;
+        small_texts(f, parts, bad);
+        if (win.touch) finger_targets(f, shown, bad);
+        for (const std::string& b : bad) ADD_FAILURE() << b;
         for (size_t a = 0; a < parts.size(); ++a)
           for (size_t b = a + 1; b < parts.size(); ++b)
             EXPECT_FALSE(overlaps(parts[a].rect, parts[b].rect))

@@ -277,11 +277,35 @@ TEST(DesktopLayout, TheBottomStripIsLeftOutOfTheCanvas) {
   eng::Object& canvas = widget(e, "Canvas", {}, {0, 0, 1920, 1080});
   eng::Object& panel = widget(e, "Panel", canvas.ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#14202eff"});
   widget(e, "Back", panel.ref(), {140, 70, 240, 90, 0, 0});
-  auto f = eng::desktop::layout_ui(e, 1280, 720, 1.5f, 80);
+  auto f = eng::desktop::layout_ui(e, 1280, 720, 1.2f, 80);
   EXPECT_FLOAT_EQ(f.bottom_strip, 80);
   EXPECT_FLOAT_EQ(f.items[f.find(&panel)].rect.y0, 80);
   EXPECT_FLOAT_EQ(f.items[2].rect.y0, 80 + 25);
-  EXPECT_FLOAT_EQ(f.items[f.find(&panel)].rect.y1, 720);
+  EXPECT_FLOAT_EQ(f.items[f.find(&panel)].rect.y1, 900);
+  // The largest UI scale still leaves the smallest canvas above the strip: the panels laid out
+  // for 1280x720 units fit there, banner or not.
+  f = eng::desktop::layout_ui(e, 1280, 720, 1.5f, 80);
+  EXPECT_FLOAT_EQ(f.items[f.find(&panel)].rect.y1 - f.bottom_strip, eng::desktop::kSmallestCanvasHeight);
+  f = eng::desktop::layout_ui(e, 1280, 720, 1.5f, 0);
+  EXPECT_FLOAT_EQ(f.items[f.find(&panel)].rect.y1, eng::desktop::kSmallestCanvasHeight);
+}
+
+// However small the window and the UI scale, the smallest text is drawn at the readable minimum
+// in points: a page at pixel ratio 3 lays out on three times the pixels.
+TEST(DesktopLayout, NoTextIsSmallerThanTheReadableMinimum) {
+  struct Case {
+    float w, h, scale, ratio;
+  };
+  for (Case c :
+       {Case{800, 450, 0.7f, 1}, {1280, 720, 0.7f, 1}, {2532, 1170, 0.7f, 3}, {2001, 1125, 1, 3}, {640, 360, 1, 1}}) {
+    eng::Engine e;
+    eng::Object& canvas = widget(e, "Canvas", {}, {0, 0, 1920, 1080});
+    eng::Object& label = widget(e, "Label", canvas.ref(), {0, 0, 300, 40});
+    label.add<eng::Text>().size = eng::desktop::kSmallestText;
+    const auto f = eng::desktop::layout_ui(e, c.w, c.h, c.scale, 0, nullptr, c.ratio);
+    EXPECT_GE(eng::desktop::kSmallestText * f.scale / c.ratio, eng::desktop::kMinTextPoints - 1e-3f)
+        << c.w << "x" << c.h << " at " << c.scale << ", ratio " << c.ratio;
+  }
 }
 
 // A camera bound to a UI object draws where that object is laid out, and not at all while it is

@@ -909,6 +909,40 @@ TEST_F(PhysicsTest, SweptBulletMeetsTheSameCollidersAtEveryFrameTime) {
     }
 }
 
+// The sweep is the bullet's whole sphere, not its centre's line: a bullet whose path passes a
+// body's edge closer than its radius meets it, at any frame time; one that passes farther off,
+// or a thinner one on the same path, does not.
+TEST_F(PhysicsTest, SweptBulletMeetsWhatItsRadiusReaches) {
+  const struct {
+    float radius, off;  // the bullet's radius, and how far its path passes above the body's top
+    bool meets;
+  } cases[] = {{0.1f, 0.05f, true}, {0.1f, 0.15f, false}, {0.02f, 0.05f, false}, {0.3f, 0.25f, true}};
+  for (const auto& c : cases)
+    for (float dt : {1.0f / 240, 1.0f / 60, 1.0f / 30}) {
+      SCOPED_TRACE("radius " + std::to_string(c.radius) + " off " + std::to_string(c.off) + " dt " +
+                   std::to_string(dt));
+      eng::Engine local;
+      local.add_system<eng::PhysicsWorld>();
+      local.set_frame_time(dt);
+      ObjectRef body = local.create_object("Body");
+      body->set_position({20, 0, 0});
+      body->add<eng::BoxCollider>().size = {1, 1, 1};  // its top at y 0.5
+      auto& told = body->add<PhysProbe>();
+      ObjectRef bullet = local.create_object("Bullet");
+      bullet->set_position({0, 0.5f + c.off, 0});
+      auto& shape = bullet->add<eng::SphereCollider>();
+      shape.radius = c.radius;
+      shape.swept = true;
+      shape.is_trigger = true;
+      auto& mover = bullet->add<PhysMover>();
+      local.frame();
+      mover.velocity = {200, 0, 0};
+      for (int i = 0; i < 1000 && bullet->position().x < 25; ++i) local.frame();
+      EXPECT_GT(bullet->position().x, 25) << "past the body";
+      EXPECT_EQ(!told.seen.empty(), c.meets);
+    }
+}
+
 // A bullet made inside a wall (a muzzle poking into cover) ends there at once: a long frame
 // that carries it out of the wall again must not let it reach the player beyond.
 TEST_F(PhysicsTest, SweptBulletMadeInsideLevelGeometryEndsThereAtEveryFrameTime) {

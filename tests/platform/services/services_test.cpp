@@ -141,6 +141,40 @@ TEST_F(FakeOpener, AnOpenerThatEndsIsReaped) {
   EXPECT_TRUE(reaped_soon(pages.last_started()));
 }
 
+// Rate Us says so on screen when the page does not open: an opener that ends in failure (as
+// xdg-open does with no browser to hand it to) or none to start at all is reported once; one
+// that opened the page is not. A refused address is no failure to open.
+TEST_F(FakeOpener, APageThatDidNotOpenIsReportedOnce) {
+  struct Case {
+    const char* what;
+    const char* status;  // the opener's exit status; nullptr: no opener on PATH
+    bool failed;
+  };
+  for (Case c : {Case{"opened", "0", false}, {"no browser", "3", true}, {"no opener", nullptr, true}}) {
+    SCOPED_TRACE(c.what);
+    dir_.write("bin/xdg-open", std::string("#!/bin/sh\nexit ") + (c.status ? c.status : "0") + "\n");
+    fs::permissions(bin_ / "xdg-open", fs::perms::owner_all);
+    if (!c.status) ::setenv("PATH", (dir_.path() / "nothing-here").c_str(), 1);
+    eng::PageOpener pages;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(pages.open("https://example.org/store"), c.status != nullptr);
+    testing::internal::GetCapturedStderr();
+    if (c.status) {
+      EXPECT_TRUE(reaped_soon(pages.last_started()));
+    }
+    bool failed = pages.take_failure();
+    for (int i = 0; i < 1000 && !failed && c.failed; ++i) {  // the reaper reports just after the reap
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      failed = pages.take_failure();
+    }
+    EXPECT_EQ(failed, c.failed);
+    EXPECT_FALSE(pages.take_failure()) << "said once";
+    EXPECT_FALSE(pages.open("not a page"));
+    EXPECT_FALSE(pages.take_failure());
+    ::setenv("PATH", (bin_.string() + ":" + old_path_).c_str(), 1);
+  }
+}
+
 TEST_F(FakeOpener, RefusedAddressesStartNothing) {
   eng::PageOpener pages;
   for (const char* a : {"https://example.org/a b", "https://example.org/\n--new-window", "file:///etc/passwd", "--help",

@@ -98,7 +98,7 @@ std::vector<OverlayWidget> Guide::widgets(const Engine& e, const UiFrame& ui) co
         out.push_back(label(c.at(0, y, w - 120, 70), line, c.size(38), kSoft));
         y -= 72;
       }
-    out.push_back(button(c.at(0, -h / 2 + 90, 420, 110), done, OverlayWidget::kGuideDone, kGo));
+    out.push_back(button(c.at(0, -h / 2 + 90, 420, 124), done, OverlayWidget::kGuideDone, kGo));
   };
   if (hint_) card(1700, 780, "How to play", {touch ? &kTouchControls : &kMouseControls, &look_.first_hint}, "Got it");
   if (game_won_) {

@@ -141,12 +141,15 @@ bool shown(const UiFrame& f, int i, float x, float y) {
 
 }  // namespace
 
-UiFrame layout_ui(const Engine& e, float window_w, float window_h, float ui_scale, float bottom_strip,
-                  const EndHides* hides) {
+namespace {
+
+UiFrame walk(const Engine& e, float window_w, float window_h, float scale, float bottom_strip, const EndHides* hides,
+             float pixel_ratio) {
   UiFrame f;
-  f.window_w = std::max(1.0f, window_w);
-  f.window_h = std::max(1.0f, window_h);
-  f.scale = std::min(f.window_w / kRefWidth, f.window_h / kRefHeight) * std::clamp(ui_scale, 0.25f, 4.0f);
+  f.window_w = window_w;
+  f.window_h = window_h;
+  f.pixel_ratio = pixel_ratio;
+  f.scale = scale;
   f.width = f.window_w / f.scale;
   f.height = f.window_h / f.scale;
   f.bottom_strip = std::clamp(bottom_strip, 0.0f, f.height / 2);
@@ -155,6 +158,21 @@ UiFrame layout_ui(const Engine& e, float window_w, float window_h, float ui_scal
   for (ObjectRef r : e.roots())
     if (Object* o = r.get()) w.visit(*o, -1, canvas, canvas, 0, false);
   return f;
+}
+
+}  // namespace
+
+UiFrame layout_ui(const Engine& e, float window_w, float window_h, float ui_scale, float bottom_strip,
+                  const EndHides* hides, float pixel_ratio) {
+  window_w = std::max(1.0f, window_w);
+  window_h = std::max(1.0f, window_h);
+  pixel_ratio = std::max(0.1f, pixel_ratio);
+  const float scale = std::min(window_w / kRefWidth, window_h / kRefHeight) * std::clamp(ui_scale, 0.25f, 4.0f);
+  // Never so large that less than the smallest canvas is left above the bottom strip, and never
+  // so small that the smallest text would be too small to read.
+  const float most = window_h / (kSmallestCanvasHeight + std::max(0.0f, bottom_strip));
+  const float least = kMinTextPoints * pixel_ratio / kSmallestText;
+  return walk(e, window_w, window_h, std::max(std::min(scale, most), least), bottom_strip, hides, pixel_ratio);
 }
 
 int button_at(const UiFrame& f, float px, float py) {

@@ -67,6 +67,7 @@ struct UiFrame {
   float window_w = kRefWidth, window_h = kRefHeight;
   float bottom_strip = 0;  // canvas units kept free at the bottom edge
   int cover = -1;          // the top-most covering item, or -1
+  float pixel_ratio = 1;   // window pixels per point
 
   // Window pixels (origin top left, y down) to canvas units, and back.
   void to_canvas(float px, float py, float& x, float& y) const;
@@ -81,11 +82,19 @@ struct EndHides {
   std::vector<std::string> ends, alerts;
 };
 
+// No text is drawn smaller than this many points (CSS pixels on a page, the window's own on a
+// desktop): a small window or a small UI scale makes the whole UI no smaller than that. The
+// scenes' and the front end's own texts are at least kSmallestText canvas units.
+constexpr float kMinTextPoints = 11, kSmallestText = 30;
+// The largest UI scale leaves at least this many canvas units of height above the bottom strip.
+constexpr float kSmallestCanvasHeight = 720;
+
 // Lays out every active widget of the engine's scene for a window of that size. `ui_scale`
-// enlarges (above 1) or shrinks the whole UI; `bottom_strip` canvas units along the bottom edge
-// are left to the caller.
+// enlarges (above 1) or shrinks the whole UI, up to where kSmallestCanvasHeight is left above
+// the bottom strip and down to where a kSmallestText is kMinTextPoints tall; `bottom_strip` canvas units along the
+// bottom edge are left to the caller; `pixel_ratio` is the window's pixels per point.
 UiFrame layout_ui(const Engine& e, float window_w, float window_h, float ui_scale = 1, float bottom_strip = 0,
-                  const EndHides* hides = nullptr);
+                  const EndHides* hides = nullptr, float pixel_ratio = 1);
 
 // Where a camera that draws into a UI object draws now, in window pixels (y down): false while
 // the object is not shown or a covering panel lies over it.

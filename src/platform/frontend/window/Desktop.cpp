@@ -20,6 +20,10 @@
 
 namespace eng::desktop {
 
+namespace {
+constexpr const char* kPageNotOpened = "The store page could not be opened: no web browser answered.";
+}  // namespace
+
 Desktop::Impl::Impl(Engine& eng, const GameExports& game)
     : e(eng),
       names(game.look),
@@ -60,8 +64,11 @@ void Desktop::Impl::to_pixels(float& x, float& y) const {
 UiFrame Desktop::Impl::layout() const {
   int w, h;
   drawable(w, h);
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window, &ww, &wh);
   return layout_ui(e, static_cast<float>(w), static_cast<float>(h), static_cast<float>(prefs.ui_scale) / 100.0f,
-                   overlays.bottom_strip(e, ads()), &overlays.end_hides());
+                   overlays.bottom_strip(e, ads()), &overlays.end_hides(),
+                   ww > 0 ? static_cast<float>(w) / static_cast<float>(ww) : 1);
 }
 
 bool Desktop::Impl::scope_shown(const UiFrame& ui) const {
@@ -171,6 +178,7 @@ void Desktop::Impl::after_frame(float dt, bool live_input) {
   guide.update(e, dt, level_in_play());
   // After the guide, which may have put up a card no ad may cover (the game won).
   overlays.update(ads(), controls->ui(), dt, guide.blocks_input());
+  if (page_failed && page_failed()) overlays.say(kPageNotOpened);
   if (guide.hint_due(e, level_in_play(), prefs.first_hint_seen)) {
     // The game's own Pause, so that a recording holds it and nobody is shot while reading.
     hint_paused = controls->pause_if_playing();
@@ -272,6 +280,8 @@ bool Desktop::open(const WindowOptions& w, std::string& err) {
   d.make_controls(nullptr);
   return true;
 }
+
+void Desktop::watch_pages(std::function<bool()> failed) { impl_->page_failed = std::move(failed); }
 
 void Desktop::use_sound(const std::filesystem::path& dir) {
   Impl& d = *impl_;

@@ -80,6 +80,9 @@ class Desktop {
   // Whether one of the desktop's own widgets (a card, a note, a line of the guide) shows this
   // text now, for tests that look as a person would.
   bool showing(const std::string& text);
+  // Asked after every frame whether a web page the game opened failed to open: a short note
+  // then says so on screen.
+  void watch_pages(std::function<bool()> failed);
 
   // Scripted runs: one frame at the engine's fixed frame time, drawn and shown; and the
   // current state drawn without running a frame. At real speed (the default) each frame is
