@@ -14,6 +14,7 @@
 #include "Exports.h"
 #include "Game.h"
 #include "platform/automation/Runner.h"
+#include "platform/data/Fields.h"
 #include "support/LiveScene.h"
 
 namespace fs = std::filesystem;
@@ -103,7 +104,9 @@ TEST(GameExports, TheHudsNamesAreTheLevelsOwn) {
   }
   for (const std::string& f : fields) {
     std::string value, err;
-    EXPECT_TRUE(eng::automation::field_value(e, f, value, err)) << f << ": " << err;
+    EXPECT_TRUE(eng::field_value(e, f, value, err)) << f << ": " << err;
+    double number = 0;
+    EXPECT_TRUE(eng::NumberRead(f).read(e, number)) << f << " is no number the HUD can read";
   }
   for (const std::string& path : {hud.complete_panel, hud.shown_reward}) EXPECT_TRUE(e.find_path(path)) << path;
   for (const std::string& tag : hud.enemy_tags) EXPECT_TRUE(n.tags.count(tag)) << "tag " << tag;

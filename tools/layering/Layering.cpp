@@ -34,11 +34,12 @@ const Folder kFolders[] = {
     {"fx", "src/platform/fx", {"data"}},
     {"prefs", "src/platform/prefs", {"data"}},
     {"services", "src/platform/services", {"physics", "nav", "anim", "audio", "ui", "fx", "prefs"}},
-    {"automation", "src/platform/automation", {"services"}},
-    {"exports", "src/platform/exports", {"automation"}},
+    // The game's door: its look and its commands as plain types, which the runner then calls.
+    {"exports", "src/platform/exports", {"services"}},
+    {"automation", "src/platform/automation", {"exports"}},
     // The front end of the window and of the page, in three rooms: what the player sees and
     // touches as data and logic (no SDL, no GL), the renderer (GL, no SDL), the window (SDL).
-    {"frontend view", "src/platform/frontend/view", {"exports"}},
+    {"frontend view", "src/platform/frontend/view", {"automation"}},
     {"frontend render", "src/platform/frontend/render", {"frontend view"}},
     {"frontend window", "src/platform/frontend/window", {"frontend render"}},
     {"web", "src/platform/web", {"frontend window"}},  // the same front end in a web page

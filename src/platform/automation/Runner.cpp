@@ -7,6 +7,7 @@
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/core/Services.h"
+#include "platform/data/Fields.h"
 #include "platform/prefs/Prefs.h"
 
 namespace eng::automation {
@@ -21,48 +22,10 @@ std::string join(const std::vector<std::string>& w) {
   return s;
 }
 
-struct FieldTarget {
-  const FieldInfo* field = nullptr;
-  Component* owner = nullptr;  // null for statics
-  void* address() const { return field->address(owner); }
-};
-
-// TYPE.FIELD: a static of the type, else a field of its first component in scene order.
-bool find_field(const Engine& e, const std::string& name, FieldTarget& t, std::string& err) {
-  size_t dot = name.find('.');
-  if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) {
-    err = "'" + name + "' is not a name (prefs KEY, TYPE.FIELD, time or timescale)";
-    return false;
-  }
-  std::string type = name.substr(0, dot), field = name.substr(dot + 1);
-  const TypeInfo* info = Registry::get().find(type);
-  if (!info) {
-    err = "unknown type '" + type + "'";
-    return false;
-  }
-  if ((t.field = info->static_field(field))) return true;
-  t.field = info->field(field);
-  if (!t.field) {
-    err = type + " has no field '" + field + "'";
-    return false;
-  }
-  t.owner = e.find_first(*info);
-  if (t.owner) return true;
-  err = "no " + type + " in the current scene";
-  return false;
-}
-
 }  // namespace
 
 void look(Engine& e, float yaw, float pitch) {
   if (Camera* c = Camera::main_camera(e)) c->object().set_rotation(Quat::euler({-pitch, yaw, 0}));
-}
-
-bool field_value(const Engine& e, const std::string& name, std::string& value, std::string& err) {
-  FieldTarget t;
-  if (!find_field(e, name, t, err)) return false;
-  value = t.field->codec->print(t.address());
-  return true;
 }
 
 Runner::Runner(Engine& e, std::ostream& out) : e_(e), out_(out) {

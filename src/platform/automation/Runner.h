@@ -7,17 +7,9 @@
 
 #include "platform/automation/Script.h"
 #include "platform/core/Engine.h"
+#include "platform/exports/GameCommands.h"
 
 namespace eng::automation {
-
-// The commands of a script that need the game's own parts (its colliders and weapons); the game
-// hands them over in its export table. Each returns true, or false with `err` saying what is
-// wrong; `e` is the engine the script runs in.
-struct GameCommands {
-  std::function<bool(Engine& e, const std::string& tag, std::string& err)> aim;
-  std::function<bool(Engine& e, std::string& err)> fire;
-  std::string level;  // the operation `level N` calls with N, as TYPE.OPERATION
-};
 
 class Runner {
  public:
@@ -28,7 +20,7 @@ class Runner {
 
   // Commands that need parts outside the engine: the game's `aim` and `fire`, and a front
   // end's `screenshot` (true, or false with `err`).
-  GameCommands game;
+  eng::GameCommands game;
   std::function<bool(const std::string& file, std::string& err)> screenshot;
   // Runs one frame; the desktop build draws in it too.
   std::function<void()> run_frame;
@@ -57,10 +49,5 @@ class Runner {
 
 // The main camera turned to a heading and pitch in degrees (yaw 0 looks along +z, pitch up positive).
 void look(Engine& e, float yaw, float pitch);
-
-// The value of TYPE.FIELD (a static of the type, else a field of its first component in scene
-// order) as `print` shows it; false with what is wrong in `err`. Front ends read the game's
-// numbers by the names its export table gives, the way a script does.
-bool field_value(const Engine& e, const std::string& name, std::string& value, std::string& err);
 
 }  // namespace eng::automation

@@ -5,14 +5,14 @@
 // to the automation runner, the reset to the start of a program run.
 #include <functional>
 
-#include "platform/automation/Runner.h"
+#include "platform/exports/GameCommands.h"
 #include "platform/exports/Look.h"
 
 namespace eng {
 
 struct GameExports {
   GameLook look;
-  automation::GameCommands commands;
+  GameCommands commands;
   std::function<void()> reset_statics;  // every static of the game to its program-start value
 };
 

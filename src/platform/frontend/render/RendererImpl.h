@@ -82,6 +82,7 @@ struct Renderer::Impl {
   Vec3 eye, cam_right{1, 0, 0}, cam_up{0, 1, 0};
 
   bool init(const std::string& font_dir, std::string& err);
+  bool load_fonts(const std::string& font_dir, std::string& err);
   void ensure_target(int w, int h);
   void ensure_shadow_map(int size);
   void set_quality(Quality q);

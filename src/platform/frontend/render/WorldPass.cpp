@@ -1,5 +1,7 @@
-// The world pass: the level's fixed boxes rebuilt into their batch when they change, the sky
-// with its sun, and the debug lines.
+// The frame: its scene description built and drawn, the UI over it. The world pass: the
+// description's batches uploaded, the level's fixed boxes rebuilt into their batch when they
+// change, the shadow map, the lit batches in their order, the sky with its sun, the effects and
+// the debug lines.
 #include <algorithm>
 #include <cmath>
 
@@ -11,7 +13,146 @@ namespace {
 // Low reads no shadow map: the cells a shadow's edge crosses are cut down to this (metres).
 constexpr float kFinestCell = 0.3f;
 
+// The weapon in hand takes the nearest sliver of the depth range and the world the rest: drawn
+// first, the weapon hides the world behind it from the shading, and never sinks into a wall.
+constexpr double kHeldDepth = 0.04;
+
+M4 view_projection(const ViewPoint& v, float aspect, float near_plane, float far_plane) {
+  return perspective(std::clamp(v.field_of_view, 1.0f, 170.0f), aspect, near_plane, far_plane) *
+         view_of(v.at, v.rotation);
+}
+
 }  // namespace
+
+void Renderer::draw(const Engine& e, const DrawState& s) {
+  impl_->builder.build(e, s.ui, std::max(1, s.width), std::max(1, s.height), impl_->scene);
+  impl_->footsteps.insert(impl_->footsteps.end(), impl_->scene.footsteps.begin(), impl_->scene.footsteps.end());
+  draw(impl_->scene, s);
+}
+
+void Renderer::draw(const SceneDescription& scene, const DrawState& s) {
+  Impl& d = *impl_;
+  const int w = std::max(1, s.width), h = std::max(1, s.height);
+  d.offscreen = s.offscreen;
+  if (s.offscreen) d.ensure_target(w, h);
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  // Meshes wind counter-clockwise in the engine's left-handed axes; the view's mirror to
+  // OpenGL's right-handed ones turns that clockwise on screen.
+  glFrontFace(GL_CW);
+  if (scene.world) d.world(scene, w, h, s);
+  else {
+    glBindFramebuffer(GL_FRAMEBUFFER, s.offscreen ? d.fbo : 0);
+    glViewport(0, 0, w, h);
+    glClearColor(0.08f, 0.1f, 0.13f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  if (s.ui) d.draw_ui(s);
+  d.flush_ui(w, h);
+  glBindVertexArray(0);
+}
+
+// The world into the description's area: its batches uploaded (and the level's rebuilt when
+// its boxes changed), the shadow map, then the passes.
+void Renderer::Impl::world(const SceneDescription& d, int w, int h, const DrawState& s) {
+  const Rect& area = d.area;
+  const int vx = static_cast<int>(std::lround(area.x0)), vy = static_cast<int>(std::lround(h - area.y1));
+  const int vw = std::max(1, static_cast<int>(std::lround(area.w()))),
+            vh = std::max(1, static_cast<int>(std::lround(area.h())));
+  const float aspect = static_cast<float>(vw) / static_cast<float>(vh);
+  prepare_world(d, aspect);
+  glBindFramebuffer(GL_FRAMEBUFFER, s.offscreen ? fbo : 0);
+  glViewport(0, 0, w, h);
+  glClearColor(0.08f, 0.1f, 0.13f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glViewport(vx, vy, vw, vh);
+  draw_world(d);
+  // The sky last, behind everything by its depth: only the pixels the world left are shaded
+  // (software OpenGL is bound by how many pixels it shades).
+  sky(d.eye, aspect);
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  draw_fx(d.fx_smoke, viewproj, eye, fog_density, false);
+  draw_fx(d.fx_light, viewproj, eye, fog_density, true);
+  if (d.held_view) {
+    depth_range(0, kHeldDepth);
+    draw_fx(d.fx_held, held_viewproj, d.hand.at, 0, true);
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  depth_range(0, 1);
+  if (s.debug) lines(s.debug->lines());
+  glViewport(0, 0, w, h);
+}
+
+void Renderer::Impl::prepare_world(const SceneDescription& d, float aspect) {
+  eye = d.eye.at;
+  cam_right = d.eye.right();
+  cam_up = d.eye.up();
+  sun = d.sun;
+  flash = d.flash;
+  viewproj = view_projection(d.eye, aspect, std::max(0.05f, d.eye.near_plane), 700);
+  if (d.held_view) held_viewproj = view_projection(d.hand, aspect, 0.02f, 20);
+  if (d.static_signature != static_signature) {
+    rebuild_static(d.boxes, d.static_signature);
+    fit_shadow();
+  } else if (static_built_low != (quality == Quality::Low)) {
+    // Low's batch differs (checkered floors, finer edged cells): built again under the same sun.
+    rebuild_static(d.boxes, d.static_signature);
+  }
+  // The weapon takes the sun as it falls where the player stands; its spent cases keep theirs.
+  held = d.held;
+  for (uint32_t k = 0; k < d.held_weapon && k < held.v.size(); ++k) held.v[k].sun = eye_in_sun ? 1.0f : 0.0f;
+  upload(dyn_vao, dyn_vbo, dyn_ibo, d.dyn);
+  upload(held_vao, held_vbo, held_ibo, held);
+  shadow_pass(static_cast<GLsizei>(d.dyn.i.size()));
+}
+
+// Which program draws what. Low: all in flat colours, the sun as baked. Medium: the level's
+// boxes textured and its floors in flat colours, each reading the shadow map only in the cells a
+// shadow's edge crosses; figures and the weapon textured and shadowed. High: all textured and
+// shadowed by a map the figures cast into too.
+void Renderer::Impl::draw_world(const SceneDescription& d) {
+  struct Way {
+    LitProgram program;
+    bool baked;
+  };
+  const int q = static_cast<int>(quality);
+  const Way kBoxesBaked[3] = {{kLitFlat, true}, {kLitTextured, true}, {kLitSoftShadowed, false}},
+            kBoxesEdged[3] = {{kLitFlat, true}, {kLitShadowed, false}, {kLitSoftShadowed, false}},
+            kFloorsBaked[3] = {{kLitFlat, true}, {kLitFlat, true}, {kLitSoftShadowed, false}},
+            kFloorsEdged[3] = {{kLitFlat, true}, {kLitFlatShadowed, false}, {kLitSoftShadowed, false}},
+            kFigures[3] = {{kLitFlat, true}, {kLitShadowed, false}, {kLitSoftShadowed, false}},
+            // The weapon in hand takes the sun as it falls where the player stands.
+      kHeld[3] = {{kLitFlat, true}, {kLitTextured, true}, {kLitSoftShadowed, false}};
+  if (d.held_view && !held.empty()) {
+    depth_range(0, kHeldDepth);
+    use_lit(kHeld[q].program, held_viewproj, d.hand.at, 0, kHeld[q].baked);
+    draw_lit(held_vao, static_cast<GLsizei>(held.i.size()));
+  }
+  depth_range(kHeldDepth, 1);
+  auto draw_static = [&](const StaticWorldMesh::Range& r, Way way) {
+    if (!r.count) return;
+    use_lit(way.program, viewproj, eye, fog_density, way.baked);
+    draw_lit(static_vao, static_cast<GLsizei>(r.count), r.first);
+  };
+  draw_static(static_ranges.walls_baked, kBoxesBaked[q]);
+  draw_static(static_ranges.walls_edged, kBoxesEdged[q]);
+  draw_static(static_ranges.tops_baked, kBoxesBaked[q]);
+  draw_static(static_ranges.tops_edged, kBoxesEdged[q]);
+  use_lit(kFigures[q].program, viewproj, eye, fog_density, kFigures[q].baked);
+  draw_lit(dyn_vao, static_cast<GLsizei>(d.dyn.i.size()));
+  draw_static(static_ranges.floors_baked, kFloorsBaked[q]);
+  draw_static(static_ranges.floors_edged, kFloorsEdged[q]);
+  glDepthFunc(GL_LEQUAL);
+}
 
 void Renderer::Impl::rebuild_static(const std::vector<StaticBox>& boxes, uint64_t signature) {
   static_signature = signature;

@@ -25,7 +25,7 @@ const std::vector<std::string> kTouchControls = {
 
 int Guide::level(const Engine& e) const {
   double v = 0;
-  return read_number(e, look_.level, v) ? static_cast<int>(v) : 0;
+  return level_.read(e, v) ? static_cast<int>(v) : 0;
 }
 
 void Guide::update(const Engine& e, float dt, bool in_play) {
@@ -78,7 +78,7 @@ std::vector<OverlayWidget> Guide::widgets(const Engine& e, const UiFrame& ui) co
   if (const Object* reward = e.find_path(look_.shown_reward).get()) {
     double paid = 0;
     const int i = ui.find(reward);
-    if (i >= 0 && read_number(e, look_.paid_reward, paid)) {
+    if (i >= 0 && paid_reward_.read(e, paid)) {
       const Rect& r = ui.items[i].rect;
       out.push_back(label(centred(r.cx(), r.y0 - 45, 900, 70), "Reward " + std::to_string(static_cast<int64_t>(paid)),
                           52, kGold, true));

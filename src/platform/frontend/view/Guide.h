@@ -13,6 +13,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Ref.h"
+#include "platform/data/Fields.h"
 #include "platform/exports/Look.h"
 #include "platform/frontend/view/Overlays.h"
 #include "platform/frontend/view/UiLayout.h"
@@ -24,7 +25,7 @@ class Guide {
   static constexpr float kBannerSeconds = 2.5f;  // the level's number, from the moment it is in play
   static constexpr float kCardSelfCloses = 4;    // unattended, a card closes itself after this long
 
-  explicit Guide(HudLook look) : look_(std::move(look)) {}
+  explicit Guide(HudLook look) : look_(std::move(look)), level_(look_.level), paid_reward_(look_.paid_reward) {}
 
   // Scripted runs: nobody to read the hint, nobody to close a card.
   bool unattended = false;
@@ -56,7 +57,8 @@ class Guide {
   Closed close();
 
   HudLook look_;
-  ObjectRef scene_;  // the first root of the scene seen last: it reads empty once another loads
+  NumberRead level_, paid_reward_;  // the look's TYPE.FIELD names, found once a scene
+  ObjectRef scene_;                 // the first root of the scene seen last: it reads empty once another loads
   bool last_level_won_ = false;
   int banner_level_ = 0;
   float banner_age_ = 0;

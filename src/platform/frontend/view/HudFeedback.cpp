@@ -2,30 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <utility>
 
-#include "platform/automation/Runner.h"
 #include "platform/core/Camera.h"
-#include "platform/core/Format.h"
 #include "platform/core/Object.h"
 
 namespace eng::desktop {
-
-bool read_number(const Engine& e, const std::string& field, double& out) {
-  std::string value, err;
-  if (field.empty() || !automation::field_value(e, field, value, err)) return false;
-  const std::optional<double> v = parse_number(value);
-  if (!v) return false;
-  out = *v;
-  return true;
-}
 
 Air air_of(const Engine& e, const HudLook& look) {
   Air a;
   if (std::find(look.menu_scenes.begin(), look.menu_scenes.end(), e.scene_index()) != look.menu_scenes.end()) {
     a.music = kMenuMusicClip;
-  } else if (double level = 0; e.scene_name() == look.level_scene && read_number(e, look.level, level)) {
+  } else if (double level = 0; e.scene_name() == look.level_scene && NumberRead(look.level).read(e, level)) {
     const auto k = static_cast<long long>(level) - look.first_level;
     const Place place = k >= 0 && k < static_cast<long long>(look.places.size()) ? look.places[static_cast<size_t>(k)]
                                                                                  : Place::Compound;
@@ -48,7 +36,12 @@ std::vector<Reflection> echoes_of(Place place) {
 }
 
 HudFeedback::HudFeedback(HudLook look, std::string civilian_tag)
-    : look_(std::move(look)), civilian_tag_(std::move(civilian_tag)) {}
+    : look_(std::move(look)),
+      health_(look_.health),
+      full_health_(look_.full_health),
+      civilian_tag_(std::move(civilian_tag)) {
+  for (const HudWeapon& w : look_.weapons) ammunition_.push_back({NumberRead(w.magazine), NumberRead(w.reserve)});
+}
 
 std::vector<HudSound> HudFeedback::take_sounds() { return std::exchange(sounds_, {}); }
 
@@ -147,7 +140,7 @@ void HudFeedback::take(const Engine& e, const FeedbackEvent& ev) {
 void HudFeedback::follow_health(const Engine& e) {
   double health = 0, full = 0;
   fx_.low_health = 0;
-  if (!read_number(e, look_.health, health) || !read_number(e, look_.full_health, full) || !(full > 0)) return;
+  if (!health_.read(e, health) || !full_health_.read(e, full) || !(full > 0)) return;
   const double share = health / full;
   if (share >= kLowHealth) return;
   // Stronger the nearer the end, and breathing so that it is noticed.
@@ -165,10 +158,11 @@ void HudFeedback::follow_ammunition(const Engine& e, const UiFrame& ui) {
       if (it.button && it.object->name() == name) return it.object;
     return nullptr;
   };
-  for (const HudWeapon& w : look_.weapons) {
+  for (size_t k = 0; k < look_.weapons.size(); ++k) {
+    const HudWeapon& w = look_.weapons[k];
     if (!shown(w.fire_control)) continue;
     double loaded = 0, left = 0;
-    if (!read_number(e, w.magazine, loaded) || !read_number(e, w.reserve, left)) return;
+    if (!ammunition_[k].loaded.read(e, loaded) || !ammunition_[k].left.read(e, left)) return;
     // The weapons fire from a loaded round and a reserve not below 0; a reload needs a reserve.
     if (loaded > 0 && left >= 0) return;
     fx_.cue = left > 0 ? "RELOAD" : "NO AMMO";

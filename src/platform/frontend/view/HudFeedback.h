@@ -13,6 +13,7 @@
 
 #include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
+#include "platform/data/Fields.h"
 #include "platform/exports/Look.h"
 #include "platform/frontend/view/SoundPlacement.h"
 #include "platform/frontend/view/UiLayout.h"
@@ -119,6 +120,12 @@ class HudFeedback {
   void follow_ammunition(const Engine& e, const UiFrame& ui);
 
   HudLook look_;
+  // The game's numbers the look names, found once a scene and read as numbers each frame.
+  NumberRead health_, full_health_;
+  struct Ammunition {
+    NumberRead loaded, left;
+  };
+  std::vector<Ammunition> ammunition_;  // by look_.weapons
   std::string civilian_tag_;
   HudEffects fx_;
   float hit_age_ = 1e9f, kill_age_ = 1e9f;
@@ -129,8 +136,5 @@ class HudFeedback {
   float hurt_taken_ = 0;       // the health this frame took
   std::vector<Rumble> rumbles_;
 };
-
-// A number the game shows, read by its TYPE.FIELD name; false when the scene has none.
-bool read_number(const Engine& e, const std::string& field, double& out);
 
 }  // namespace eng::desktop
