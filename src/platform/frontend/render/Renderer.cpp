@@ -142,27 +142,38 @@ bool Renderer::Impl::init(const std::string& font_dir, std::string& err) {
   return true;
 }
 
-void Renderer::Impl::ensure_target(int w, int h) {
-  if (fbo && w == fbo_w && h == fbo_h) return;
+namespace {
+
+// A frame to draw into: a colour texture and a depth buffer of w x h, made again on a new size.
+void make_target(GLuint& fbo, GLuint& color, GLuint& depth, int& fw, int& fh, int w, int h) {
+  if (fbo && w == fw && h == fh) return;
   if (fbo) {
     glDeleteFramebuffers(1, &fbo);
-    glDeleteTextures(1, &fbo_color);
-    glDeleteRenderbuffers(1, &fbo_depth);
+    glDeleteTextures(1, &color);
+    glDeleteRenderbuffers(1, &depth);
   }
-  fbo_w = w;
-  fbo_h = h;
-  glGenTextures(1, &fbo_color);
-  glBindTexture(GL_TEXTURE_2D, fbo_color);
+  fw = w;
+  fh = h;
+  glGenTextures(1, &color);
+  glBindTexture(GL_TEXTURE_2D, color);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glGenRenderbuffers(1, &fbo_depth);
-  glBindRenderbuffer(GL_RENDERBUFFER, fbo_depth);
+  glGenRenderbuffers(1, &depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
   glGenFramebuffers(1, &fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fbo_color, 0);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, fbo_depth);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+}
+
+}  // namespace
+
+void Renderer::Impl::ensure_target(int w, int h) { make_target(fbo, fbo_color, fbo_depth, fbo_w, fbo_h, w, h); }
+
+void Renderer::Impl::ensure_world(int w, int h) {
+  make_target(world_fbo, world_color, world_depth, world_w, world_h, w, h);
 }
 
 void Renderer::Impl::ensure_shadow_map(int size) {
@@ -398,13 +409,34 @@ void Renderer::draw(const Engine& e, const DrawState& s) {
     d.shadow_pass();
   }
 
-  glBindFramebuffer(GL_FRAMEBUFFER, s.offscreen ? d.fbo : 0);
-  glViewport(0, 0, w, h);
+  // At a render scale under 1 the 3D goes to a smaller frame of its own, drawn up to the whole
+  // before the UI, which is drawn at every pixel: text stays sharp whatever the scale.
+  const GLuint frame = s.offscreen ? d.fbo : 0;
+  const float k = main ? std::clamp(s.world_scale, 0.25f, 1.0f) : 1;
+  const bool scaled = k < 0.999f;
+  if (scaled) {
+    d.ensure_world(std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * k))),
+                   std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * k))));
+    glBindFramebuffer(GL_FRAMEBUFFER, d.world_fbo);
+    glViewport(0, 0, d.world_w, d.world_h);
+  } else {
+    glBindFramebuffer(GL_FRAMEBUFFER, frame);
+    glViewport(0, 0, w, h);
+  }
   glClearColor(0.08f, 0.1f, 0.13f, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   if (main) {
-    glViewport(vx, vy, vw, vh);
+    if (scaled) {
+      const float kx = static_cast<float>(d.world_w) / static_cast<float>(w),
+                  ky = static_cast<float>(d.world_h) / static_cast<float>(h);
+      glViewport(static_cast<int>(std::lround(static_cast<float>(vx) * kx)),
+                 static_cast<int>(std::lround(static_cast<float>(vy) * ky)),
+                 std::max(1, static_cast<int>(std::lround(static_cast<float>(vw) * kx))),
+                 std::max(1, static_cast<int>(std::lround(static_cast<float>(vh) * ky))));
+    } else {
+      glViewport(vx, vy, vw, vh);
+    }
     const Object& pose = main->object();
     // Which program draws what. Low: all in flat colours, the sun as baked. Medium: the level's
     // boxes textured and its floors in flat colours, each reading the shadow map only in the
@@ -457,6 +489,13 @@ void Renderer::draw(const Engine& e, const DrawState& s) {
     glDisable(GL_BLEND);
     depth_range(0, 1);
     if (s.debug) d.lines(s.debug->lines());
+    glViewport(0, 0, w, h);
+  }
+  if (scaled) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.world_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame);
+    glBlitFramebuffer(0, 0, d.world_w, d.world_h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame);
     glViewport(0, 0, w, h);
   }
 

@@ -14,10 +14,10 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/exports/Look.h"
 #include "platform/frontend/view/HudFeedback.h"
 #include "platform/frontend/view/Overlays.h"
 #include "platform/frontend/view/UiLayout.h"
-#include "platform/exports/Look.h"
 
 namespace eng::desktop {
 
@@ -60,6 +60,9 @@ struct DrawState {
   // Into the offscreen frame, to be read back (a screenshot). A software renderer pays a
   // whole-screen copy for it, so ordinary frames go straight to the window.
   bool offscreen = false;
+  // The share of the frame's pixels the 3D is drawn at (the page's render scale); the UI is
+  // drawn at all of them.
+  float world_scale = 1;
 };
 
 class Renderer {

@@ -15,12 +15,12 @@
 #include "platform/anim/Animator.h"
 #include "platform/core/Camera.h"
 #include "platform/frontend/render/Font.h"
-#include "platform/frontend/view/Matrix.h"
 #include "platform/frontend/render/Meshes.h"
 #include "platform/frontend/render/Renderer.h"
 #include "platform/frontend/render/Shaders.h"
 #include "platform/frontend/render/StaticWorld.h"
 #include "platform/frontend/render/Textures.h"
+#include "platform/frontend/view/Matrix.h"
 #include "platform/fx/Feedback.h"
 #include "platform/fx/ParticleEffect.h"
 #include "platform/physics/Physics.h"
@@ -106,6 +106,9 @@ struct Renderer::Impl {
   GLuint font_tex[2] = {0, 0};
   GLuint fbo = 0, fbo_color = 0, fbo_depth = 0;
   int fbo_w = 0, fbo_h = 0;
+  // The 3D at a lower render scale, drawn up to the frame before the UI goes over it sharp.
+  GLuint world_fbo = 0, world_color = 0, world_depth = 0;
+  int world_w = 0, world_h = 0;
   bool offscreen = false;  // the last frame went to the offscreen frame
   GLuint shadow_fbo = 0, shadow_tex = 0;
   int shadow_size = 0;
@@ -155,6 +158,7 @@ struct Renderer::Impl {
 
   bool init(const std::string& font_dir, std::string& err);
   void ensure_target(int w, int h);
+  void ensure_world(int w, int h);
   void ensure_shadow_map(int size);
   void set_quality(Quality q);
 

@@ -70,6 +70,7 @@ struct Desktop::Impl {
   Guide guide;
   bool hint_paused = false;  // the hint paused the level, and lets it go on when it closes
   std::function<bool()> page_failed;
+  float world_scale = 1;  // the share of the pixels the 3D is drawn at
   std::map<SDL_JoystickID, SDL_GameController*> pads;
   std::function<void(float strength, int ms)> vibrate;
   bool right_trigger = false, left_trigger = false;
@@ -182,6 +183,7 @@ struct Desktop::Impl {
     s.width = w;
     s.height = h;
     s.offscreen = offscreen;
+    s.world_scale = world_scale;
     s.ui = &ui;
     s.overlays = &over;
     if (controls) {
@@ -636,6 +638,8 @@ bool Desktop::open(const WindowOptions& w, std::string& err) {
 }
 
 void Desktop::watch_pages(std::function<bool()> failed) { impl_->page_failed = std::move(failed); }
+
+void Desktop::set_world_scale(float share) { impl_->world_scale = std::clamp(share, 0.25f, 1.0f); }
 
 void Desktop::use_sound(const std::filesystem::path& dir) {
   Impl& d = *impl_;
