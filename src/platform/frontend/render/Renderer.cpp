@@ -213,7 +213,7 @@ M4 Renderer::Impl::view_projection(const Camera& cam, const Object& pose, float 
 // Behind the player's right shoulder, as he faces at the level's start.
 void Renderer::Impl::aim_sun(const Camera& main) {
   const Vec3 f = main.object().forward();
-  const float yaw = std::atan2(f.x, f.z) + deg2rad(125.0f), rise = deg2rad(38.0f);
+  const float yaw = std::atan2(f.x, f.z) + deg2rad(sun_turn), rise = deg2rad(sun_height);
   sun = normalize(Vec3{std::sin(yaw) * std::cos(rise), std::sin(rise), std::cos(yaw) * std::cos(rise)});
 }
 

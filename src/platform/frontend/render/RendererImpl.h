@@ -15,14 +15,15 @@
 #include "platform/anim/Animator.h"
 #include "platform/core/Camera.h"
 #include "platform/frontend/render/Font.h"
-#include "platform/frontend/view/Matrix.h"
 #include "platform/frontend/render/Meshes.h"
 #include "platform/frontend/render/Renderer.h"
 #include "platform/frontend/render/Shaders.h"
 #include "platform/frontend/render/StaticWorld.h"
 #include "platform/frontend/render/Textures.h"
+#include "platform/frontend/view/Matrix.h"
 #include "platform/fx/Feedback.h"
 #include "platform/fx/ParticleEffect.h"
+#include "platform/fx/Scenery.h"
 #include "platform/physics/Physics.h"
 
 namespace eng::desktop {
@@ -119,6 +120,7 @@ struct Renderer::Impl {
   Rgb sun_col{1.0f, 0.92f, 0.78f}, sky_col{0.43f, 0.5f, 0.62f}, ground_col{0.3f, 0.27f, 0.22f};
   Rgb horizon{0.74f, 0.8f, 0.86f}, zenith{0.24f, 0.44f, 0.78f}, below{0.42f, 0.4f, 0.34f};
   float fog_density = 0.0065f;
+  float sun_height = 38, sun_turn = 125;  // degrees: over the horizon, from the way the player faces
   M4 shadow_vp, shadow_tex_mat;
   float shadow_texel_world = 0.1f;
   Vec3 flash_at;  // the muzzle's light this frame: where, how far it reaches (0: none), its colour
@@ -163,6 +165,8 @@ struct Renderer::Impl {
   void collect(const Engine& e, const Camera& main);
   void rebuild_static(const std::vector<StaticBox>& boxes, uint64_t signature);
   void aim_sun(const Camera& main);
+  void atmosphere(const Atmosphere& a);  // the light, sky and haze of the level's place
+  void scenery(const Scenery& sc, std::vector<StaticBox>& out) const;
   void fit_shadow();
   void shadow_pass();
   void use_lit(LitProgram which, const M4& vp, Vec3 from, float fog, bool baked);

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/frontend/render/Meshes.h"
 #include "platform/exports/Look.h"
+#include "platform/frontend/render/Meshes.h"
 
 namespace eng::desktop {
 
@@ -21,6 +21,10 @@ struct StaticBox {
   Rgb color;
   Material material = Material::Plain;
   bool floor = false;
+  // Dressing and surroundings (a Scenery's): lit by the sun as baked at its corners, never read
+  // from the shadow map, into which it casts nothing; it shades only other scenery, so that the
+  // map stays fitted to the play area.
+  bool scenery = false;
 };
 
 // How many metres of a material one repeat of its texture covers.
@@ -41,14 +45,19 @@ struct StaticWorldMesh {
 };
 
 // `eye`: where the batch is seen from, for its order and the size of its cells. `sun`: towards
-// the sun. `checker`: floors alternate their shade in 4-unit squares (where no texture shows
-// distance and motion on them). `finest`: cells a shadow's edge crosses are cut down to this size
-// (metres), for a renderer that shades by the sun baked at the corners alone; 0 leaves them whole.
+// the sun. `checker`: floors are cut no coarser than 4 units, so that the mottle of their paint
+// (which every surface carries) shows distance and motion where no texture does. `finest`: cells a shadow's edge
+// crosses are cut down to this size (metres), for a renderer that shades by the sun baked at the corners alone; 0
+// leaves them whole.
 StaticWorldMesh build_static_world(const std::vector<StaticBox>& boxes, Vec3 eye, Vec3 sun, bool checker,
                                    float finest = 0);
 
 // The ambient occlusion at a point of a surface facing `n`: 1 open to the sky, less where other
 // boxes stand close around it. `self` is left out (the box the point lies on).
 float occlusion_at(const std::vector<StaticBox>& boxes, Vec3 p, Vec3 n, int self);
+
+// How a paint varies over a surface at a point: slow, soft patches of wear and weather, 0.86 to
+// 1.1, the same at a shared corner whichever cell asks.
+float mottle(Vec3 p);
 
 }  // namespace eng::desktop

@@ -6,6 +6,7 @@
 
 #include "platform/frontend/render/RendererImpl.h"
 #include "platform/fx/Paint.h"
+#include "platform/fx/Scenery.h"
 #include "platform/ui/Widgets.h"
 
 namespace eng::desktop {
@@ -107,6 +108,7 @@ void Renderer::Impl::collect(const Engine& e, const Camera& main) {
     if (Object* o = r.get()) o->active_nodes(nodes);
   std::vector<const Object*> characters;
   std::vector<StaticBox> boxes;
+  const Atmosphere* theme = nullptr;
   uint64_t signature = 1469598103934665603ull;
   auto mix = [&signature](uint64_t v) { signature = (signature ^ v) * 1099511628211ull; };
   for (ObjectRef n : nodes) {
@@ -126,6 +128,12 @@ void Renderer::Impl::collect(const Engine& e, const Camera& main) {
     if (!look.bullet_tag.empty() && o->tag() == look.bullet_tag) {
       bullets.push_back(o);
       continue;
+    }
+    if (const Scenery* sc = o->get<Scenery>(); sc && sc->enabled) {
+      scenery(*sc, boxes);
+      if (!theme) theme = look.theme(sc->theme);
+      mix(key_of(n));
+      mix(reinterpret_cast<uintptr_t>(sc));
     }
     for (auto& comp : o->components()) {
       if (auto* c = dynamic_cast<const Collider*>(comp.get()); c && c->enabled && !c->is_trigger) {
@@ -161,6 +169,7 @@ void Renderer::Impl::collect(const Engine& e, const Camera& main) {
   // Floors alternate their shade where no texture shows their distance and their motion.
   mix(quality == Quality::Low ? 1 : 2);
   if (signature != static_signature) {
+    atmosphere(theme ? *theme : Atmosphere{});
     aim_sun(main);
     rebuild_static(boxes, signature);
     fit_shadow();
@@ -168,6 +177,51 @@ void Renderer::Impl::collect(const Engine& e, const Camera& main) {
     // Low's batch differs (checkered floors, finer edged cells): built again under the same sun.
     rebuild_static(boxes, signature);
   }
+}
+
+// A Scenery's boxes, in its object's axes, into the level's fixed geometry.
+void Renderer::Impl::scenery(const Scenery& sc, std::vector<StaticBox>& out) const {
+  const Object& o = sc.object();
+  struct Finish {
+    Rgb color;
+    SurfaceStyle style;
+  };
+  std::vector<Finish> finishes;
+  for (const std::string& f : sc.finishes) {
+    const size_t space = f.find(' ');
+    const SurfaceStyle style = look.surface(space == std::string::npos ? std::string() : f.substr(space + 1));
+    finishes.push_back({paint_rgb(f.substr(0, space), style.floor ? kUnpaintedFloor : kUnpainted), style});
+  }
+  const Quat turn = o.rotation();
+  for (size_t k = 0; k < sc.count(); ++k) {
+    const float* v = &sc.boxes[k * Scenery::kStride];
+    StaticBox b;
+    b.centre = o.position() + turn * Vec3{v[0], v[1], v[2]};
+    b.rotation = turn * Quat::euler({v[7], v[6], 0});
+    b.half = Vec3{v[3], v[4], v[5]} * 0.5f;
+    const size_t f = static_cast<size_t>(std::max(0.0f, v[8]));
+    if (f < finishes.size()) {
+      b.color = finishes[f].color;
+      b.material = finishes[f].style.material;
+      b.floor = finishes[f].style.floor;
+    } else {
+      b.color = kUnpainted;
+    }
+    b.scenery = true;
+    out.push_back(b);
+  }
+}
+
+void Renderer::Impl::atmosphere(const Atmosphere& a) {
+  sun_height = a.sun_height;
+  sun_turn = a.sun_turn;
+  sun_col = paint_rgb(a.sun, sun_col);
+  sky_col = paint_rgb(a.sky, sky_col);
+  ground_col = paint_rgb(a.ground, ground_col);
+  horizon = paint_rgb(a.horizon, horizon);
+  zenith = paint_rgb(a.zenith, zenith);
+  below = paint_rgb(a.below, below);
+  fog_density = a.haze;
 }
 
 void Renderer::Impl::rebuild_static(const std::vector<StaticBox>& boxes, uint64_t signature) {
