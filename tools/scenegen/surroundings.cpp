@@ -113,6 +113,7 @@ class Builder {
     taken_.push_back({x, z, r});
     return true;
   }
+  size_t size() const { return boxes_.size(); }
   json done(std::string_view theme) const {
     json o = object("Surroundings");
     add_component(o, {{"type", "Scenery"}, {"boxes", boxes_}, {"finishes", finishes_}, {"theme", theme}});
@@ -328,15 +329,32 @@ void shed(Builder& b, double x, double z, double w, double d, double h, double y
 
 // --- The ring to the horizon ----------------------------------------------------------------
 
-// Places round the eye, ring by ring, bearing by bearing: `fill` puts a piece at a spot and
-// returns whether it took it.
+// Places round the play ground's middle, ring by ring, bearing by bearing: `fill` puts a piece
+// at a spot, or leaves it when the spot is taken; a bearing tries a few spots before it gives up,
+// so that no gap opens in the ring.
 template <class Fill>
-void ring(Dice& r, double near, double far, double step_deg, Fill fill) {
-  for (double a = 0; a < 360; a += step_deg * r.in(0.7, 1.3)) {
-    const double dist = r.in(near, far), rad = a * kDeg;
-    fill(dist * std::sin(rad), dist * std::cos(rad) + 30, a);
+void ring(Builder& b, Dice& r, double near, double far, double step_deg, Fill fill) {
+  for (double a = 0; a < 360; a += step_deg * r.in(0.7, 1.3))
+    for (int tries = 0; tries < 6; ++tries) {
+      const size_t before = b.size();
+      const double dist = r.in(near, far), rad = (a + r.in(-0.3, 0.3) * step_deg) * kDeg;
+      fill(dist * std::sin(rad), dist * std::cos(rad) + 30, a);
+      if (b.size() > before) break;
+    }
+}
+
+// The far edge of the place, closed all round: a piece every few degrees of bearing, wide and
+// tall enough that the skyline never sinks to the horizon between the rings' pieces. `keep`
+// says whether a spot belongs to this edge (the sea has its far shore instead); `piece` puts one
+// at (x, z), `wide` metres across.
+template <class Keep, class Piece>
+void backdrop(Dice& r, double near, double far, Keep keep, Piece piece) {
+  for (double a = 0; a < 360; a += 5) {
+    const double dist = r.in(near, far), x = dist * std::sin(a * kDeg), z = dist * std::cos(a * kDeg) + 30;
+    if (keep(x, z)) piece(x, z, 2 * dist * std::tan(3.5 * kDeg));
   }
 }
+constexpr auto kAll = [](double, double) { return true; };
 
 void city(Builder& b, Dice& r, const Palette& p, const PlayArea& area, bool dusk) {
   std::vector<int> walls;
@@ -362,25 +380,29 @@ void city(Builder& b, Dice& r, const Palette& p, const PlayArea& area, bool dusk
   }
   // Blocks of houses between the streets, towers behind them, the skyline beyond.
   const Look k{walls[0], roof, trim, glass, b.finish("#3a2a22ff", "wood")};
-  ring(r, 100, 140, 7, [&](double x, double z, double a) {
+  ring(b, r, 100, 140, 7, [&](double x, double z, double a) {
     const double w = r.in(10, 16), d = r.in(10, 14), h = r.in(8, 16);
     if (!b.take(x, z, std::hypot(w, d) / 2)) return;
     Look kk = k;
     kk.wall = walls[r.below(static_cast<int>(walls.size()))];
     house(b, r, x, z, w, d, h, -a, kk, false, true);
   });
-  ring(r, 150, 220, 8, [&](double x, double z, double a) {
+  ring(b, r, 150, 220, 8, [&](double x, double z, double a) {
     const double w = r.in(14, 24), h = r.in(24, 60);
     if (!b.take(x, z, w * 0.75)) return;
     tower(b, r, x, z, w, w * r.in(0.7, 1.2), h, -a + r.in(-10, 10), walls[r.below(static_cast<int>(walls.size()))],
           glass, roof);
   });
-  ring(r, 230, 330, 6, [&](double x, double z, double a) {
+  ring(b, r, 230, 330, 6, [&](double x, double z, double a) {
     const double w = r.in(18, 30), h = r.in(40, 110);
     if (!b.take(x, z, w * 0.75)) return;
     tower(b, r, x, z, w, w, h, -a, walls[r.below(static_cast<int>(walls.size()))], glass, roof);
   });
-  ring(r, 100, 130, 45, [&](double x, double z, double) {
+  backdrop(r, 340, 400, kAll, [&](double x, double z, double wide) {
+    tower(b, r, x, z, wide * 0.7, wide * 0.5, r.in(45, 90), r.in(0, 90), walls[r.below(static_cast<int>(walls.size()))],
+          glass, roof);
+  });
+  ring(b, r, 100, 130, 45, [&](double x, double z, double) {
     if (b.take(x, z, 2)) chimney(b, x, z, 14, brick, trim);
   });
 }
@@ -408,7 +430,7 @@ void desert(Builder& b, Dice& r, const Palette& p, const PlayArea& area, bool vi
   b.box(-gx - 11, 1.0, (z0 + z1) / 2, 0.08, 0.08, z1 - z0, 0, wood);  // the fences' rails
   b.box(gx + 11, 1.0, (z0 + z1) / 2, 0.08, 0.08, z1 - z0, 0, wood);
   // Houses in clusters round the compound, their trees among them.
-  ring(r, 100, 160, 6, [&](double x, double z, double a) {
+  ring(b, r, 100, 160, 6, [&](double x, double z, double a) {
     const double w = r.in(7, 12), d = r.in(6, 10), h = village ? r.in(5, 7.5) : r.in(3.5, 6.5);
     if (!b.take(x, z, std::hypot(w, d) / 2 + 1)) return;
     Look kk = k;
@@ -421,14 +443,16 @@ void desert(Builder& b, Dice& r, const Palette& p, const PlayArea& area, bool vi
     }
   });
   // Near hills or dunes, then the mountains or mesas on the skyline.
-  ring(r, 170, 260, 9, [&](double x, double z, double) {
+  ring(b, r, 170, 260, 9, [&](double x, double z, double) {
     const double w = r.in(40, 70);
     if (b.take(x, z, w * 0.5)) heap(b, r, x, z, w, r.in(14, 28), hill, hill2, 3);
   });
-  ring(r, 300, 420, 7, [&](double x, double z, double) {
+  ring(b, r, 300, 420, 7, [&](double x, double z, double) {
     const double w = r.in(60, 110);
     if (b.take(x, z, w * 0.4)) heap(b, r, x, z, w, r.in(45, 90), far, far, village ? 4 : 2);
   });
+  backdrop(r, 340, 400, kAll,
+           [&](double x, double z, double wide) { heap(b, r, x, z, wide, r.in(35, 60), far, far, 2); });
 }
 
 void harbour(Builder& b, Dice& r, const Palette& p, const PlayArea& area, bool industrial) {
@@ -463,18 +487,19 @@ void harbour(Builder& b, Dice& r, const Palette& p, const PlayArea& area, bool i
     for (int k = 0; k < 4; ++k)
       ship(b, r, r.in(-350, 350), quay + r.in(180, 340), r.in(60, 120), hull, deck, white, funnel, crates);
     // The far shore: hills across the bay.
-    for (double x = -700; x <= 700; x += 90)
-      heap(b, r, x, quay + r.in(560, 640), r.in(100, 160), r.in(30, 70), hill, hill, 2);
+    backdrop(
+        r, 600, 680, [&](double, double z) { return z >= quay; },
+        [&](double x, double z, double wide) { heap(b, r, x, z, wide, r.in(30, 60), hill, hill, 2); });
   }
   // Stacks of containers and sheds in the yards round the play area, warehouses and tanks.
-  ring(r, 100, 160, 5, [&](double x, double z, double a) {
+  ring(b, r, 100, 160, 5, [&](double x, double z, double a) {
     if (!industrial && z > z1 + 8) return;  // the quay and the water
     const double len = r.chance(0.5) ? 12.2 : 6.1;
     if (!b.take(x, z, len / 2 + 1)) return;
     const int tiers = 1 + r.below(4);
     for (int t = 0; t < tiers; ++t) b.box(x, 2.6 * t, z, 2.45, 2.59, len, -a + 90, crates[r.below(5)]);
   });
-  ring(r, 160, 240, 8, [&](double x, double z, double a) {
+  ring(b, r, 160, 240, 8, [&](double x, double z, double a) {
     if (!industrial && z > z1 + 8) return;
     const double w = r.in(20, 36), d = r.in(30, 50);
     if (!b.take(x, z, std::max(w, d) / 2)) return;
@@ -482,27 +507,31 @@ void harbour(Builder& b, Dice& r, const Palette& p, const PlayArea& area, bool i
     else shed(b, x, z, w, d, r.in(8, 14), -a, walls[r.below(static_cast<int>(walls.size()))], roof, glass);
   });
   if (industrial) {
-    ring(r, 250, 330, 12, [&](double x, double z, double) {
+    ring(b, r, 250, 330, 12, [&](double x, double z, double) {
       if (b.take(x, z, 6)) chimney(b, x, z, r.in(45, 80), brick, band);
     });
-    ring(r, 360, 460, 6, [&](double x, double z, double) {
-      const double w = r.in(50, 90);
-      if (b.take(x, z, w * 0.4)) heap(b, r, x, z, w, r.in(30, 60), hill, hill, 2);
-    });
+    backdrop(r, 340, 400, kAll,
+             [&](double x, double z, double wide) { heap(b, r, x, z, wide, r.in(30, 55), hill, hill, 2); });
     for (double a = 0; a < 360; a += 40) {  // pylons with their cables
       const double x = 200 * std::sin(a * kDeg), z = 200 * std::cos(a * kDeg) + 30;
       b.box(x, 0, z, 1.2, 28, 1.2, -a, steel);
       b.box(x, 24, z, 9, 0.6, 0.6, -a + 90, steel);
     }
   } else {
-    ring(r, 250, 340, 8, [&](double x, double z, double a) {
+    ring(b, r, 250, 340, 8, [&](double x, double z, double a) {
       if (z > z1 + 8) return;
       const double w = r.in(16, 26), h = r.in(20, 50);
       if (b.take(x, z, w * 0.7))
         tower(b, r, x, z, w, w, h, -a, walls[r.below(static_cast<int>(walls.size()))], glass, roof);
     });
+    backdrop(
+        r, 340, 400, [&](double, double z) { return z < z1 + kQuayOut; },
+        [&](double x, double z, double wide) {
+          tower(b, r, x, z, wide * 0.8, wide * 0.5, r.in(35, 70), r.in(0, 90),
+                walls[r.below(static_cast<int>(walls.size()))], glass, roof);
+        });
   }
-  ring(r, 100, 120, 30, [&](double x, double z, double) {
+  ring(b, r, 100, 120, 30, [&](double x, double z, double) {
     if (b.take(x, z, 2.5)) tree(b, r, x, z, 1.2, trunk, leaf, leaf);
   });
 }
@@ -514,8 +543,8 @@ void harbour(Builder& b, Dice& r, const Palette& p, const PlayArea& area, bool i
 void dress_play_area(Builder& b, Dice& r, const Palette& p, const PlayArea& area) {
   const Look k{0, b.finish(p.roof, "concrete"), b.finish(p.trim, "concrete"), b.finish(p.glass, "plain"),
                b.finish(p.door, "wood")};
-  static const char* const kBuildings[] = {"House", "Hall", "Front",  "Barracks",
-                                           "Store", "Shed", "Office", "Warehouse"};
+  static const char* const kBuildings[] = {"House", "Hall",   "Front",     "Barracks", "Store",
+                                           "Shed",  "Office", "Warehouse", "Tower"};
   for (const PlayBox& box : area.boxes) {
     bool building = false;
     for (const char* n : kBuildings)
