@@ -198,9 +198,8 @@ void house(Builder& b, Dice& r, double x, double z, double w, double d, double h
     b.box(x, h + 0.45, z, w - 0.6, 0.05, d - 0.6, yaw, k.roof);
   }
   if (!detailed) return;
-  // Seen from the play area only: the face turned to it (its -z, as the rings turn them) and a side.
+  // Seen from the play area only: the face turned to it (its -z, as the rings turn them).
   openings(b, x, z, w, d, h, yaw, 2, k, true, false);
-  openings(b, x, z, w, d, h, yaw, 1, k, false, false);
   const Axes ax(yaw);
   if (h >= 5.5 && r.chance(0.6)) {  // a balcony over the door, with its rail
     const auto [px, pz] = ax.at(x, z, w * 0.25, d / 2 + 0.7);
@@ -218,9 +217,10 @@ void house(Builder& b, Dice& r, double x, double z, double w, double d, double h
 
 // A tower block: its storeys' window bands, a roof plant.
 void tower(Builder& b, Dice& r, double x, double z, double w, double d, double h, double yaw, int wall, int band,
-           int roof) {
+           int roof, bool bands = true) {
   b.box(x, 0, z, w, h, d, yaw, wall);
-  const double storey = std::max(3.4, h / 9);  // far off, fewer bands read as well
+  if (!bands) return;                          // in the haze of the far edge, a block alone
+  const double storey = std::max(3.4, h / 5);  // far off, fewer bands read as well
   for (double y = 2.2; y + 1.4 < h; y += storey) b.box(x, y, z, w + 0.12, 1.3, d + 0.12, yaw, band);
   b.box(x, h, z, w * r.in(0.3, 0.5), r.in(1.5, 3), d * r.in(0.3, 0.5), yaw, roof);
 }
@@ -343,15 +343,15 @@ void ring(Builder& b, Dice& r, double near, double far, double step_deg, Fill fi
     }
 }
 
-// The far edge of the place, closed all round: a piece every few degrees of bearing, wide and
+// The far edge of the place, closed all round: a piece every 7.5 degrees of bearing, wide and
 // tall enough that the skyline never sinks to the horizon between the rings' pieces. `keep`
 // says whether a spot belongs to this edge (the sea has its far shore instead); `piece` puts one
 // at (x, z), `wide` metres across.
 template <class Keep, class Piece>
 void backdrop(Dice& r, double near, double far, Keep keep, Piece piece) {
-  for (double a = 0; a < 360; a += 5) {
+  for (double a = 0; a < 360; a += 7.5) {
     const double dist = r.in(near, far), x = dist * std::sin(a * kDeg), z = dist * std::cos(a * kDeg) + 30;
-    if (keep(x, z)) piece(x, z, 2 * dist * std::tan(3.5 * kDeg));
+    if (keep(x, z)) piece(x, z, 2 * dist * std::tan(4.5 * kDeg));
   }
 }
 constexpr auto kAll = [](double, double) { return true; };
@@ -393,14 +393,10 @@ void city(Builder& b, Dice& r, const Palette& p, const PlayArea& area, bool dusk
     tower(b, r, x, z, w, w * r.in(0.7, 1.2), h, -a + r.in(-10, 10), walls[r.below(static_cast<int>(walls.size()))],
           glass, roof);
   });
-  ring(b, r, 230, 330, 6, [&](double x, double z, double a) {
-    const double w = r.in(18, 30), h = r.in(40, 110);
-    if (!b.take(x, z, w * 0.75)) return;
-    tower(b, r, x, z, w, w, h, -a, walls[r.below(static_cast<int>(walls.size()))], glass, roof);
-  });
+  // The tall ones stand at the far edge, over the haze.
   backdrop(r, 340, 400, kAll, [&](double x, double z, double wide) {
-    tower(b, r, x, z, wide * 0.7, wide * 0.5, r.in(45, 90), r.in(0, 90), walls[r.below(static_cast<int>(walls.size()))],
-          glass, roof);
+    tower(b, r, x, z, wide * 0.7, wide * 0.5, r.in(50, 110), r.in(0, 90),
+          walls[r.below(static_cast<int>(walls.size()))], glass, roof, false);
   });
   ring(b, r, 100, 130, 45, [&](double x, double z, double) {
     if (b.take(x, z, 2)) chimney(b, x, z, 14, brick, trim);
@@ -488,7 +484,7 @@ void harbour(Builder& b, Dice& r, const Palette& p, const PlayArea& area, bool i
       ship(b, r, r.in(-350, 350), quay + r.in(180, 340), r.in(60, 120), hull, deck, white, funnel, crates);
     // The far shore: hills across the bay.
     backdrop(
-        r, 600, 680, [&](double, double z) { return z >= quay; },
+        r, 440, 500, [&](double, double z) { return z >= quay; },
         [&](double x, double z, double wide) { heap(b, r, x, z, wide, r.in(30, 60), hill, hill, 2); });
   }
   // Stacks of containers and sheds in the yards round the play area, warehouses and tanks.
@@ -528,7 +524,7 @@ void harbour(Builder& b, Dice& r, const Palette& p, const PlayArea& area, bool i
         r, 340, 400, [&](double, double z) { return z < z1 + kQuayOut; },
         [&](double x, double z, double wide) {
           tower(b, r, x, z, wide * 0.8, wide * 0.5, r.in(35, 70), r.in(0, 90),
-                walls[r.below(static_cast<int>(walls.size()))], glass, roof);
+                walls[r.below(static_cast<int>(walls.size()))], glass, roof, false);
         });
   }
   ring(b, r, 100, 120, 30, [&](double x, double z, double) {

@@ -439,6 +439,21 @@ void Renderer::draw(const Engine& e, const DrawState& s) {
     draw_static(d.static_ranges.tops_edged, kBoxesEdged[q]);
     d.use_lit(kFigures[q].program, d.viewproj, d.eye, d.fog_density, kFigures[q].baked);
     d.draw_lit(d.dyn_vao, static_cast<GLsizei>(d.dyn.i.size()));
+    // The scenery behind the play: only the sectors of bearing the view looks into (a software
+    // renderer shades every vertex it is handed, seen or not).
+    draw_static(d.static_ranges.near_scenery, kBoxesBaked[q]);
+    {
+      const float half_fov = std::atan(std::tan(deg2rad(std::clamp(main->field_of_view, 1.0f, 170.0f)) / 2) * aspect);
+      const float yaw = std::atan2(d.cam_fwd.x, d.cam_fwd.z);
+      const bool all = std::fabs(d.cam_fwd.y) > 0.85f;  // looking up or down: every bearing
+      constexpr float kMargin = 0.15f;                  // radians: what stands across a sector's edge
+      for (int k = 0; k < StaticWorldMesh::kSectors; ++k) {
+        const float middle = deg2rad((static_cast<float>(k) + 0.5f) * StaticWorldMesh::kSectorDegrees);
+        const float off = std::fabs(std::remainder(middle - yaw, 2 * 3.14159265f));
+        if (all || off < half_fov + deg2rad(StaticWorldMesh::kSectorDegrees / 2) + kMargin)
+          draw_static(d.static_ranges.scenery[k], kBoxesBaked[q]);
+      }
+    }
     draw_static(d.static_ranges.floors_baked, kFloorsBaked[q]);
     draw_static(d.static_ranges.floors_edged, kFloorsEdged[q]);
     glDepthFunc(GL_LEQUAL);

@@ -9,8 +9,7 @@ namespace {
 
 constexpr float kRayReach = 3.0f;  // how far around a point other boxes darken it
 constexpr int kRays = 16;
-constexpr float kSunReach = 1e6f;       // a ray towards the sun: any box on its way
-constexpr float kSceneryFinest = 1.5f;  // metres: the smallest cell a shadow's edge cuts scenery to
+constexpr float kSunReach = 1e6f;  // a ray towards the sun: any box on its way
 
 // The ground cell (of 4 x 4 units) of a coordinate, and a cell's key in a grid of box lists.
 int cell(float v) { return static_cast<int>(std::floor(v / 4)); }
@@ -160,9 +159,9 @@ struct Cells {
         if (!edge && (sun.lit(q, n, self) ? 1.0f : 0.0f) != s0) edge = true;
     }
     const float side = std::max(length(pb - pa), length(pd - pa));
-    // Scenery never reads the shadow map: its shadows' outlines are always drawn by its corners.
-    const float fin = scenery ? std::max(finest, kSceneryFinest) : finest;
-    if (edge && fin > 0 && side > fin * std::max(1.0f, length(pa - eye) / 12)) {
+    // Scenery is never cut: it is seen from afar, or lies flat on a face, and its corners' sun is
+    // as fine a shadow as it needs.
+    if (edge && !scenery && finest > 0 && side > finest * std::max(1.0f, length(pa - eye) / 12)) {
       // The corners' middles, their sun asked anew; the rest (texture, paint, occlusion) blended.
       auto middle = [&](std::initializer_list<uint32_t> of) {
         LitVertex m{};
@@ -214,11 +213,19 @@ std::vector<float> cuts(float len, float cell, bool fine_start) {
 }
 
 // Cut points over -half..half, fine round `eye` and coarser away from it, each on a multiple of
-// the step it ends (2, 4, 8, 16 or 32 units, at most `largest`), so that neighbouring cells meet at
+// the step it ends (2, 4, 8, 16, 32, 64 or 128 units, at most `largest`; as for `near` at the least, the
+// distance from the eye to the nearest of the floor), so that neighbouring cells meet at
 // their corners and a 4-unit checker falls on cell edges where the cells are no larger.
-std::vector<float> floor_cuts(float half, float eye, float largest) {
-  auto step_at = [&](float d) {
-    const float s = d < 12 ? 2.0f : d < 30 ? 4.0f : d < 60 ? 8.0f : d < 150 ? 16.0f : 32.0f;
+std::vector<float> floor_cuts(float half, float eye, float largest, float near = 0) {
+  auto step_at = [&](float along) {
+    const float d = std::max(along, near);
+    const float s = d < 12    ? 2.0f
+                    : d < 30  ? 4.0f
+                    : d < 60  ? 8.0f
+                    : d < 100 ? 16.0f
+                    : d < 160 ? 32.0f
+                    : d < 300 ? 64.0f
+                              : 128.0f;
     return std::min(s, largest);
   };
   std::vector<float> c{-half, half};
@@ -239,6 +246,17 @@ std::vector<float> floor_cuts(float half, float eye, float largest) {
   return c;
 }
 
+// Whether the faces along `axis` of a scenery box are the edges of a slab (a window on a wall, a
+// marking on a road): thin along one other axis alone, a few centimetres no one sees.
+bool slab_edge(const StaticBox& b, int axis) {
+  constexpr float kThin = 0.125f;  // half of a quarter metre
+  const float h[3] = {b.half.x, b.half.y, b.half.z};
+  int thin = -1, count = 0;
+  for (int a = 0; a < 3; ++a)
+    if (h[a] < kThin) thin = a, ++count;
+  return count == 1 && axis != thin;
+}
+
 void add_box(LitBatch& out, Cells& walls, Cells& tops, const std::vector<StaticBox>& boxes, const Occluders& occ,
              const SunRays& sun, Vec3 sun_dir, int self, bool skip_bottom, Vec3 eye) {
   const StaticBox& b = boxes[self];
@@ -247,20 +265,25 @@ void add_box(LitBatch& out, Cells& walls, Cells& tops, const std::vector<StaticB
   const float tile = material_tile(b.material), layer = static_cast<float>(b.material);
   for (int axis = 0; axis < 3; ++axis)
     for (float side : {-1.0f, 1.0f}) {
-      if (axis == 1 && side < 0 && skip_bottom) continue;
+      if (axis == 1 && side < 0 && (skip_bottom || b.scenery)) continue;  // nobody looks up at scenery
+      if (b.scenery && slab_edge(b, axis)) continue;
       const int ia = axis == 1 ? 0 : axis == 0 ? 2 : 0, ib = axis == 1 ? 2 : 1;
       const Vec3 n = ax[axis] * side, c = b.centre + ax[axis] * (h[axis] * side);
       const bool upright = std::fabs(n.y) < 0.5f;
       Cells& cells = upright ? walls : tops;
       const float away = std::max(0.0f, length(c - eye) - std::sqrt(h[ia] * h[ia] + h[ib] * h[ib]));
-      const float cell = cell_at(away);
+      // Scenery takes a face whole (or in cells of 24 m, for the haze's sake) and no rays for its
+      // occlusion: the foot of an upright face darkens as it meets the ground.
+      const float cell = b.scenery ? 24 : cell_at(away);
       const std::vector<float> cu = cuts(2 * h[ia], cell, false),
-                               cv = cuts(2 * h[ib], cell, upright && axis != 1 && away < 30);
+                               cv = cuts(2 * h[ib], cell, !b.scenery && upright && axis != 1 && away < 30);
       std::vector<uint32_t> idx(cu.size() * cv.size());
       for (size_t j = 0; j < cv.size(); ++j)
         for (size_t i = 0; i < cu.size(); ++i) {
           const Vec3 p = c + ax[ia] * (cu[i] - h[ia]) + ax[ib] * (cv[j] - h[ib]);
-          const float ao = occ.at(p, n, self);
+          const float ao = !b.scenery ? occ.at(p, n, self)
+                           : upright  ? std::clamp(0.7f + 0.12f * p.y, 0.7f, 1.0f)
+                                      : 1.0f;
           // Upright faces take their texture's height from the world, so stacked boxes and the
           // courses of a wall line up with the ground; lying ones from their own axes.
           const float u = cu[i] / tile, t = upright ? -p.y / tile : cv[j] / tile;
@@ -289,9 +312,10 @@ void add_floor(LitBatch& out, Cells& cells, const std::vector<StaticBox>& boxes,
   const Vec3 top = b.centre + n * b.half.y;
   // Where the eye stands over the floor, in the floor's own axes.
   // The land round the level reaches the horizon: coarse out there, whatever the step.
-  const float largest = b.scenery ? 32 : checker ? 4 : 16;
-  const std::vector<float> cx = floor_cuts(b.half.x, dot(eye - top, ax), largest),
-                           cz = floor_cuts(b.half.z, dot(eye - top, az), largest);
+  const float largest = b.scenery ? 128 : checker ? 4 : 16;
+  const float ex = dot(eye - top, ax), ez = dot(eye - top, az);
+  const float near = std::hypot(std::max(0.0f, std::fabs(ex) - b.half.x), std::max(0.0f, std::fabs(ez) - b.half.z));
+  const std::vector<float> cx = floor_cuts(b.half.x, ex, largest, near), cz = floor_cuts(b.half.z, ez, largest, near);
   const float tile = material_tile(b.material), layer = static_cast<float>(b.material);
   // Each corner is shared by four cells: its occlusion and its sun are worked out once.
   struct Corner {
@@ -302,7 +326,8 @@ void add_floor(LitBatch& out, Cells& cells, const std::vector<StaticBox>& boxes,
     const int64_t k = static_cast<int64_t>(i) << 32 | static_cast<int64_t>(j);
     auto it = corners.find(k);
     if (it != corners.end()) return it->second;
-    return corners[k] = Corner{occ.at(p, n, self), sun.lit(p, n, self) ? 1.0f : 0.0f};
+    // The land round a level lies in cells too coarse for the occlusion's short rays.
+    return corners[k] = Corner{b.scenery ? 1.0f : occ.at(p, n, self), sun.lit(p, n, self) ? 1.0f : 0.0f};
   };
   const bool sunward = dot(n, sun_dir) > 0;
   for (size_t j = 0; j + 1 < cz.size(); ++j)
@@ -432,10 +457,22 @@ StaticWorldMesh build_static_world(const std::vector<StaticBox>& boxes, Vec3 eye
   // Near first: what stands in front sets the depth, and what it hides is never shaded.
   auto distance = [&](int k) { return length(boxes[k].centre - eye) - length(boxes[k].half); };
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return distance(a) < distance(b); });
+  Cells near_scenery, sectors[StaticWorldMesh::kSectors];
   for (int k : order) {
     const StaticBox& b = boxes[k];
     const float bottom = b.centre.y - std::fabs((b.rotation * Vec3{0, b.half.y, 0}).y);
-    add_box(m.lit, wall_cells, top_cells, boxes, occ, sun, sun_dir, k, bottom <= floor_top + 0.05f, eye);
+    Cells *walls = &wall_cells, *tops = &top_cells;
+    if (b.scenery) {
+      const Vec3 to = b.centre - eye;
+      if (std::hypot(to.x, to.z) < StaticWorldMesh::kNearScenery) {
+        walls = tops = &near_scenery;
+      } else {
+        const float bearing = std::atan2(to.x, to.z) * 180 / 3.14159265f + 360;
+        const int sector = static_cast<int>(bearing / StaticWorldMesh::kSectorDegrees) % StaticWorldMesh::kSectors;
+        walls = tops = &sectors[sector];
+      }
+    }
+    add_box(m.lit, *walls, *tops, boxes, occ, sun, sun_dir, k, bottom <= floor_top + 0.05f, eye);
   }
   for (int k : floors) add_floor(m.lit, floor_cells, boxes, occ, sun, sun_dir, k, eye, checker);
   // In drawing order: the boxes' sides and tops before the floors they stand on, each part baked,
@@ -450,6 +487,8 @@ StaticWorldMesh build_static_world(const std::vector<StaticBox>& boxes, Vec3 eye
   m.walls_edged = append(wall_cells.edged);
   m.tops_baked = append(top_cells.baked);
   m.tops_edged = append(top_cells.edged);
+  m.near_scenery = append(near_scenery.baked);
+  for (int k = 0; k < StaticWorldMesh::kSectors; ++k) m.scenery[k] = append(sectors[k].baked);
   m.floors_baked = append(floor_cells.baked);
   m.floors_edged = append(floor_cells.edged);
   return m;

@@ -38,7 +38,15 @@ struct StaticWorldMesh {
     uint32_t first = 0, count = 0;
   };
   Range walls_baked, walls_edged, tops_baked, tops_edged, floors_baked, floors_edged;  // walls: upright faces
-  std::vector<float> casters;                                                          // positions, 3 floats a vertex
+  // Scenery standing round the eye (its land is with the floors), all of it baked: what lies near
+  // the eye in `near_scenery`, the rest by the bearing it stands at from the eye, sector k from
+  // k * kSectorDegrees clockwise from +z, so that a view draws only the sectors it looks into.
+  static constexpr int kSectors = 16;
+  static constexpr float kSectorDegrees = 360.0f / kSectors;
+  static constexpr float kNearScenery = 40;  // metres
+  Range near_scenery;
+  Range scenery[kSectors];
+  std::vector<float> casters;  // positions, 3 floats a vertex
   std::vector<uint32_t> caster_i;
   Vec3 caster_min, caster_max;  // bounds of what casts (no floors); min > max when nothing
   bool eye_in_sun = true;       // whether the sun reaches the eye (the weapon in hand)

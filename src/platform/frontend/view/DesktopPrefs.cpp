@@ -16,7 +16,8 @@ constexpr const char* kCap = "desktop.frame_cap";
 constexpr const char* kAssist = "desktop.aim_assist";
 constexpr const char* kHintSeen = "desktop.first_hint_seen";
 constexpr const char* kQuality = "desktop.quality";
-constexpr const char* kQualityNames[] = {"Low", "Medium", "High"};
+constexpr const char* kAutoStep = "desktop.auto_step";
+constexpr const char* kQualityNames[] = {"Low", "Medium", "High", "Auto"};
 
 constexpr int kCaps[] = {0, 30, 60, 120, 144};
 constexpr int kScaleRow = 4;
@@ -47,7 +48,8 @@ DesktopPrefs DesktopPrefs::read(const Prefs& p) {
   s.frame_cap = read_or(p, kCap, 0, 0, 1000);
   s.aim_assist = read_or(p, kAssist, 1, 0, 1) == 1;
   s.first_hint_seen = read_or(p, kHintSeen, 0, 0, 1) == 1;
-  s.quality = read_or(p, kQuality, kDefaultQuality, 0, 2);
+  s.quality = read_or(p, kQuality, kDefaultQuality, 0, kAuto);
+  s.auto_step = read_or(p, kAutoStep, 1, 0, 2);
   return s;
 }
 
@@ -61,6 +63,7 @@ void DesktopPrefs::write(Prefs& p) const {
   put(p, kAssist, aim_assist ? 1 : 0);
   put(p, kHintSeen, first_hint_seen ? 1 : 0);
   put(p, kQuality, quality);
+  put(p, kAutoStep, auto_step);
 }
 
 std::vector<SettingRow> setting_rows(const DesktopPrefs& s) {
@@ -72,7 +75,10 @@ std::vector<SettingRow> setting_rows(const DesktopPrefs& s) {
            SettingRow::Slider{kScaleRange.min, kScaleRange.max, kScaleRange.step, s.ui_scale}},
           {"Frame-rate cap", s.frame_cap ? std::to_string(s.frame_cap) : "Off", {}},
           {"Aim assist (touch, pad)", s.aim_assist ? "On" : "Off", {}},
-          {"Graphics", kQualityNames[std::clamp(s.quality, 0, 2)], {}}};
+          {"Graphics",
+           s.quality == DesktopPrefs::kAuto ? std::string("Auto (") + kQualityNames[std::clamp(s.auto_step, 0, 2)] + ")"
+                                            : kQualityNames[std::clamp(s.quality, 0, 2)],
+           {}}};
 }
 
 bool step_setting(DesktopPrefs& s, int row, int direction) {
@@ -105,7 +111,7 @@ bool step_setting(DesktopPrefs& s, int row, int direction) {
       s.aim_assist = !s.aim_assist;
       return true;
     case 7:
-      s.quality = std::clamp(s.quality + d, 0, 2);
+      s.quality = std::clamp(s.quality + d, 0, DesktopPrefs::kAuto);
       return true;
     default:
       return false;

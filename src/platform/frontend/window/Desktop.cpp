@@ -16,11 +16,12 @@
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Services.h"
+#include "platform/frontend/view/AutoQuality.h"
 #include "platform/frontend/view/DesktopPrefs.h"
 #include "platform/frontend/view/Guide.h"
 #include "platform/frontend/view/HudFeedback.h"
-#include "platform/frontend/window/MixerAudio.h"
 #include "platform/frontend/view/Recorder.h"
+#include "platform/frontend/window/MixerAudio.h"
 #include "platform/physics/Physics.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/services/Ads.h"
@@ -83,6 +84,8 @@ struct Desktop::Impl {
   int pixel_w = 0, pixel_h = 0;                      // the host's drawable size, with host_sized
   std::chrono::steady_clock::time_point last_frame;  // the start of the last frame played
   int quality_override = -1;
+  AutoQuality auto_quality{1};
+  std::optional<std::chrono::steady_clock::time_point> drawn_at;  // the last frame drawn
   bool sdl_started = false;
   MixerAudio* mixer = nullptr;  // owned by the engine's audio once handed over
   // Scripted runs: at the script's own pace, with a person's input let in, or as fast as the
@@ -149,7 +152,24 @@ struct Desktop::Impl {
 
   void apply_prefs() {
     if (mixer) mixer->set_effects_volume(static_cast<float>(prefs.effects_volume) / 100.0f);
-    renderer.set_quality(static_cast<Quality>(quality_override >= 0 ? quality_override : prefs.quality));
+    renderer.set_quality(static_cast<Quality>(quality_override >= 0 ? quality_override : prefs.step()));
+  }
+
+  // Graphics Auto follows the rate the frames are drawn at while a level is played; a level is
+  // known by its scene's first object, new with each load.
+  void govern() {
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = drawn_at ? std::chrono::duration<double>(now - *drawn_at).count() : 0;
+    drawn_at = now;
+    if (quality_override >= 0 || prefs.quality != DesktopPrefs::kAuto) return;
+    if (auto_quality.step() != prefs.auto_step) auto_quality = AutoQuality(prefs.auto_step);
+    uint64_t level = 0;
+    if (e.scene_name() == names.hud.level_scene && !e.roots().empty())
+      level = static_cast<uint64_t>(e.roots().front().index) << 32 | e.roots().front().gen;
+    if (!auto_quality.frame(seconds, level)) return;
+    prefs.auto_step = auto_quality.step();
+    prefs.write(e.services().prefs());
+    apply_prefs();
   }
 
   void set_debug(bool on) {
@@ -165,6 +185,7 @@ struct Desktop::Impl {
   }
 
   void draw(float frame_seconds, bool offscreen = false) {
+    govern();
     int w, h;
     drawable(w, h);
     UiFrame ui = layout();
@@ -799,6 +820,11 @@ bool Desktop::screenshot(const std::string& file, std::string& err) {
   // The frame shown, drawn again where it can be read back: nothing has run in between.
   impl_->draw(impl_->e.frame_time(), true);
   return impl_->renderer.write_png(file, err);
+}
+
+int Desktop::quality_step() const {
+  const Impl& d = *impl_;
+  return d.quality_override >= 0 ? d.quality_override : d.prefs.step();
 }
 
 double Desktop::measure_fps(int frames) {

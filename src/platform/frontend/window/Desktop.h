@@ -16,10 +16,10 @@
 #include <string>
 
 #include "platform/core/Engine.h"
+#include "platform/exports/GameExports.h"
+#include "platform/frontend/render/Renderer.h"
 #include "platform/frontend/view/Controls.h"
 #include "platform/frontend/view/Overlays.h"
-#include "platform/frontend/render/Renderer.h"
-#include "platform/exports/GameExports.h"
 
 namespace eng::desktop {
 
@@ -100,6 +100,8 @@ class Desktop {
   // Runs `frames` frames as fast as the machine draws them (vsync off); frames per second of
   // frame + draw + present.
   double measure_fps(int frames);
+  // The graphics' step now (0 Low, 1 Medium, 2 High): the one asked for, or the one Auto holds.
+  int quality_step() const;
 
  private:
   struct Impl;
