@@ -1,13 +1,17 @@
 #include "Autoplay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Exports.h"
+#include "Human.h"
 #include "level/EnemySlots.h"
+#include "level/FPS_Health.h"
 #include "level/GameManager.h"
 #include "menu/MainMenu.h"
 #include "platform/anim/Animator.h"
@@ -32,6 +36,9 @@ class Bot {
  public:
   Bot(Game& g, const AutoplayOptions& o, std::ostream& out) : e_(g.engine()), o_(o), out_(out), runner_(e_, sink_) {
     runner_.game = exports().commands;
+    if (o_.human)
+      human_.emplace(
+          e_, [this](const std::string& line) { return cmd(line); }, o_.skill, o_.seed);
   }
 
   int run() {
@@ -44,17 +51,23 @@ class Bot {
       const int level = levels + 1;
       if (!restarted && !choose_weapon_and_level(level)) return finish(won, lost, 1);
       restarted = false;
-      Outcome r = play_level(level);
+      Outcome r = play_level(level, tries);
       if (failed()) return finish(won, lost, 1);
       if (r.won) {
         ++won;
         tries = 0;
         out_ << "level " << level << ": won in " << eng::format_float(r.seconds) << " s, " << r.head_shots
-             << " head shots, coins " << prefs().get_int("Coins") << "\n";
+             << " head shots, coins " << prefs().get_int("Coins") << human_figures(r) << "\n";
         press("Next");
+        // The win must have opened the next level; else the bot would win this one for ever.
+        if (const int now = prefs().get_int("Levels"); now < level && level < slots::kLevels) {
+          out_ << "level " << level + 1 << ": not opened by the win (\"Levels\" is " << now << "); the bot stops\n";
+          return finish(won, lost, 1);
+        }
       } else {
         ++lost;
-        out_ << "level " << level << ": lost in " << eng::format_float(r.seconds) << " s (" << r.reason << ")\n";
+        out_ << "level " << level << ": lost in " << eng::format_float(r.seconds) << " s (" << r.reason << ")"
+             << human_figures(r) << "\n";
         if (++tries >= o_.max_tries || r.hopeless) {
           for (int l = level + 1; l <= slots::kLevels; ++l) out_ << "level " << l << ": not opened\n";
           return finish(won, lost, 1);
@@ -173,19 +186,19 @@ class Bot {
  public:
   // A level entered the scripted way, as a scenario would: the menu's statics set and
   // "Gameplay" loaded, the weapon of `code` in hand. Every weapon of the loadout is used.
-  Outcome play_direct(int level, int code) {
+  Outcome play_direct(int level, int code, bool sniper_only = false) {
     Outcome r;
     if (!cmd("set MainMenu.currentlevel " + std::to_string(level)) ||
         !cmd("set MainMenu.rifle_code " + std::to_string(code)) || !cmd("load Gameplay")) {
       r.reason = "the level did not load";
       return r;
     }
-    return play_level(level, false);
+    return play_level(level, sniper_only, 0);
   }
 
  private:
-  Outcome play_level(int level) { return play_level(level, o_.rifle == 5); }
-  Outcome play_level(int level, bool sniper_only) {
+  Outcome play_level(int level, int attempt) { return play_level(level, o_.rifle == 5, attempt); }
+  Outcome play_level(int level, bool sniper_only, int attempt) {
     Outcome r;
     for (int i = 0; i < 900 && !in_scene("Gameplay"); ++i) frames(1);
     if (!in_scene("Gameplay")) {
@@ -193,34 +206,58 @@ class Bot {
       return r;
     }
     frames(2);
+    if (human_) human_->begin_level(level, attempt);
     const double start = e_.time();
     auto* gm = e_.find_first<GameManager>();
+    auto ended = [&](Outcome& o) {
+      o.seconds = e_.time() - start;
+      if (!human_) return o;
+      if (auto* h = e_.find_first<FPS_Health>(); h && h->startHealth > 0)
+        o.health = std::max(0, static_cast<int>(std::lround(100 * h->playerHealth / h->startHealth)));
+      o.shots = human_->shots();
+      o.hits = human_->hits();
+      o.civilians_hit = human_->civilians_hit();
+      o.longest_wait = human_->longest_wait();
+      return o;
+    };
     while (!failed() && e_.time() - start < o_.level_seconds) {
       eng::Object* complete = gm ? gm->levelcommpletepanel.get() : nullptr;
       if (complete && complete->active_self()) {
         r.won = true;
-        r.seconds = e_.time() - start;
         r.head_shots = gm->headShots;
-        return r;
+        return ended(r);
       }
       if (const std::string why = level_failed_reason(); !why.empty()) {
-        r.seconds = e_.time() - start;
         r.reason = why;
-        return r;
+        return ended(r);
       }
+      reloaded_ = false;
       if (!ready_weapon(sniper_only) && enemies_standing() > 0) {
-        r.seconds = e_.time() - start;
         r.reason = "out of ammunition: " + std::to_string(enemies_standing()) + " of " +
                    std::to_string(slots::band_of(level).counter_start) + " enemies still standing";
         r.hopeless = true;
-        return r;
+        return ended(r);
       }
-      if (!shoot_one()) frames(kStepFrames);
-      else frames(1);
+      if (human_) {
+        // A person looks and moves every frame; the reload just made keeps his hands busy.
+        if (reloaded_) human_->reloading();
+        human_->step();
+        frames(1);
+      } else if (!shoot_one()) {
+        frames(kStepFrames);
+      } else {
+        frames(1);
+      }
     }
-    r.seconds = e_.time() - start;
     r.reason = "time ran out";
-    return r;
+    return ended(r);
+  }
+
+  // The human's figures after the bot's own, or nothing for the perfect aim.
+  std::string human_figures(const Outcome& r) const {
+    if (!human_) return "";
+    return ", health " + std::to_string(r.health) + ", shots " + std::to_string(r.shots) + ", hits " +
+           std::to_string(r.hits) + ", civilians hit " + std::to_string(r.civilians_hit);
   }
 
   // Reloads or switches as the displays say; false when no weapon can fire any more.
@@ -228,6 +265,7 @@ class Bot {
     if (rifle_in_hand()) {
       auto* rifle = e_.find_first<Raycast_Shooting>();
       if (rifle->currentBullets > 0 && rifle->totalBullets >= 0) return true;
+      reloaded_ = true;
       if (rifle->totalBullets > 0) return cmd("call Raycast_Shooting.Reload");
       cmd("call Switch_Weapon.SwitchWeapon");
       return !rifle_in_hand() && sniper_can_fire();
@@ -235,6 +273,7 @@ class Bot {
     auto* sniper = e_.find_first<SniperShooting>();
     if (!sniper || !sniper->is_active_and_enabled()) return false;
     if (sniper->currentBullets > 0 && sniper->totalBullets >= 0) return true;
+    reloaded_ = true;
     if (sniper->totalBullets > 0) return cmd("call SniperShooting.Reload");
     if (sniper_only) return false;
     // The switch may need two presses to reach the rifle set.
@@ -284,6 +323,8 @@ class Bot {
   std::ostream& out_;
   std::ostream sink_{nullptr};  // the trace is not the bot's output: discarded
   eng::automation::Runner runner_;
+  std::optional<Human> human_;
+  bool reloaded_ = false;  // the last ready_weapon reloaded or switched
 };
 
 }  // namespace
@@ -294,6 +335,33 @@ LevelOutcome autoplay_level(Game& g, int level, int code) {
   g.engine().frame();  // the launch
   if (!g.engine().fatal_error().empty()) return {};
   return bot.play_direct(level, code);
+}
+
+LevelOutcome autoplay_level_human(Game& g, int level, const AutoplayOptions& o) {
+  std::ostream none{nullptr};
+  AutoplayOptions h = o;
+  h.human = true;
+  Bot bot(g, h, none);
+  g.engine().frame();  // the launch
+  if (!g.engine().fatal_error().empty()) return {};
+  auto* menu = g.engine().find_first<MainMenu>();
+  const int code = o.rifle ? o.rifle : rifle_for_level(menu ? menu->Cash : std::vector<int32_t>{}, level);
+  return bot.play_direct(level, code, o.rifle == 5);
+}
+
+int rifle_for_level(const std::vector<int32_t>& cash, int level) {
+  int64_t coins = 0;
+  int owned = 0;  // the best shop rifle bought so far
+  for (int l = 1; l < level && l <= static_cast<int>(cash.size()); ++l) {
+    coins += cash[static_cast<size_t>(l) - 1];
+    for (int k = 3; k > owned; --k)
+      if (coins >= price(k)) {
+        coins -= price(k);
+        owned = k;
+        break;
+      }
+  }
+  return owned + 1;
 }
 
 int autoplay(Game& g, const AutoplayOptions& o, std::ostream& out) {

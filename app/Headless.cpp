@@ -58,6 +58,16 @@ void add_autoplay_options(CLI::App& app, bool& autoplay, HeadlessRun& run) {
                  "With --autoplay: this rifle code (1-4 shop rifles, bought once affordable; 5 the sniper)")
       ->type_name("CODE")
       ->check(CLI::Range(1, 5));
+  CLI::Option* human = app.add_flag(
+      "--human", run.human,
+      "With --autoplay: a simulated person plays, with a reaction time, a limited turn and an unsteady aim");
+  app.add_option("--seed", run.seed, "With --human: the seed of the person's draws (default 1)")
+      ->type_name("N")
+      ->needs(human);
+  app.add_option("--skill", run.skill, "With --human: 1 (a first-time player) to 5 (a practised one); default 3")
+      ->type_name("LEVEL")
+      ->check(CLI::Range(1, 5))
+      ->needs(human);
 }
 
 int parse_command_line(CLI::App& app, int argc, char** argv) {
@@ -75,6 +85,7 @@ int parse_command_line(CLI::App& app, int argc, char** argv) {
 
 bool check_run(bool headless, bool autoplay, const HeadlessRun& run, std::string& err) {
   if (autoplay && !run.script.empty()) err = "--autoplay and --script cannot be combined";
+  else if (run.human && !autoplay) err = "--human needs --autoplay";
   else if (headless && !autoplay && run.script.empty())
     err = "--headless needs --script FILE (see README.md for the commands)";
   return err.empty();
@@ -119,6 +130,9 @@ int run_autoplay(const HeadlessRun& run) {
   if (!g.start(err)) return failed(err);
   AutoplayOptions a;
   a.rifle = run.rifle;
+  a.human = run.human;
+  a.seed = run.seed;
+  a.skill = run.skill;
   const int status = autoplay(g, a, std::cout);
   g.services().prefs().flush();
   return status;

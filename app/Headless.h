@@ -3,6 +3,7 @@
 // autoplay, with the command line's checks of their options. Shared by shooter and by the
 // build that has no window (the web build under node).
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -15,10 +16,13 @@ struct HeadlessRun {
   std::string script;    // FILE, or "-" for standard input
   std::string data_dir;  // empty: the user's data folder
   double dt = 1.0 / 60.0;
-  int rifle = 0;  // autoplay: this rifle code; 0: the bot's choice
+  int rifle = 0;       // autoplay: this rifle code; 0: the bot's choice
+  bool human = false;  // autoplay: a simulated person plays (Human.h)
+  uint64_t seed = 1;
+  int skill = 3;
 };
 
-// --headless, --script, --data-dir and --dt; --autoplay and --rifle.
+// --headless, --script, --data-dir and --dt; --autoplay, --rifle, --human, --seed and --skill.
 void add_script_options(CLI::App& app, bool& headless, HeadlessRun& run);
 void add_autoplay_options(CLI::App& app, bool& autoplay, HeadlessRun& run);
 // Adds --version and parses. -1 when the program goes on; else its exit status: 0 after --help

@@ -11,10 +11,11 @@ SHOOTER_BUILD_PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev libepoxy-dev libstb-dev fonts-dejavu-core
 )
 # Only ./test needs these.
-# clang and its runtime (libFuzzer, sanitizers) build the fuzz preset (tools/fuzz.sh).
+# clang and its runtime (libFuzzer, sanitizers) build the fuzz preset (tools/fuzz.sh); clang-format
+# checks the house style (format.clang_format).
 # xvfb, xauth and Mesa's software OpenGL run the window's smoke test on a virtual display;
 # xdotool gives that display a person's pointer and keys.
-SHOOTER_TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev
+SHOOTER_TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev clang-format
   xvfb xauth libgl1-mesa-dri xdotool)
 
 # Prints the packages among "$@" that are not installed, one a line.

@@ -126,10 +126,17 @@ eng::GameLook look() {
   l.overlays.loading = {{"LoadingPanel", 5}, {"Loading", 3}};
   l.overlays.remove_ads = {"MainMenu", "RemoveAds"};
   l.overlays.level_ends = {"LevelComplete", "LevelFailed", "CivilianShot"};
-  // The level's end asks for rewarded video 0, and nothing pays for it: no entry here.
+  // The level's end asks for rewarded video 0, and nothing pays for it: no entry here, so it is
+  // offered on the won level's panel and shown only when the player takes the offer.
   l.overlays.asked_rewards = {};
   // The only buttons the game shuts are the levels not yet opened.
   l.overlays.locked_hint = "Level {} is locked: win the level before it to open it.";
+  l.overlays.won_end = "LevelComplete";
+  l.overlays.hush_panels = {"QuitPanel"};
+  // Once down, the player is struck on and the level plays its failed sound at every hit.
+  l.overlays.alerts = {"EnemyWave"};
+  l.overlays.alert_clips = {"warning"};
+  l.overlays.end_clips = {"level_failed"};
 
   eng::HudLook& h = l.hud;
   h.level_scene = "Gameplay";

@@ -79,6 +79,7 @@ inline void write_menu_assets(const TempDir& dir, MenuLayout m = {}) {
                {"buttonsound", "Click"},
                {"gunDetail", "Shop/Cards"},
                {"dealtext", "Deal/Hint"},
+               {"ownedtag", "Shop/Owned"},
                {"wonMarks", won_paths}};
   // The sound button carries the scene's first Image, so `print Image.sprite` shows its picture.
   json sound_button = with(with(obj("Sound"), {{"type", "Image"}, {"sprite", "scene"}}), {{"type", "Button"}});
@@ -89,7 +90,7 @@ inline void write_menu_assets(const TempDir& dir, MenuLayout m = {}) {
       obj("Weapons", false),
       obj("Shop", false,
           {obj("Buy"), obj("Select", false), obj("Locks", true, locks), obj("Cards", true, cards),
-           with(obj("Price"), {{"type", "Text"}, {"text", "scene"}})}),
+           with(obj("Price"), {{"type", "Text"}, {"text", "scene"}}), obj("Owned", false)}),
       obj("Deal", false, {with(obj("Hint"), {{"type", "Text"}, {"text", "scene"}})}),
       obj("Levels", false, {with(obj("List", true, level_buttons), {{"type", "ScrollView"}})}),
       obj("Loading", false),

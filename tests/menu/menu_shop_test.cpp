@@ -45,14 +45,14 @@ TEST_F(menuShop, RifleButtonsShowTheirRifleAndOfferBuyOrSelect) {
                                  EXPECT_EQ(active_self(e, "Shop/Cards/Card" + std::to_string(i)), i == c.k) << i;
                                }
                                EXPECT_EQ(active_self(e, "Models/Stand"), c.k == 0);
+                               EXPECT_EQ(active_self(e, "Shop/Owned"), c.select);
                              });
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string price = std::to_string(c.k * 1000);
-    // An owned rifle's tag says so in place of the price.
+    // The price text is the price, owned or not: the owned tag beside it says the rest.
     EXPECT_EQ(lines_after(r, kFenced),
               (std::vector<std::string>{"sound: click", "MainMenu.rifle_code = " + std::to_string(c.k + 1),
-                                        "MainMenu.G_amount = " + price,
-                                        "MainMenu.gunamount = " + (c.select ? std::string("Owned") : price),
+                                        "MainMenu.G_amount = " + price, "MainMenu.gunamount = " + price,
                                         "MainMenu.Riffelindex = " + std::to_string(c.k)}));
   }
 }
@@ -75,26 +75,27 @@ TEST_F(menuShop, BuyChargesThePriceWhenTheBalanceCoversItElseOpensTheDealPanel) 
     SCOPED_TRACE(testing::Message() << name << " with " << c.coins);
     TempDir fresh;
     const std::string key = MainMenu::ownership_key(c.k);
-    RunResult r = run_script("set prefs Coins " + std::to_string(c.coins) + "\nbutton Play\nbutton " + name + "\n" +
-                                 kFence + "button Buy\nprint prefs Coins\nprint prefs " + key + "\nprint prefs Rifel\n",
-                             fresh.path(), assets_path(), [&](eng::Engine& e) {
-                               EXPECT_EQ(active_self(e, "Deal"), !c.bought);
-                               EXPECT_EQ(active_self(e, "Shop"), c.bought);  // a purchase stays in the shop
-                               EXPECT_FALSE(active_self(e, "Weapons"));
-                               EXPECT_EQ(active_self(e, "Shop/Select"), c.bought || c.k == 0);
-                               EXPECT_EQ(active_self(e, "Shop/Buy"), !c.bought && c.k != 0);
-                               if (c.k > 0) {
-                                 EXPECT_EQ(active_self(e, "Shop/Locks/Lock" + std::to_string(c.k)), !c.bought);
-                               }
-                               // The deal panel says how much is missing; a purchase tags the rifle owned.
-                               const int64_t missing = int64_t{c.k} * 1000 - c.coins;
-                               EXPECT_EQ(e.find_path("Deal/Hint").get()->get<eng::Text>()->text,
-                                         c.bought       ? "scene"
-                                         : missing == 1 ? "You need 1 more coin."
-                                                        : "You need " + std::to_string(missing) + " more coins.");
-                               EXPECT_EQ(e.find_path("Shop/Price").get()->get<eng::Text>()->text,
-                                         c.bought ? "Owned" : std::to_string(c.k * 1000));
-                             });
+    RunResult r =
+        run_script("set prefs Coins " + std::to_string(c.coins) + "\nbutton Play\nbutton " + name + "\n" + kFence +
+                       "button Buy\nprint prefs Coins\nprint prefs " + key + "\nprint prefs Rifel\n",
+                   fresh.path(), assets_path(), [&](eng::Engine& e) {
+                     EXPECT_EQ(active_self(e, "Deal"), !c.bought);
+                     EXPECT_EQ(active_self(e, "Shop"), c.bought);  // a purchase stays in the shop
+                     EXPECT_FALSE(active_self(e, "Weapons"));
+                     EXPECT_EQ(active_self(e, "Shop/Select"), c.bought || c.k == 0);
+                     EXPECT_EQ(active_self(e, "Shop/Buy"), !c.bought && c.k != 0);
+                     if (c.k > 0) {
+                       EXPECT_EQ(active_self(e, "Shop/Locks/Lock" + std::to_string(c.k)), !c.bought);
+                     }
+                     // The deal panel says how much is missing; a purchase tags the rifle owned.
+                     const int64_t missing = int64_t{c.k} * 1000 - c.coins;
+                     EXPECT_EQ(e.find_path("Deal/Hint").get()->get<eng::Text>()->text,
+                               c.bought       ? "scene"
+                               : missing == 1 ? "You need 1 more coin."
+                                              : "You need " + std::to_string(missing) + " more coins.");
+                     EXPECT_EQ(e.find_path("Shop/Price").get()->get<eng::Text>()->text, std::to_string(c.k * 1000));
+                     EXPECT_EQ(active_self(e, "Shop/Owned"), c.bought);
+                   });
     EXPECT_EQ(r.status, 0) << r.err;
     const int32_t left = c.bought ? c.coins - c.k * 1000 : c.coins;
     EXPECT_EQ(lines_after(r, kFenced),  // no click either way
@@ -115,7 +116,62 @@ TEST_F(menuShop, DealbackReturnsToTheShopAndABoughtRifleThenOffersSelect) {
                       EXPECT_FALSE(active_self(e, "Shop/Buy"));
                     });
   EXPECT_EQ(lines_after(r, kFenced), (std::vector<std::string>{"sound: click", "sound: click", "sound: click",
-                                                               "MainMenu.gunamount = Owned", "prefs Coins = 0"}));
+                                                               "MainMenu.gunamount = 1000", "prefs Coins = 0"}));
+}
+
+// A rifle is paid for once: "Buy" again on an owned rifle (its button hidden, but a binding or
+// a script still reaches it) takes no coins, even when the balance no longer covers the price,
+// and leaves it owned, chosen and shown with its select button.
+TEST_F(menuShop, BuyOnARifleAlreadyOwnedChargesNothing) {
+  struct Case {
+    const char* what;
+    const char* setup;
+    int32_t coins_left;
+  };
+  for (Case c : {Case{"bought in this visit, 2500 coins", "set prefs Coins 2500\nbutton Rifle2\nbutton Buy\n", 1500},
+                 {"owned from before, fewer coins than its price",
+                  "set prefs Rifel2 1\nset prefs Coins 700\nbutton Rifle3\n", 700}}) {
+    SCOPED_TRACE(c.what);
+    TempDir fresh;
+    RunResult r = run_script(
+        std::string("button Play\n") + c.setup + kFence + "button Buy\nprint prefs Coins\nprint MainMenu.gunamount\n",
+        fresh.path(), assets_path(), [&](eng::Engine& e) {
+          EXPECT_FALSE(active_self(e, "Deal"));
+          EXPECT_TRUE(active_self(e, "Shop"));
+          EXPECT_TRUE(active_self(e, "Shop/Select"));
+          EXPECT_FALSE(active_self(e, "Shop/Buy"));
+          EXPECT_TRUE(active_self(e, "Shop/Owned"));
+        });
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> after = lines_after(r, kFenced);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0], "prefs Coins = " + std::to_string(c.coins_left));
+  }
+}
+
+// Leaving level selection puts the display models away; the cards go with them, so the shop
+// never names a rifle it does not show, and entering the shop brings both back.
+TEST_F(menuShop, TheDetailCardFollowsTheShowcase) {
+  RunResult r =
+      run("set prefs Coins 10\nbutton Play\nbutton Rifle2\nbutton Buy\nbutton Dealback\nbutton Sniper\n"
+          "button Back2\n" +
+              kFence + "frames 1\n",
+          [](eng::Engine& e) {
+            EXPECT_TRUE(active_self(e, "Shop"));
+            for (int k = 0; k < 4; ++k) {
+              EXPECT_FALSE(active_self(e, "Models/M" + std::to_string(k + 1))) << k;
+              EXPECT_FALSE(active_self(e, "Shop/Cards/Card" + std::to_string(k))) << k;
+            }
+          });
+  EXPECT_EQ(r.status, 0) << r.err;
+  RunResult back =
+      run("button Play\nbutton Rifle3\nbutton Back1\nbutton Play\n" + kFence + "frames 1\n", [](eng::Engine& e) {
+        for (int k = 0; k < 4; ++k) {
+          EXPECT_EQ(active_self(e, "Models/M" + std::to_string(k + 1)), k == 2) << k;
+          EXPECT_EQ(active_self(e, "Shop/Cards/Card" + std::to_string(k)), k == 2) << k;
+        }
+      });
+  EXPECT_EQ(back.status, 0) << back.err;
 }
 
 TEST_F(menuShop, SelectConfirmsTheRifleOnShowAndMovesToLevelSelection) {

@@ -43,7 +43,8 @@ TEST_F(menuStart, FreshInstallationOpensOnTheMainPanelWithLevelOneAndTheFirstRif
                            "Models/Stand"})
               EXPECT_TRUE(active_self(e, p)) << p;
             for (auto p : {"Shop/Cards/Card1", "Models/M2"}) EXPECT_FALSE(active_self(e, p)) << p;
-            EXPECT_EQ(e.find_first<MainMenu>()->gunamount.get()->text, "Owned");
+            EXPECT_EQ(e.find_first<MainMenu>()->gunamount.get()->text, "0");
+            EXPECT_TRUE(active_self(e, "Shop/Owned"));
           });
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.lines(),
@@ -113,7 +114,9 @@ TEST_F(menuStart, ShopFollowsTheSavedChoiceOnlyWhenThatRifleIsOwned) {
                      // The shop opens on an owned saved choice: its model, card and
                      // tag; anything else keeps the scene's.
                      const bool on_show = c.select_shown && c.saved >= 0 && c.saved < 4;
-                     EXPECT_EQ(e.find_first<MainMenu>()->gunamount.get()->text, on_show ? "Owned" : "scene");
+                     EXPECT_EQ(e.find_first<MainMenu>()->gunamount.get()->text,
+                               on_show ? std::to_string(c.saved * 1000) : "scene");
+                     EXPECT_EQ(active_self(e, "Shop/Owned"), on_show);
                      for (int k = 0; k < 4; ++k) {  // the scene shows all four
                        EXPECT_EQ(active_self(e, "Shop/Cards/Card" + std::to_string(k)), !on_show || k == c.saved) << k;
                        EXPECT_EQ(active_self(e, "Models/M" + std::to_string(k + 1)), !on_show || k == c.saved) << k;

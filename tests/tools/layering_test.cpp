@@ -26,14 +26,14 @@ const std::map<std::string, std::string> kSound = {
     {"src/platform/frontend/render/Draw.h", "#pragma once\n#include \"platform/frontend/view/Hud.h\"\n"},
     {"src/platform/frontend/render/Draw.cpp", "#include \"Draw.h\"\n#  include <epoxy/gl.h>\n"},
     {"src/platform/frontend/window/Window.h", "#pragma once\n#include \"platform/frontend/render/Draw.h\"\n"},
-    {"src/platform/frontend/window/Window.cpp",
-     "#include \"platform/frontend/window/Window.h\"\n\n#include <SDL.h>\n"},
+    {"src/platform/frontend/window/Window.cpp", "#include \"platform/frontend/window/Window.h\"\n\n#include <SDL.h>\n"},
     {"src/game/level/Level.h",
      "#pragma once\n// #include <SDL.h> in a comment is no include\n#include \"platform/core/Object.h\"\n"},
     {"app/main.cpp",
      "#include <CLI/CLI.hpp>\n#include <unistd.h>\n#include \"level/Level.h\"\n#include "
      "\"platform/frontend/window/Window.h\"\n"},
-    {"tests/desktop/window_test.cpp", "#include <SDL.h>\n#include <gtest/gtest.h>\n#include \"level/Level.h\"\n"},
+    {"tests/frontend/window/window_test.cpp",
+     "#include <SDL.h>\n#include <gtest/gtest.h>\n#include \"level/Level.h\"\n"},
 };
 
 struct Case {
@@ -60,14 +60,14 @@ const Case kCases[] = {
      "src/platform/frontend/view/Touch.cpp",
      "#include <SDL.h>\n#include <epoxy/gl.h>\n",
      {"src/platform/frontend/view/Touch.cpp:1: frontend view may not include SDL2: <SDL.h> (only frontend window, "
-      "web, desktop tests, web tests)",
+      "web, window tests, web tests)",
       "src/platform/frontend/view/Touch.cpp:2: frontend view may not include OpenGL: <epoxy/gl.h> (only frontend "
       "render, web)"}},
     {"the renderer includes SDL or the window",
      "src/platform/frontend/render/Swap.cpp",
      "#include <SDL_video.h>\n#include \"platform/frontend/window/Window.h\"\n",
      {"src/platform/frontend/render/Swap.cpp:1: frontend render may not include SDL2: <SDL_video.h> (only frontend "
-      "window, web, desktop tests, web tests)",
+      "window, web, window tests, web tests)",
       "src/platform/frontend/render/Swap.cpp:2: frontend render may not include frontend window: "
       "\"platform/frontend/window/Window.h\""}},
     {"a layer includes one above it",
@@ -89,7 +89,7 @@ const Case kCases[] = {
     {"the app includes SDL and Detour",
      "app/Window.cpp",
      "#include <SDL2/SDL.h>\n#include <DetourNavMesh.h>\n",
-     {"app/Window.cpp:1: app may not include SDL2: <SDL2/SDL.h> (only frontend window, web, desktop tests, web tests)",
+     {"app/Window.cpp:1: app may not include SDL2: <SDL2/SDL.h> (only frontend window, web, window tests, web tests)",
       "app/Window.cpp:2: app may not include Recast/Detour: <DetourNavMesh.h> (only nav)"}},
     {"a header of no library in the table",
      "src/platform/data/Yaml.cpp",
@@ -148,13 +148,13 @@ TEST_F(LayeringTree, ReportsComeInFileAndLineOrder) {
   write("src/platform/ui/B.cpp", "#include \"level/Level.h\"\n");
   write("src/platform/audio/A.cpp", "#include <SDL.h>\n#include \"platform/ui/B.h\"\n#include \"level/Level.h\"\n");
   write("src/platform/ui/B.h", "#pragma once\n");
-  EXPECT_EQ(reports(),
-            (std::vector<std::string>{
-                "src/platform/audio/A.cpp:1: audio may not include SDL2: <SDL.h> (only frontend window, web, desktop tests, web tests)",
-                "src/platform/audio/A.cpp:2: audio may not include ui: \"platform/ui/B.h\"",
-                "src/platform/audio/A.cpp:3: audio may not include game: \"level/Level.h\"",
-                "src/platform/ui/B.cpp:1: ui may not include game: \"level/Level.h\"",
-            }));
+  EXPECT_EQ(reports(), (std::vector<std::string>{
+                           "src/platform/audio/A.cpp:1: audio may not include SDL2: <SDL.h> (only frontend window, "
+                           "web, window tests, web tests)",
+                           "src/platform/audio/A.cpp:2: audio may not include ui: \"platform/ui/B.h\"",
+                           "src/platform/audio/A.cpp:3: audio may not include game: \"level/Level.h\"",
+                           "src/platform/ui/B.cpp:1: ui may not include game: \"level/Level.h\"",
+                       }));
 }
 
 }  // namespace

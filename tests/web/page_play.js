@@ -66,7 +66,7 @@ runTest(async (t) => {
     let from = g.mark();
     await g.tap('soundOnOff');
     t.check(await g.becomes('MainMenu.sounOnOff', 'true'), 'a tap on the sound button mutes');
-    await sleep(400);
+    await g.frames(10);
     const mice = await g.page.evaluate(() => window.mice);
     t.check(g.count(/^audio: (paused|resumed)$/, from) === 1 && (await g.print('MainMenu.sounOnOff')) === 'true' && !mice.length,
             `the tap pressed the button once: no mouse event came after it (${mice.join(' ') || 'none'})`);
@@ -81,7 +81,7 @@ runTest(async (t) => {
     from = g.mark();
     await g.tap('Play');
     t.check(await g.becomes('active MainMenu.rifleSelectionPanel', 'true'), 'a tap on Play opens the rifle shop');
-    await sleep(400);
+    await g.frames(10);
     t.check(g.count(/^sound: click$/, from) === 2, "Play's press clicked twice (its own and the nested Rifle's), no more");
     await g.shot('shop');
     await g.tap('Rifle1');
@@ -94,71 +94,104 @@ runTest(async (t) => {
     from = g.mark();
     await g.tap('Level1');
     await g.waitLine(/^ad: interstitial$/, from);
-    await sleep(300);
+    await g.where('Close');
+    await g.frames(2);
     await g.shot('interstitial');
     await g.tap('Close');  // shown once it may be closed
     await g.waitLine(/^scene: 2 Gameplay$/, from, 20000);
     t.check((await g.print('MainMenu.currentlevel')) === '1', 'level 1 is played');
-    await sleep(500);
+    await g.where('Got it');
+    await g.frames(5);
     png = await g.shot('level');
     t.check(colours(png) > 50, 'the level is drawn');
     // A new player's first level opens on the hint, with the touch controls named.
     await g.tap('Got it');
-    await sleep(200);
+    t.check(await g.becomes('timescale', '1'), 'the hint closed, the level plays');
 
     // --- A drag on free screen turns the view -----------------------------------------------
     let v0 = await g.view();
     await g.drag({ x: 300, y: 200 }, { x: 420, y: 200 });
-    await sleep(200);
     let v1 = await g.view();
     const yaw = turned(v0.yaw, v1.yaw);
     t.check(Math.abs(yaw - 120 * kDegreesPerPoint) < 0.5 && Math.abs(v1.pitch - v0.pitch) < 0.5,
             `a 120-pixel drag to the right turns the view ${yaw.toFixed(2)} degrees right (pitch ${v0.pitch.toFixed(2)} -> ${v1.pitch.toFixed(2)})`);
     await g.shot('turned');
 
-    // --- A tap on FIRE fires ------------------------------------------------------------------
-    const bullets = Number(await g.print('Raycast_Shooting.currentBullets'));
+    // --- FIRE fires as the finger lands, and on while it is held -----------------------------
+    const fired = (from) => g.count(/^sound: rifle\d_fire$/, from);
+    const bullets = async () => Number(await g.print('Raycast_Shooting.currentBullets'));
+    const full = await bullets();
     from = g.mark();
     await g.tap('Fire');
     await g.waitLine(/^sound: rifle\d_fire$/, from);
-    t.check(Number(await g.print('Raycast_Shooting.currentBullets')) === bullets - 1, 'a tap on FIRE fires one shot');
+    await g.frames(10);
+    t.check((await bullets()) === full - 1 && fired(from) === 1, 'a tap on FIRE fires one shot');
     const buzzes = await g.page.evaluate(() => window.buzzes);
     t.check(buzzes.length >= 1 && buzzes.every((ms) => ms > 0 && ms <= 200), `the shot buzzed the phone briefly (${buzzes.join(' ')} ms)`);
     await g.shot('fired');
 
-    // --- Two fingers: one holds FIRE, the other looks ---------------------------------------
     const fire = await g.where('Fire');
     const holder = { id: 1, x: fire.x, y: fire.y };
     from = g.mark();
     await g.touches('touchStart', [holder]);
-    await sleep(150);
+    await g.waitLine(/^sound: rifle\d_fire$/, from);
+    t.check(fired(from) === 1, 'FIRE fires as the finger lands, before it lifts');
+    const landed = Number(await g.print('time'));
+    // The first rifle fires 6 a second of game time while held.
+    await g.until(async () => Number(await g.print('time')) >= landed + 1);
+    const heldShots = fired(from), heldFor = Number(await g.print('time')) - landed;
+    await g.touches('touchEnd', [holder]);
+    await g.frames(2);
+    const lifted = fired(from);
+    await g.frames(20);
+    t.check(Math.abs(heldShots - (1 + 6 * heldFor)) <= 1.5 && fired(from) === lifted && lifted - heldShots <= 1,
+            `held ${heldFor.toFixed(2)} s of game time, FIRE fired ${heldShots} shots (6 a second after the first), none after the lift`);
+
+    // --- Two fingers: one holds FIRE, the other looks ---------------------------------------
+    from = g.mark();
+    await g.touches('touchStart', [holder]);
+    await g.waitLine(/^sound: rifle\d_fire$/, from);
     v0 = await g.view();
     await g.drag({ x: 400, y: 150 }, { x: 340, y: 150 }, { held: [holder] });
-    await sleep(200);
     v1 = await g.view();
-    const held = g.count(/^sound: rifle\d_fire$/, from);
+    const during = fired(from);
     await g.touches('touchEnd', [holder]);
-    await g.waitLine(/^sound: rifle\d_fire$/, from);
-    t.check(Math.abs(turned(v0.yaw, v1.yaw) + 60 * kDegreesPerPoint) < 0.5 && held === 0,
-            `the view turns with one finger (${turned(v0.yaw, v1.yaw).toFixed(2)} degrees) while another holds FIRE, which fires as it lifts`);
+    await g.frames(2);
+    const after = fired(from);
+    await g.frames(20);
+    t.check(Math.abs(turned(v0.yaw, v1.yaw) + 60 * kDegreesPerPoint) < 0.5 && during >= 2 && fired(from) === after,
+            `the view turns with one finger (${turned(v0.yaw, v1.yaw).toFixed(2)} degrees) while another holds FIRE, which fires on (${during} shots) until it lifts`);
 
-    // --- The page hidden pauses the game -----------------------------------------------------
+    // --- The page hidden pauses the game and holds its sound -----------------------------------
+    const soundBecomes = async (state) => {
+      for (let k = 0; k < 100; ++k) {
+        if ((await audio()) === state) return true;
+        await sleep(50);
+      }
+      return false;
+    };
+    const playing = await audio();
     await hidePage(g.page, true);
     t.check((await g.print('active GameManager.pausepanel')) === 'true' && (await g.print('timescale')) === '0',
             'hiding the page pauses the level at once');
+    t.check(playing === 'running' && (await soundBecomes('suspended')), `and suspends its sound (${playing} before, ${await audio()} hidden)`);
     await hidePage(g.page, false);
+    t.check(await soundBecomes('running'), `shown again, the sound runs again (${await audio()})`);
     await g.shot('paused');
     await g.tap('Resume');
     t.check(await g.becomes('timescale', '1'), 'Resume plays on');
 
     // --- Held upright: asked to turn the phone, and paused --------------------------------------
     await g.page.setViewportSize({ width: 390, height: 844 });
-    await sleep(300);
-    const asked = await g.page.evaluate(() => getComputedStyle(document.getElementById('turn')).display !== 'none');
+    const asked = await g.until(() => g.page.evaluate(() => getComputedStyle(document.getElementById('turn')).display !== 'none'));
+    await g.until(async () => (await g.print('active GameManager.pausepanel')) === 'true');
     t.check(asked && (await g.print('active GameManager.pausepanel')) === 'true', 'upright, the page asks to turn the phone and the game pauses');
     await g.shot('upright');
     await g.page.setViewportSize({ width: 844, height: 390 });
-    await sleep(500);
+    await g.until(async () => {
+      const now = await g.stats();
+      return now.width === Math.round(844 * now.ratio) && now.height === Math.round(390 * now.ratio);
+    });
     s = await g.stats();
     const gone = await g.page.evaluate(() => getComputedStyle(document.getElementById('turn')).display === 'none');
     t.check(gone && s.width === Math.round(844 * s.ratio) && s.height === Math.round(390 * s.ratio),

@@ -12,7 +12,7 @@ const { GamePage, runTest, sleep } = require('./lib/game_page');
 // The stored files, by name, as text.
 function stored(page) {
   return page.evaluate(() => new Promise((resolve, reject) => {
-    const open = indexedDB.open('shooter', 1);
+    const open = indexedDB.open('shooter');
     open.onerror = () => reject(open.error);
     open.onsuccess = () => {
       const files = {};
@@ -30,6 +30,47 @@ function stored(page) {
       };
     };
   }));
+}
+
+// What the storage keeps aside, oldest first: [{key, kind, text}], text for bytes and strings.
+function keptAside(page) {
+  return page.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open('shooter');
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const out = [];
+      const tx = open.result.transaction('aside', 'readonly');
+      const cursor = tx.objectStore('aside').openCursor();
+      cursor.onsuccess = async () => {
+        const c = cursor.result;
+        if (!c) return;
+        const v = c.value;
+        const kind = v instanceof Blob ? 'Blob' : ArrayBuffer.isView(v) || v instanceof ArrayBuffer ? 'bytes' : typeof v;
+        out.push({ key: c.key, kind, text: kind === 'bytes' ? new TextDecoder().decode(v) : kind === 'Blob' ? null : JSON.stringify(v), value: kind === 'Blob' ? null : v });
+        c.continue();
+      };
+      tx.oncomplete = () => {
+        open.result.close();
+        resolve(out);
+      };
+    };
+  }));
+}
+
+// Puts `value` at `key` of the store `name`, made in the page from `make` (a function's text).
+function plant(page, name, key, make) {
+  return page.evaluate(({ name, key, make }) => new Promise((resolve, reject) => {
+    const open = indexedDB.open('shooter');
+    open.onsuccess = () => {
+      const tx = open.result.transaction(name, 'readwrite');
+      tx.objectStore(name).put(eval(make)(), key);
+      tx.oncomplete = () => {
+        open.result.close();
+        resolve();
+      };
+      tx.onerror = () => reject(tx.error);
+    };
+  }), { name, key, make });
 }
 
 function values(text) {
@@ -69,10 +110,19 @@ runTest(async (t) => {
       else await sleep(50);
     }
     if (bar) await g.shot('loading');
-    t.check(!!bar && /^Loading… [\d.]+ of [\d.]+ MB$/.test(bar.status), `the download shows its progress (${JSON.stringify(bar)})`);
+    const sizes = await g.page.evaluate(() => window.SHOOTER_PAGE.files);
+    const mib = (Object.values(sizes).reduce((a, b) => a + b, 0) / 1048576).toFixed(1);
+    t.check(!!bar && new RegExp(`^Loading… [\\d.]+ of ${mib} MiB$`).test(bar.status) && 'shooter.js' in sizes,
+            `the download shows its progress in MiB, shooter.js counted (${JSON.stringify(bar)}, ${JSON.stringify(sizes)})`);
     await network.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
     await g.started();
-    await g.waitLine(/^storage: saved prefs\.json$/, 0);
+    await g.waitLine(/^storage: saved change 1: prefs\.json$/, 0);
+    // Sent compressed, as ./play --web serves it: fewer bytes on the wire than in the files.
+    const wire = await g.page.evaluate(() => performance.getEntriesByType('resource')
+      .filter((r) => /shooter\.(wasm|data|js)\?/.test(r.name))
+      .map((r) => ({ name: r.name.replace(/^.*\/|\?.*$/g, ''), sent: r.encodedBodySize, size: r.decodedBodySize })));
+    t.check(wire.length === 3 && wire.every((r) => r.sent > 0 && r.sent < 0.7 * r.size),
+            `the program, its data and its script come gzipped (${wire.map((r) => `${r.name} ${r.sent} of ${r.size} bytes`).join(', ')})`);
 
     // --- "Rate Us": the address, filtered as on the desktop, in a tab of its own ------------
     let from = g.mark();
@@ -92,7 +142,8 @@ runTest(async (t) => {
     from = g.mark();
     await g.tap('Buy');
     t.check(await g.becomes('prefs Rifel1', '1') && (await g.print('prefs Coins')) === '0', 'Buy spends the 1000 coins on the second rifle');
-    await g.waitLine(/^storage: saved prefs\.json$/, from);
+    const change = await g.saved();
+    t.check(g.since(from).some((l) => l === `storage: saved change ${change}: prefs.json`), `the console names the change saved (${change})`);
     let files = await stored(g.page);
     let v = values(files['prefs.json']);
     t.check(v && v.Rifel1 === 1 && v.Coins === 0 && v.Rifel === 1 && Object.keys(files).join() === 'prefs.json',
@@ -124,23 +175,85 @@ runTest(async (t) => {
 
     // --- A stored file the game cannot read is moved aside, as on disk ------------------------
     await g.page.evaluate(() => new Promise((resolve) => {
-      const open = indexedDB.open('shooter', 1);
+      const open = indexedDB.open('shooter');
       open.onsuccess = () => {
         const tx = open.result.transaction('files', 'readwrite');
         tx.objectStore('files').put(new TextEncoder().encode('{"format": "shooter-prefs", "ver'), 'prefs.json');
         tx.oncomplete = () => resolve();
       };
     }));
+    // Copies kept aside before: more than are kept, a megabyte each, none to be read at the start.
+    for (let k = 0; k < 6; ++k)
+      await plant(g.page, 'aside', [k + 1, 0, `prefs.json.corrupt-${k + 1}`], `() => new Uint8Array(1 << 20).fill(${48 + k})`);
     await g.page.reload();
     g.log.lines.length = 0;
     await g.started();
-    await g.waitLine(/^storage: saved /, 0);
+    await g.saved();
     const said = g.log.lines.find((l) => /^prefs: .*prefs\.json is not valid/.test(l));
     files = await stored(g.page);
     v = values(files['prefs.json']);
-    t.check(!!said && files['prefs.json.corrupt-1'] === '{"format": "shooter-prefs", "ver' && v && v.Rifel0 === 1 && !('Rifel1' in v) &&
-            (await g.print('prefs Coins')) === '0',
-            `an unreadable prefs.json is kept aside as prefs.json.corrupt-1 and the game starts from the defaults (${said})`);
+    let aside = await keptAside(g.page);
+    const folder = await g.page.evaluate(() => Module.FS.readdir('/data').filter((n) => n[0] !== '.').sort()
+      .map((n) => [n, Module.FS.stat('/data/' + n).size]));
+    t.check(!!said && aside.length === 5 && aside[4].text === '{"format": "shooter-prefs", "ver' && aside[4].key[2] === 'prefs.json.corrupt-1' &&
+            aside.slice(0, 4).every((a, k) => a.key[0] === k + 3) && Object.keys(files).join() === 'prefs.json' &&
+            v && v.Rifel0 === 1 && !('Rifel1' in v) && (await g.print('prefs Coins')) === '0',
+            `an unreadable prefs.json is kept aside, the oldest copies dropped to keep five, and the game starts from the defaults (${said}; ${aside.map((a) => a.key.join(':')).join(' ')})`);
+    t.check(JSON.stringify(folder) === JSON.stringify([['prefs.json', folder[0][1]], ['prefs.json.corrupt-1', 32], ['prefs.lock', 0]]),
+            `no copy kept aside is read at the start (the data folder: ${JSON.stringify(folder)})`);
+
+    // --- A record that is not bytes is kept as it was, not read as an empty file and written over
+    const kinds = [
+      ['a string', "() => '{\"format\":\"shooter-prefs\",\"version\":1,\"values\":{\"Coins\":77}}'", 'string'],
+      ['a number', '() => 1150', 'number'],
+      ['an object', "() => ({ Coins: 77, nested: [1, 2] })", 'object'],
+      ['a Blob', "() => new Blob(['Coins 77'])", 'Blob'],
+    ];
+    for (const [kind, make, type] of kinds) {
+      await plant(g.page, 'files', 'prefs.json', make);
+      const planted = await g.page.evaluate((m) => { const v = eval(m)(); return v instanceof Blob ? null : v; }, make);
+      await g.page.reload();
+      g.log.lines.length = 0;
+      await g.started();
+      await g.saved();
+      aside = await keptAside(g.page);
+      const last = aside[aside.length - 1];
+      files = await stored(g.page);
+      v = values(files['prefs.json']);
+      const warned = g.log.lines.find((l) => l.startsWith('storage: prefs.json was stored as '));
+      t.check(aside.length === 5 && last.key[2] === 'prefs.json' && last.kind === type &&
+              JSON.stringify(last.value) === JSON.stringify(planted) && v && v.Rifel0 === 1 && v.Coins !== 77 && !!warned,
+              `a prefs.json stored as ${kind} is kept aside as it was, and the game saves a file of its own (${warned})`);
+    }
+
+    // --- A browser that played an older page: its copies kept beside the files go aside -------
+    {
+      const older = await phone(browser);
+      const o = await GamePage.open(older, server.url + 'manifest.webmanifest', shots, 'older-page');
+      await o.page.evaluate(() => new Promise((resolve, reject) => {
+        const open = indexedDB.open('shooter', 1);
+        open.onupgradeneeded = () => open.result.createObjectStore('files');
+        open.onsuccess = () => {
+          const tx = open.result.transaction('files', 'readwrite');
+          const files = tx.objectStore('files');
+          files.put(new TextEncoder().encode('{"format":"shooter-prefs","version":1,"values":{"Coins":321}}'), 'prefs.json');
+          files.put(new Uint8Array(8 << 20).fill(65), 'prefs.json.corrupt-1');
+          tx.oncomplete = () => {
+            open.result.close();
+            resolve();
+          };
+          tx.onerror = () => reject(tx.error);
+        };
+      }));
+      await o.page.goto(server.url);
+      await o.started();
+      const there = await o.page.evaluate(() => Module.FS.readdir('/data').filter((n) => n[0] !== '.').sort());
+      const kept = await keptAside(o.page);
+      t.check((await o.print('prefs Coins')) === '321' && there.join() === 'prefs.json,prefs.lock' &&
+              kept.length === 1 && kept[0].key[1] === 'prefs.json.corrupt-1' && kept[0].text.length === 8 << 20,
+              `an older page's copy kept beside the files moves aside, unread at the start, and its progress plays on (${there.join(' ')})`);
+      await older.close();
+    }
 
     // --- Offline after the first visit -----------------------------------------------------------
     const cached = await g.page.evaluate(async () => {

@@ -48,7 +48,7 @@ const Folder kFolders[] = {
     {"bench", "bench", {"app"}},
     {"fuzz", "fuzz", {"app"}},
     {"tests", "tests", {"app", "tools", "bench"}},
-    {"desktop tests", "tests/desktop", {"tests"}},
+    {"window tests", "tests/frontend/window", {"tests"}},  // they drive the real window
     {"web tests", "tests/web", {"tests"}},
 };
 
@@ -64,8 +64,22 @@ struct Library {
   std::vector<const char*> folders;
 };
 
-const std::vector<const char*> kEngine = {"core", "data",  "physics",  "nav",        "anim",    "audio",   "ui",
-                                          "fx",   "prefs", "services", "automation", "exports", "frontend view", "frontend render", "frontend window", "web"};
+const std::vector<const char*> kEngine = {"core",
+                                          "data",
+                                          "physics",
+                                          "nav",
+                                          "anim",
+                                          "audio",
+                                          "ui",
+                                          "fx",
+                                          "prefs",
+                                          "services",
+                                          "automation",
+                                          "exports",
+                                          "frontend view",
+                                          "frontend render",
+                                          "frontend window",
+                                          "web"};
 
 std::vector<const char*> engine_and(std::initializer_list<const char*> more) {
   std::vector<const char*> v = kEngine;
@@ -75,8 +89,8 @@ std::vector<const char*> engine_and(std::initializer_list<const char*> more) {
 
 const std::vector<Library>& libraries() {
   static const std::vector<Library> list = {
-      {"SDL2_mixer", {"SDL_mixer.h"}, {"frontend window", "web", "desktop tests", "web tests"}},
-      {"SDL2", {"SDL.h", "SDL_*", "SDL2/*"}, {"frontend window", "web", "desktop tests", "web tests"}},
+      {"SDL2_mixer", {"SDL_mixer.h"}, {"frontend window", "web", "window tests", "web tests"}},
+      {"SDL2", {"SDL.h", "SDL_*", "SDL2/*"}, {"frontend window", "web", "window tests", "web tests"}},
       {"OpenGL", {"epoxy/*", "GL/*", "GLES2/*", "GLES3/*", "EGL/*"}, {"frontend render", "web"}},
       {"stb", {"stb_*", "stb/*"}, {"frontend render", "web", "tools"}},
       {"emscripten", {"emscripten.h", "emscripten/*"}, {"web", "web tests"}},
@@ -84,8 +98,8 @@ const std::vector<Library>& libraries() {
       {"Recast/Detour", {"Recast*", "Detour*", "recastnavigation/*"}, {"nav"}},
       {"CLI11", {"CLI/*"}, {"app", "bench"}},
       // The scene files' vocabulary: the engine reads and writes it; the game sees the engine's types.
-      {"nlohmann-json", {"nlohmann/*"}, engine_and({"tools", "bench", "fuzz", "tests", "desktop tests", "web tests"})},
-      {"GoogleTest", {"gtest/*", "gmock/*"}, {"tests", "desktop tests", "web tests"}},
+      {"nlohmann-json", {"nlohmann/*"}, engine_and({"tools", "bench", "fuzz", "tests", "window tests", "web tests"})},
+      {"GoogleTest", {"gtest/*", "gmock/*"}, {"tests", "window tests", "web tests"}},
       {"Google Benchmark", {"benchmark/*"}, {"bench"}},
       // The C and POSIX library, which every part may use.
       {"",

@@ -11,18 +11,20 @@ json binding(std::string_view target, std::string_view type, std::string_view op
   return {{"target", target}, {"type", type}, {"op", op}};
 }
 
-// A control bound to a weapon operation (fire, reload, scope, switch).
-json control(std::string_view name, Rect r, std::string_view caption, json on_click, json on_press = nullptr,
-             json on_release = nullptr) {
+// A control bound to a weapon operation (fire, reload, scope, switch): `bindings` holds the
+// Button's fields beyond its type (on_click, or on_press, on_hold and on_release for a trigger).
+json control(std::string_view name, Rect r, std::string_view caption, json bindings) {
   json o = object(name);
   add_component(o, rect_layout(r));
-  json b = {{"type", "Button"}, {"on_click", std::move(on_click)}};
-  if (!on_press.is_null()) b["on_press"] = std::move(on_press);
-  if (!on_release.is_null()) b["on_release"] = std::move(on_release);
+  json b = {{"type", "Button"}};
+  b.update(bindings);
   add_component(o, std::move(b));
   add_child(o, scenegen::caption(r, caption, 44));
   return o;
 }
+
+// Rounds a second of the four rifle models, the shop's first to its last.
+constexpr double kRifleRates[] = {6, 8, 10, 12};
 
 // The weapons in the player's hands, under the view camera: the assault rifle with its four
 // models and muzzle flashes, and the sniper rifle with its scope.
@@ -53,6 +55,8 @@ json weapons_under_camera() {
   for (int m = 1; m <= 4; ++m) {
     json model = object("Rifle" + std::to_string(m));
     if (m > 1) model["active"] = false;  // the loadout shows the chosen one
+    // Its rate of fire while the fire control is held: the dearer the rifle, the faster.
+    add_component(model, {{"type", "RepeatRate"}, {"per_second", kRifleRates[m - 1]}});
     json flash = object("Flash");
     flash["position"] = vec3(0, 0.05, 0.6);
     add_component(flash, {{"type", "ParticleEffect"}});
@@ -104,20 +108,25 @@ json loadout() {
 // The weapon controls and ammunition displays of the HUD, right hand side.
 void add_weapon_hud(json& hud) {
   const std::string rifle = "Player/MainCamera/Rifle", sniper = "Player/MainCamera/Sniper";
-  add_child(
-      hud, control("Fire", pinned(1, 0, -200, 220, 240, 240, "#c53030cc"), "FIRE",
-                   binding(rifle, "Raycast_Shooting", "FiringMethod"),
-                   binding(rifle, "Raycast_Shooting", "PointerDown"), binding(rifle, "Raycast_Shooting", "PointerUp")));
+  // The rifle fires as the control goes down and on while it is held, at the rate of the model
+  // in hand; the sniper fires once per press.
+  json models = json::array();
+  for (int m = 1; m <= 4; ++m) models.push_back(rifle + "/Rifle" + std::to_string(m));
+  add_child(hud, control("Fire", pinned(1, 0, -200, 220, 240, 240, "#c53030cc"), "FIRE",
+                         {{"on_press", binding(rifle, "Raycast_Shooting", "PointerDown")},
+                          {"on_hold", binding(rifle, "Raycast_Shooting", "FiringMethod")},
+                          {"on_release", binding(rifle, "Raycast_Shooting", "PointerUp")},
+                          {"repeat_by", models}}));
   add_child(hud, control("Fire2", pinned(1, 0, -200, 220, 240, 240, "#c53030cc"), "FIRE",
-                         binding(sniper, "SniperShooting", "FiringMethod")));
+                         {{"on_hold", binding(sniper, "SniperShooting", "FiringMethod")}}));
   add_child(hud, control("Reload", pinned(1, 0, -420, 120, 160, 120, kHud), "RELOAD",
-                         binding(rifle, "Raycast_Shooting", "Reload")));
+                         {{"on_click", binding(rifle, "Raycast_Shooting", "Reload")}}));
   add_child(hud, control("Reload2", pinned(1, 0, -420, 120, 160, 120, kHud), "RELOAD",
-                         binding(sniper, "SniperShooting", "Reload")));
+                         {{"on_click", binding(sniper, "SniperShooting", "Reload")}}));
   add_child(hud, control("Scope", pinned(1, 0, -420, 300, 160, 120, kHud), "SCOPE",
-                         binding(sniper, "Sniper_Scope", "scopeButton")));
+                         {{"on_click", binding(sniper, "Sniper_Scope", "scopeButton")}}));
   add_child(hud, control("Switch", pinned(1, 0, -200, 420, 240, 100, kHud), "SWITCH",
-                         binding("Loadout", "Switch_Weapon", "SwitchWeapon")));
+                         {{"on_click", binding("Loadout", "Switch_Weapon", "SwitchWeapon")}}));
   for (const char* name : {"RifleAmmo", "SniperAmmo"}) {
     json group = object(name);
     // Left of the reload control, clear of the health bar at the largest UI scale.

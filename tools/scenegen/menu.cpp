@@ -106,7 +106,7 @@ json rifle_selection_panel() {
   // Children in shop-index order too; the scene opens on the first rifle's card.
   json details = panel("Details", true, full_screen());
   for (int k = 0; k < kShopRifles; ++k) {
-    json card = panel("Detail" + std::to_string(k), k == 0, pinned(1, 0.5, -195, 80, 350, 250, kHud));
+    json card = panel("Detail" + std::to_string(k), k == 0, pinned(1, 0.5, -195, 95, 350, 250, kHud));
     add_child(card, text("Name", centred(0, 55, 330, 90), kRifles[k].name, 60));
     add_child(card, text("Damage", centred(0, -45, 330, 70), "Damage " + std::to_string(kRifles[k].damage), 44));
     add_child(details, std::move(card));
@@ -117,6 +117,10 @@ json rifle_selection_panel() {
   add_child(tag, text("Label", centred(-95, 0, 140, 80), "Price", 44));
   add_child(tag, text("Price", centred(75, 0, 180, 80), "0", 50, "#ffd54aff", true));
   add_child(p, std::move(tag));
+  // The price text stays the price: a rifle owned says so on a ribbon of its own, atop the tag.
+  json owned = panel("OwnedTag", false, pinned(1, 0.5, -195, -48, 350, 34, kGo));
+  add_child(owned, text("Label", centred(0, 0, 340, 34), "\u2713 Owned", 30, "#ffffffff", true));
+  add_child(p, std::move(owned));
   // One place for both: the menu shows exactly one of them.
   json buy = menu_button("Buy", pinned(1, 0, -195, 70, 350, 100, kAgain), "Buy", 60);
   buy["active"] = false;
@@ -223,6 +227,7 @@ json menu_scene() {
                        {"G_amount", 0},
                        {"gunDetail", shop + "/Details"},
                        {"dealtext", "Canvas/DealPanel/Hint"},
+                       {"ownedtag", shop + "/OwnedTag"},
                        {"wonMarks", won}});
 
   json camera = object("MenuCamera");

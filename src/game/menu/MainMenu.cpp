@@ -124,7 +124,10 @@ void MainMenu::butonsarg(std::string btnname) {
     set_active(weaponSelectionPanel, false);
     set_active(rifleSelectionPanel, true);
     // "Back1" and "Back2" put the models away: the shop shows the rifle on show again.
-    if (Riffelindex >= 0 && Riffelindex < 4) ShowModel(Riffelindex);
+    if (Riffelindex >= 0 && Riffelindex < 4) {
+      ShowModel(Riffelindex);
+      ShowDetail(Riffelindex);
+    }
   }
   if (btnname == "Sniper") {
     Click();
@@ -177,6 +180,8 @@ void MainMenu::butonsarg(std::string btnname) {
     set_active(levelSelectionPanel, false);
     set_active(rifleSelectionPanel, true);
     for (int k = 0; k < 4; ++k) set_active(rifle(k), false);
+    // With no rifle left on show no card may name one: a rifle button brings both back.
+    for (int k = 0; k < 4; ++k) set_active(child_of(gunDetail, k), false);
   } else if (btnname == "RateUs") {
     engine().services().open_url(engine().services().settings().store_url);
   }
@@ -199,10 +204,11 @@ void MainMenu::ShowModel(int k) {
     if (i != k) set_active(rifle(i), false);
 }
 
-// An owned rifle costs nothing more: its tag says so instead of the price.
+// The price text is always the price; an owned rifle costs nothing more, and its tag says so.
 void MainMenu::ShowPrice(int k) {
   G_amount = k * kRiflePrice;
-  if (auto* t = gunamount.get()) t->text = Owned(k) ? "Owned" : std::to_string(G_amount);
+  if (auto* t = gunamount.get()) t->text = std::to_string(G_amount);
+  set_active(ownedtag, Owned(k));
 }
 
 // The first rifle (shop index 0) is always owned, and shows its stand with it.
@@ -239,7 +245,10 @@ void MainMenu::Buy() {
   eng::Prefs& p = prefs(*this);
   // Riffelindex may come straight from the store; in 64 bits no stored value can overflow
   // the price or the balance.
-  const int64_t price = static_cast<int64_t>(Riffelindex) * kRiflePrice;
+  // A rifle is paid for once: bought again (the button is hidden then, but a binding or a
+  // script still reaches it) it is confirmed as a purchase that costs nothing.
+  const bool owned = Riffelindex >= 0 && Riffelindex < 4 && Owned(Riffelindex);
+  const int64_t price = owned ? 0 : static_cast<int64_t>(Riffelindex) * kRiflePrice;
   if (p.get_int("Coins") < price) {
     const int64_t missing = price - p.get_int("Coins");
     if (auto* t = dealtext.get())
@@ -314,6 +323,7 @@ void MainMenu::describe(eng::TypeBuilder<MainMenu>& t) {
   t.field("G_amount", &MainMenu::G_amount);
   t.field("gunDetail", &MainMenu::gunDetail);
   t.field("dealtext", &MainMenu::dealtext);
+  t.field("ownedtag", &MainMenu::ownedtag);
   t.field("wonMarks", &MainMenu::wonMarks);
   t.op("butonsarg", &MainMenu::butonsarg);
   t.op("levelSelect", &MainMenu::levelSelect);

@@ -58,6 +58,8 @@ class MainMenu : public eng::Component {
   Ref gunDetail;
   // The deal panel's message: how many coins the rifle on show still needs.
   CRef<eng::Text> dealtext;
+  // Shown beside the price while the rifle on show is owned: the price text stays the price.
+  Ref ownedtag;
   // By level, what marks a level as won on its button; shown for every level won so far.
   std::vector<Ref> wonMarks;
 

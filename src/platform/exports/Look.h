@@ -133,6 +133,11 @@ struct OverlayNames {
   std::vector<int> asked_rewards;
   // What a tap on a button that cannot be pressed now says; "{}" stands for the button's caption.
   std::string locked_hint;
+  std::string won_end;                   // of `level_ends`, the won level's: a video is offered on it
+  std::vector<std::string> hush_panels;  // questions no ad may come in front of (quitting)
+  // While a level's end is shown its alerts are neither drawn (these panels) nor heard (these
+  // clips), and each of `end_clips` is heard once for that end however often the level plays it.
+  std::vector<std::string> alerts, alert_clips, end_clips;
 };
 
 // A weapon as the HUD follows it: while its fire control is shown it is the one in hand.

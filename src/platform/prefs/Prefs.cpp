@@ -29,6 +29,11 @@ constexpr const char* kFormat = "shooter-prefs";
 constexpr int kVersion = 1;
 // Real files are a few KiB; refusing huge ones keeps a bogus file from eating memory at startup.
 constexpr std::size_t kMaxFileBytes = 16u << 20;
+// The document is an object holding the "values" object. Each level of brackets costs the
+// parser a value built, so deeper nesting is refused as it is met, before it costs anything.
+constexpr int kMaxDepth = 2;
+
+struct TooDeep {};
 
 // Keys may hold any bytes; quote them JSON-style so a report stays on one line.
 std::string quoted(const std::string& s) { return json(s).dump(-1, ' ', false, json::error_handler_t::replace); }
@@ -48,7 +53,14 @@ bool parse_document(const std::string& text, Values& out, std::string& err) {
   };
   json doc;
   try {
-    doc = json::parse(text);
+    doc = json::parse(text, [](int depth, json::parse_event_t event, json&) {
+      if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+          depth >= kMaxDepth)
+        throw TooDeep{};
+      return true;
+    });
+  } catch (const TooDeep&) {
+    return fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
   } catch (const json::exception& e) {
     // Keep "line L, column C: ..." and drop the library's "[json.exception...]" prefix.
     const std::string what = e.what();
@@ -92,16 +104,24 @@ std::string serialize(const Values& values) {
   return doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
-enum class ReadResult { missing, ok, unreadable };
+// denied: the file is there but this program may not open it. It is not damaged, so it is
+// neither moved nor written over.
+enum class ReadResult { missing, ok, unreadable, denied };
 
 ReadResult read_file(const fs::path& path, std::string& text, std::string& reason) {
-  // O_NONBLOCK: a FIFO in place of the file must not hang the game at startup.
+  // Only a regular file is opened: opening a device (a link to one) may do something of its own.
+  struct stat before {};
+  if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+    reason = "not a regular file";
+    return ReadResult::unreadable;
+  }
+  // O_NONBLOCK: a FIFO put in place of the file meanwhile must not hang the game at startup.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     // ENOTDIR: a file sits where the folder should be; flush() reports that one.
     if (errno == ENOENT || errno == ENOTDIR) return ReadResult::missing;
     reason = std::strerror(errno);
-    return ReadResult::unreadable;
+    return errno == EACCES || errno == EPERM ? ReadResult::denied : ReadResult::unreadable;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -133,7 +153,9 @@ ReadResult read_file(const fs::path& path, std::string& text, std::string& reaso
 
 // Moves file to the first free FILE.corrupt-N. RENAME_NOREPLACE makes "is it free" and the
 // move one atomic step, so an earlier corrupt copy can never be clobbered. Returns 0 or errno.
-int move_aside(const fs::path& file, fs::path& moved_to) {
+int move_aside(const fs::path& file, fs::path& moved_to, const std::function<int()>& fault) {
+  if (fault)
+    if (const int err = fault(); err != 0) return err;
   for (int n = 1; n <= 100000; ++n) {
     fs::path target = file;
     target += ".corrupt-" + std::to_string(n);
@@ -156,11 +178,29 @@ int move_aside(const fs::path& file, fs::path& moved_to) {
   return EEXIST;
 }
 
-// What goes aside when prefs.json is invalid: the file itself, not a link to it, so that the next
-// save writes the link's target. A link that cannot be followed goes aside itself.
-fs::path file_behind_link(const fs::path& file) {
+// Why no filesystem takes `path`: a name in it over the limit, or the whole path.
+std::string name_too_long(const fs::path& path) {
+  for (const fs::path& part : path)
+    if (part.native().size() > NAME_MAX)
+      return "a name in its path is " + std::to_string(part.native().size()) + " characters long, more than the " +
+             std::to_string(NAME_MAX) + " a filesystem takes";
+  return "its path is " + std::to_string(path.native().size()) + " characters long, more than the system takes";
+}
+
+bool is_link(const fs::path& file) {
+  struct stat st {};
+  return ::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A save through a link replaces the file at its end, which may be outside the data folder:
+// only a regular file (or a name not made yet) may be replaced there, never a folder, a
+// device or another program's link. "" when the save may go through, else why not.
+std::string link_target_problem(const fs::path& file) {
   fs::path real;
-  return resolve_links(file, real) == 0 ? real : file;
+  if (const int err = resolve_links(file, real); err != 0) return std::strerror(err);
+  struct stat st {};
+  if (::lstat(real.c_str(), &st) != 0) return errno == ENOENT ? "" : std::strerror(errno);
+  return S_ISREG(st.st_mode) ? "" : real.string() + " is not a regular file";
 }
 
 }  // namespace
@@ -170,13 +210,20 @@ bool Prefs::open(const std::filesystem::path& dir, std::string* refusal) {
   dirty_ = false;
   write_error_reported_ = false;
   corrupt_pending_ = false;
+  memory_only_ = false;
   lock_.release();
   dir_ = dir;
   file_ = dir.empty() ? fs::path{} : dir / "prefs.json";
   if (file_.empty()) return true;
   // Made now, not at the first save, because the lock lives in it. A folder that cannot be made
-  // (or locked) here is reported by the first save, which tries again.
-  make_folders(dir_);
+  // (or locked) here is reported by the first save, which tries again; one whose name no
+  // filesystem takes never will be.
+  if (make_folders(dir_) == ENAMETOOLONG) {
+    std::fprintf(stderr, "prefs: the data folder %s cannot be made: %s; progress is kept in memory only, not saved\n",
+                 one_line(dir_.string()).c_str(), name_too_long(dir_).c_str());
+    memory_only_ = true;
+    return true;
+  }
   std::string why;
   if (lock_.acquire(dir_, kLockName, why) == FolderLock::Result::busy) {
     if (refusal)
@@ -186,9 +233,10 @@ bool Prefs::open(const std::filesystem::path& dir, std::string* refusal) {
     return false;
   }
   try {
-    // Only the folder's one writer may take another's temporary files for leftovers.
-    if (lock_.held()) remove_leftover_temporaries(file_);
     load();
+    // Only the folder's one writer may take another's temporary files for leftovers. After the
+    // load, which has moved a link to something that is no store aside.
+    if (lock_.held()) remove_leftover_temporaries(file_);
   } catch (...) {
     // Only allocation failure can get here; a game without saved prefs beats a crash.
     values_.clear();
@@ -209,21 +257,39 @@ void Prefs::load() {
       break;
     case ReadResult::unreadable:
       break;
+    case ReadResult::denied:
+      // Not damaged, only closed to this program (another account's, or its rights taken away):
+      // what it holds may come back, so it is kept as it is and nothing is written over it.
+      memory_only_ = true;
+      std::fprintf(stderr,
+                   "prefs: %s cannot be opened (%s); it is left as it is, and progress is kept in memory only, "
+                   "not saved\n",
+                   one_line(file_.string()).c_str(), one_line(reason).c_str());
+      return;
   }
+  move_aside_reporting(problem, reason);
+}
 
-  const fs::path real = file_behind_link(file_);
-  fs::path moved_to;
-  const int err = move_aside(real, moved_to);
-  if (err == 0) {
-    sync_dir(real.parent_path());  // best effort: the move is already atomic, this only makes it stick sooner
-    std::fprintf(stderr, "prefs: %s %s (%s); moved aside to %s, starting from defaults\n", file_.c_str(), problem,
-                 one_line(reason).c_str(), moved_to.c_str());
-  } else {
-    // Keep it in place untouched; flush() retries the move before it would write over it.
-    corrupt_pending_ = err != ENOENT;
-    std::fprintf(stderr, "prefs: %s %s (%s); could not move it aside (%s), starting from defaults\n", file_.c_str(),
-                 problem, one_line(reason).c_str(), std::strerror(err));
+// What goes aside is the name in the data folder, a link included: whatever a link leads to may
+// be anyone's, outside the folder (a folder of documents, /dev/null), and is never touched.
+void Prefs::move_aside_reporting(const char* problem, const std::string& reason) {
+  std::string what = file_.string();
+  if (is_link(file_)) {
+    std::error_code ec;
+    what += ", a link to " + fs::read_symlink(file_, ec).string() + ",";
   }
+  fs::path moved_to;
+  const int err = move_aside(file_, moved_to, move_fault_);
+  if (err == 0) {
+    sync_dir(dir_);  // best effort: the move is already atomic, this only makes it stick sooner
+    std::fprintf(stderr, "prefs: %s %s (%s); moved aside to %s, starting from defaults\n", one_line(what).c_str(),
+                 problem, one_line(reason).c_str(), one_line(moved_to.string()).c_str());
+    return;
+  }
+  // Kept in place untouched; flush() retries the move before it would write over it.
+  corrupt_pending_ = err != ENOENT;
+  std::fprintf(stderr, "prefs: %s %s (%s); could not move it aside (%s), starting from defaults\n",
+               one_line(what).c_str(), problem, one_line(reason).c_str(), std::strerror(err));
 }
 
 int32_t Prefs::get_int(std::string_view key) const {
@@ -248,7 +314,7 @@ bool Prefs::dirty() const { return dirty_; }
 
 bool Prefs::flush() {
   if (!dirty_) return true;
-  if (file_.empty()) {
+  if (file_.empty() || memory_only_) {
     dirty_ = false;  // in-memory mode: nothing to persist, so nothing is pending
     return true;
   }
@@ -257,12 +323,25 @@ bool Prefs::flush() {
     if (!lock_for_writing()) return false;
 
     if (corrupt_pending_) {
-      const fs::path real = file_behind_link(file_);
       fs::path moved_to;
-      const int err = move_aside(real, moved_to);
+      const int err = move_aside(file_, moved_to, move_fault_);
       if (err != 0 && err != ENOENT) return write_failed("move invalid prefs.json aside", std::strerror(err));
       corrupt_pending_ = false;
-      if (err == 0) std::fprintf(stderr, "prefs: moved invalid %s aside to %s\n", real.c_str(), moved_to.c_str());
+      if (err == 0) std::fprintf(stderr, "prefs: moved invalid %s aside to %s\n", file_.c_str(), moved_to.c_str());
+    } else if (is_link(file_)) {
+      // Made a link to something else since the start (ln -s /dev/null prefs.json): the link
+      // goes aside, not whatever it now leads to.
+      if (const std::string why = link_target_problem(file_); !why.empty()) {
+        fs::path moved_to;
+        const int err = move_aside(file_, moved_to, move_fault_);
+        if (err != 0 && err != ENOENT) {
+          corrupt_pending_ = true;
+          return write_failed("move the link prefs.json aside", std::strerror(err));
+        }
+        if (err == 0)
+          std::fprintf(stderr, "prefs: %s became a link to what holds no store (%s); moved the link aside to %s\n",
+                       one_line(file_.string()).c_str(), one_line(why).c_str(), one_line(moved_to.string()).c_str());
+      }
     }
 
     const char* step = "";

@@ -30,12 +30,17 @@ class Prefs {
   // Called by the engine at the end of any frame; writes only if dirty. Returns false if the write failed.
   bool flush();
   void clear_memory();  // forget all values (tests)
+  // Tests plant a failing move aside of an invalid prefs.json: `fault` gives the errno the move
+  // fails with, 0 to let it go ahead. Empty: no fault.
+  void set_move_aside_fault(std::function<int()> fault) { move_fault_ = std::move(fault); }
   const std::filesystem::path& file() const;
 
  private:
   void load();
   bool write_failed(const char* step, const std::string& reason);
   bool lock_for_writing();
+  // Moves the invalid prefs.json aside at the start and says so in one line.
+  void move_aside_reporting(const char* problem, const std::string& reason);
 
   FolderLock lock_;
 
@@ -47,6 +52,10 @@ class Prefs {
   bool write_error_reported_ = false;
   // An invalid prefs.json that could not be moved aside yet; it must never be overwritten.
   bool corrupt_pending_ = false;
+  // Nothing is written: prefs.json may not be opened by this program, or no filesystem takes
+  // the folder's name.
+  bool memory_only_ = false;
+  std::function<int()> move_fault_;
 };
 
 // Resolves the data folder: explicit override if non-empty, else $XDG_DATA_HOME/shooter, else

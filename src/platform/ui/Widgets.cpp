@@ -1,5 +1,6 @@
 #include "platform/ui/Widgets.h"
 
+#include "platform/core/Object.h"
 #include "platform/data/Describe.h"
 
 namespace eng {
@@ -22,6 +23,19 @@ bool Button::pointer_down() {
 bool Button::pointer_up() {
   if (!interactable || !is_active_and_enabled()) return false;
   return on_release.call();
+}
+bool Button::hold() {
+  if (!interactable || !is_active_and_enabled()) return false;
+  return on_hold.call();
+}
+float Button::repeat_interval() const {
+  for (const ObjectRef& r : repeat_by) {
+    const Object* o = r.get();
+    if (!o || !o->active_in_hierarchy()) continue;
+    const RepeatRate* rate = o->get<RepeatRate>();
+    if (rate && rate->per_second > 0) return 1.0f / rate->per_second;
+  }
+  return 0;
 }
 
 template <>
@@ -119,7 +133,10 @@ void Button::describe(TypeBuilder<Button>& t) {
   t.field("on_click", &Button::on_click);
   t.field("on_press", &Button::on_press);
   t.field("on_release", &Button::on_release);
+  t.field("on_hold", &Button::on_hold);
+  t.field("repeat_by", &Button::repeat_by);
 }
+void RepeatRate::describe(TypeBuilder<RepeatRate>& t) { t.field("per_second", &RepeatRate::per_second); }
 void ScrollView::describe(TypeBuilder<ScrollView>& t) {
   t.field("horizontal_position", &ScrollView::horizontal_position);
 }
@@ -128,6 +145,7 @@ ENG_COMPONENT(RectLayout);
 ENG_COMPONENT(Text);
 ENG_COMPONENT(Image);
 ENG_COMPONENT(Button);
+ENG_COMPONENT(RepeatRate);
 ENG_COMPONENT(ScrollView);
 
 }  // namespace eng

@@ -2,6 +2,7 @@
 // UI widgets on scene objects, with the fields the game writes. Drawing and hit-testing
 // belong to the desktop front end; headless runs use the same objects.
 #include <string>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Type.h"
@@ -44,16 +45,31 @@ struct Binding {
   bool call() const;
 };
 
+// How often a control held down repeats for the object this sits on, while that object is the
+// shown one of the control's `repeat_by` (a rifle model's own rate of fire).
+class RepeatRate : public Component {
+ public:
+  float per_second = 0;
+  static void describe(TypeBuilder<RepeatRate>& t);
+};
+
 class Button : public Component {
  public:
   bool interactable = true;
   Binding on_click;    // a tap (press and release on the button)
   Binding on_press;    // optional: the moment it goes down (a fire control's trigger)
   Binding on_release;  // optional: the moment it comes up
+  // Optional: right after `on_press`, and again while held at the rate of the first shown object
+  // of `repeat_by` that carries a RepeatRate (none: once per press).
+  Binding on_hold;
+  std::vector<ObjectRef> repeat_by;
   // Pressed by a person (or a script): runs the binding when interactable and shown.
   bool press();
   bool pointer_down();
   bool pointer_up();
+  bool hold();
+  // Seconds between two runs of `on_hold` while held; 0 when it does not repeat.
+  float repeat_interval() const;
   static void describe(TypeBuilder<Button>& t);
 };
 

@@ -3,7 +3,7 @@
 // phone, and the pixels of a page's screenshot.
 'use strict';
 const fs = require('fs');
-const http = require('http');
+const { spawn } = require('child_process');
 const path = require('path');
 const zlib = require('zlib');
 
@@ -14,31 +14,28 @@ function playwright() {
   return require(path.resolve(dir, 'playwright-core'));
 }
 
-const kTypes = {
-  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream',
-  '.json': 'application/json', '.png': 'image/png', '.css': 'text/css', '.webmanifest': 'application/manifest+json',
-};
-
-// Serves `root` on an ephemeral port of 127.0.0.1; resolves to {url, close}.
+// Serves `root` on an ephemeral port of 127.0.0.1 with the server ./play --web runs (which
+// compresses as a real host does); resolves to {url, close}.
+const kServer = path.resolve(__dirname, '../../../tools/web/serve.py');
 function serve(root) {
-  const server = http.createServer((req, res) => {
-    let rel = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    if (rel.endsWith('/')) rel += 'index.html';
-    const file = path.join(root, path.normalize(rel));
-    if (!file.startsWith(root)) return res.writeHead(403).end();
-    fs.readFile(file, (err, data) => {
-      if (err) return res.writeHead(404).end();
-      res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' }).end(data);
+  const child = spawn('python3', [kServer, root, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const ended = new Promise((done) => child.once('exit', done));
+  return new Promise((resolve, reject) => {
+    let said = '';
+    child.stdout.on('data', (d) => {
+      said += d;
+      const at = /http:\/\/127\.0\.0\.1:\d+\//.exec(said);
+      if (at) resolve({
+        url: at[0],
+        // Every connection goes with the server at once.
+        close: () => {
+          if (child.exitCode === null && child.signalCode === null) child.kill();
+          return ended;
+        },
+      });
     });
+    ended.then((code) => reject(new Error(`serve.py ended (${code}) before serving: ${said}`)));
   });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
-    url: `http://127.0.0.1:${server.address().port}/`,
-    // Every connection goes at once: a browser keeps them open for more.
-    close: () => new Promise((done) => {
-      server.close(done);
-      server.closeAllConnections();
-    }),
-  })));
 }
 
 // Chromium from SHOOTER_CHROMIUM or PATH, headless, with software WebGL (SwiftShader), and

@@ -80,6 +80,14 @@ class GamePage {
     }
   }
 
+  // Waits until the storage has saved the last change handed to it so far (the page numbers
+  // them); that change's number.
+  async saved(ms = 20000) {
+    const { sent } = await this.page.evaluate(() => window.shooter.changes());
+    await this.waitLine(new RegExp(`^storage: saved change ${sent}: `), 0, ms);
+    return sent;
+  }
+
   // Script commands run in the game between two frames (automation.md).
   run(script) {
     return this.page.evaluate((s) => window.shooter.run(s), script);
@@ -120,6 +128,26 @@ class GamePage {
   view() {
     return this.page.evaluate(() => window.shooter.view());
   }
+  // Waits until the game has played `n` more frames: whatever was sent to the page before has
+  // then been taken by the game and shown. On a busy machine that takes as long as it takes.
+  async frames(n = 2, ms = 30000) {
+    const until = Date.now() + ms, start = (await this.stats()).frames;
+    for (;;) {
+      if ((await this.stats()).frames >= start + n) return;
+      if (Date.now() > until) throw new Error(`the game played under ${n} frames in ${ms} ms`);
+      await sleep(10);
+    }
+  }
+  // Polls `test()` until it gives a true value (returned); false when it does not within `ms`.
+  async until(test, ms = 20000) {
+    const end = Date.now() + ms;
+    for (;;) {
+      const v = await test();
+      if (v) return v;
+      if (Date.now() > end) return false;
+      await sleep(50);
+    }
+  }
   stats() {
     return this.page.evaluate(() => window.shooter.stats());
   }
@@ -133,17 +161,19 @@ class GamePage {
       type, touchPoints: fingers.map((f) => ({ x: f.x, y: f.y, id: f.id, radiusX: 4, radiusY: 4, force: 1 })),
     });
   }
-  // A finger dragged from `a` to `b` in `steps` moves, a frame apart; `held` are fingers that
-  // stay down meanwhile (and must be in every event).
+  // A finger dragged from `a` to `b` in `steps` moves, a frame of the game's apart; `held` are
+  // fingers that stay down meanwhile (and must be in every event). Resolves once the game has
+  // played the frames that carry the whole drag.
   async drag(a, b, { steps = 12, id = 7, held = [] } = {}) {
     const at = (t) => ({ id, x: a.x + (b.x - a.x) * t, y: a.y + (b.y - a.y) * t });
     await this.touches('touchStart', [...held, at(0)]);
     for (let k = 1; k <= steps; ++k) {
-      await sleep(17);
+      await this.frames(1);
       await this.touches('touchMove', [...held, at(k / steps)]);
     }
-    await sleep(17);
+    await this.frames(1);
     await this.touches('touchEnd', [at(1)]);
+    await this.frames(2);
   }
 
   // A screenshot of the step, kept as NAME-NN-STEP.png; its pixels, decoded.

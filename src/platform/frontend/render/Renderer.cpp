@@ -1,7 +1,7 @@
 // The renderer's set-up (programs, buffers, textures, fonts, the offscreen frame and the shadow
 // map), the light, a frame's passes in their order, and the frame read back for a screenshot.
-// What fills the batches is in WorldPass.cpp, CharacterPuppet.cpp, Guns.cpp, Effects.cpp and
-// UiPass.cpp.
+// What the world shows comes filled in the scene description (view/SceneBuilder.h); the UI's
+// batch is filled in UiPass.cpp.
 #include "platform/frontend/render/Renderer.h"
 
 #include <stb_image_write.h>
@@ -204,19 +204,6 @@ void Renderer::Impl::set_quality(Quality q) {
   ensure_shadow_map(kShadowSize[static_cast<int>(q)]);
 }
 
-M4 Renderer::Impl::view_projection(const Camera& cam, const Object& pose, float aspect, float near_plane,
-                                   float far_plane) const {
-  return perspective(std::clamp(cam.field_of_view, 1.0f, 170.0f), aspect, near_plane, far_plane) *
-         view_of(pose.position(), pose.rotation());
-}
-
-// Behind the player's right shoulder, as he faces at the level's start.
-void Renderer::Impl::aim_sun(const Camera& main) {
-  const Vec3 f = main.object().forward();
-  const float yaw = std::atan2(f.x, f.z) + deg2rad(sun_turn), rise = deg2rad(sun_height);
-  sun = normalize(Vec3{std::sin(yaw) * std::cos(rise), std::sin(rise), std::cos(yaw) * std::cos(rise)});
-}
-
 // The sun over the level: an orthographic view along its rays, fitted round the boxes that cast
 // shadows, so the whole play area shares one map at its finest.
 void Renderer::Impl::fit_shadow() {
@@ -246,7 +233,7 @@ void Renderer::Impl::fit_shadow() {
 
 // Medium draws the level's shadows once, when the level appears (its figures show theirs as
 // soft patches on the ground); High draws them every frame with the figures in them.
-void Renderer::Impl::shadow_pass() {
+void Renderer::Impl::shadow_pass(GLsizei figures) {
   if (quality == Quality::Low || !shadow_size) return;
   const bool figures_cast = quality == Quality::High;
   if (!figures_cast && !shadows_stale) return;
@@ -263,9 +250,9 @@ void Renderer::Impl::shadow_pass() {
     glBindVertexArray(caster_vao);
     glDrawElements(GL_TRIANGLES, caster_count, GL_UNSIGNED_INT, nullptr);
   }
-  if (figures_cast && !dyn.empty()) {
+  if (figures_cast && figures) {
     glBindVertexArray(dyn_vao);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(dyn.i.size()), GL_UNSIGNED_INT, nullptr);
+    glDrawElements(GL_TRIANGLES, figures, GL_UNSIGNED_INT, nullptr);
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
   glCullFace(GL_BACK);
@@ -284,8 +271,8 @@ void Renderer::Impl::use_lit(LitProgram which, const M4& vp, Vec3 from, float fo
   set3(p, "u_eye", from);
   set3(p, "u_fog_col", horizon);
   glUniform1f(uniform(p, "u_fog_density"), fog);
-  glUniform4f(uniform(p, "u_flash"), flash_at.x, flash_at.y, flash_at.z, flash_reach);
-  set3(p, "u_flash_col", flash_col);
+  glUniform4f(uniform(p, "u_flash"), flash.at.x, flash.at.y, flash.at.z, flash.reach);
+  set3(p, "u_flash_col", flash.color);
   if (which != kLitFlat && which != kLitFlatShadowed) {
     glUniform1i(uniform(p, "u_materials"), kMaterialUnit);
     glActiveTexture(GL_TEXTURE0 + kMaterialUnit);
@@ -318,7 +305,7 @@ void Renderer::Impl::draw_lit(GLuint vao, GLsizei count, uint32_t first) {
   glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, reinterpret_cast<void*>(static_cast<uintptr_t>(first) * 4));
 }
 
-void Renderer::Impl::draw_fx(FxBatch& b, const M4& vp, Vec3 from, float fog, bool additive) {
+void Renderer::Impl::draw_fx(const FxBatch& b, const M4& vp, Vec3 from, float fog, bool additive) {
   if (b.v.empty()) return;
   glUseProgram(programs.fx);
   glUniformMatrix4fv(uniform(programs.fx, "u_viewproj"), 1, GL_FALSE, vp.m);
@@ -337,7 +324,7 @@ void Renderer::Impl::draw_fx(FxBatch& b, const M4& vp, Vec3 from, float fog, boo
 
 // --- The frame --------------------------------------------------------------------------------
 
-Renderer::Renderer(SceneLook look) : impl_(std::make_unique<Impl>()) { impl_->look = std::move(look); }
+Renderer::Renderer(SceneLook look) : impl_(std::make_unique<Impl>(look)) {}
 Renderer::~Renderer() = default;
 
 bool Renderer::init(const std::string& font_dir, const std::filesystem::path& texture_dir, std::string& err) {
@@ -346,15 +333,29 @@ bool Renderer::init(const std::string& font_dir, const std::filesystem::path& te
 }
 
 void Renderer::set_quality(Quality q) {
+  impl_->builder.set_quality(q);
   if (q != impl_->quality) impl_->set_quality(q);
 }
 
+namespace {
+
+M4 view_projection(const ViewPoint& v, float aspect, float near_plane, float far_plane) {
+  return perspective(std::clamp(v.field_of_view, 1.0f, 170.0f), aspect, near_plane, far_plane) *
+         view_of(v.at, v.rotation);
+}
+
+}  // namespace
+
 void Renderer::draw(const Engine& e, const DrawState& s) {
+  impl_->builder.build(e, s.ui, std::max(1, s.width), std::max(1, s.height), impl_->scene);
+  draw(impl_->scene, s);
+}
+
+void Renderer::draw(const SceneDescription& scene, const DrawState& s) {
   Impl& d = *impl_;
   const int w = std::max(1, s.width), h = std::max(1, s.height);
   d.offscreen = s.offscreen;
   if (s.offscreen) d.ensure_target(w, h);
-  d.now = e.time();
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -363,118 +364,13 @@ void Renderer::draw(const Engine& e, const DrawState& s) {
   // Meshes wind counter-clockwise in the engine's left-handed axes; the view's mirror to
   // OpenGL's right-handed ones turns that clockwise on screen.
   glFrontFace(GL_CW);
-
-  const Camera* main = Camera::main_camera(e);
-  const Camera* weapon = nullptr;
-  // A camera bound to a UI object draws into its rect, and not at all while it is not shown.
-  Rect area{0, 0, static_cast<float>(w), static_cast<float>(h)};
-  if (main && main->viewport != ObjectRef{} && !(s.ui && viewport_rect(*s.ui, main->viewport.get(), area)))
-    main = nullptr;
-  const int vx = static_cast<int>(std::lround(area.x0)), vy = static_cast<int>(std::lround(h - area.y1));
-  const int vw = std::max(1, static_cast<int>(std::lround(area.w()))),
-            vh = std::max(1, static_cast<int>(std::lround(area.h())));
-  const float aspect = static_cast<float>(vw) / static_cast<float>(vh);
-  if (main) {
-    const Object& pose = main->object();
-    d.eye = pose.position();
-    d.cam_fwd = pose.forward();
-    d.cam_right = pose.right();
-    d.cam_up = pose.up();
-    d.viewproj = d.view_projection(*main, pose, aspect, std::max(0.05f, main->near_plane), 700);
-    // The weapon in hand: its own camera (the one drawn after the main one).
-    std::vector<ObjectRef> nodes;
-    pose.active_nodes(nodes);
-    for (ObjectRef n : nodes)
-      if (const Object* o = n.get())
-        if (auto* c = o->get<Camera>(); c && c != main && c->is_active_and_enabled() && c->depth > main->depth)
-          weapon = c;
-    if (weapon) d.held_viewproj = d.view_projection(*weapon, weapon->object(), aspect, 0.02f, 20);
-    d.take_feedback(e);
-    d.collect(e, *main);
-    if (weapon) d.weapons(*main);
-    d.effects(*main);
-    d.upload(d.dyn_vao, d.dyn_vbo, d.dyn_ibo, d.dyn);
-    d.upload(d.held_vao, d.held_vbo, d.held_ibo, d.held);
-    d.shadow_pass();
-  }
-
-  glBindFramebuffer(GL_FRAMEBUFFER, s.offscreen ? d.fbo : 0);
-  glViewport(0, 0, w, h);
-  glClearColor(0.08f, 0.1f, 0.13f, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-  if (main) {
-    glViewport(vx, vy, vw, vh);
-    const Object& pose = main->object();
-    // Which program draws what. Low: all in flat colours, the sun as baked. Medium: the level's
-    // boxes textured and its floors in flat colours, each reading the shadow map only in the
-    // cells a shadow's edge crosses; figures and the weapon textured and shadowed. High: all
-    // textured and shadowed by a map the figures cast into too.
-    struct Way {
-      LitProgram program;
-      bool baked;
-    };
-    const int q = static_cast<int>(d.quality);
-    const Way kBoxesBaked[3] = {{kLitFlat, true}, {kLitTextured, true}, {kLitSoftShadowed, false}},
-              kBoxesEdged[3] = {{kLitFlat, true}, {kLitShadowed, false}, {kLitSoftShadowed, false}},
-              kFloorsBaked[3] = {{kLitFlat, true}, {kLitFlat, true}, {kLitSoftShadowed, false}},
-              kFloorsEdged[3] = {{kLitFlat, true}, {kLitFlatShadowed, false}, {kLitSoftShadowed, false}},
-              kFigures[3] = {{kLitFlat, true}, {kLitShadowed, false}, {kLitSoftShadowed, false}},
-              // The weapon in hand takes the sun as it falls where the player stands.
-        kHeld[3] = {{kLitFlat, true}, {kLitTextured, true}, {kLitSoftShadowed, false}};
-    if (weapon && !d.held.empty()) {
-      depth_range(0, kHeldDepth);
-      d.use_lit(kHeld[q].program, d.held_viewproj, weapon->object().position(), 0, kHeld[q].baked);
-      d.draw_lit(d.held_vao, static_cast<GLsizei>(d.held.i.size()));
-    }
-    depth_range(kHeldDepth, 1);
-    auto draw_static = [&](const StaticWorldMesh::Range& r, Way way) {
-      if (!r.count) return;
-      d.use_lit(way.program, d.viewproj, d.eye, d.fog_density, way.baked);
-      d.draw_lit(d.static_vao, static_cast<GLsizei>(r.count), r.first);
-    };
-    draw_static(d.static_ranges.walls_baked, kBoxesBaked[q]);
-    draw_static(d.static_ranges.walls_edged, kBoxesEdged[q]);
-    draw_static(d.static_ranges.tops_baked, kBoxesBaked[q]);
-    draw_static(d.static_ranges.tops_edged, kBoxesEdged[q]);
-    d.use_lit(kFigures[q].program, d.viewproj, d.eye, d.fog_density, kFigures[q].baked);
-    d.draw_lit(d.dyn_vao, static_cast<GLsizei>(d.dyn.i.size()));
-    // The scenery behind the play: only the sectors of bearing the view looks into (a software
-    // renderer shades every vertex it is handed, seen or not).
-    draw_static(d.static_ranges.near_scenery, kBoxesBaked[q]);
-    {
-      const float half_fov = std::atan(std::tan(deg2rad(std::clamp(main->field_of_view, 1.0f, 170.0f)) / 2) * aspect);
-      const float yaw = std::atan2(d.cam_fwd.x, d.cam_fwd.z);
-      const bool all = std::fabs(d.cam_fwd.y) > 0.85f;  // looking up or down: every bearing
-      constexpr float kMargin = 0.15f;                  // radians: what stands across a sector's edge
-      for (int k = 0; k < StaticWorldMesh::kSectors; ++k) {
-        const float middle = deg2rad((static_cast<float>(k) + 0.5f) * StaticWorldMesh::kSectorDegrees);
-        const float off = std::fabs(std::remainder(middle - yaw, 2 * 3.14159265f));
-        if (all || off < half_fov + deg2rad(StaticWorldMesh::kSectorDegrees / 2) + kMargin)
-          draw_static(d.static_ranges.scenery[k], kBoxesBaked[q]);
-      }
-    }
-    draw_static(d.static_ranges.floors_baked, kFloorsBaked[q]);
-    draw_static(d.static_ranges.floors_edged, kFloorsEdged[q]);
-    glDepthFunc(GL_LEQUAL);
-    // The sky last, behind everything by its depth: only the pixels the world left are shaded
-    // (software OpenGL is bound by how many pixels it shades).
-    d.sky(*main, pose, aspect);
-    glEnable(GL_BLEND);
-    glDepthMask(GL_FALSE);
-    d.draw_fx(d.fx_smoke, d.viewproj, d.eye, d.fog_density, false);
-    d.draw_fx(d.fx_light, d.viewproj, d.eye, d.fog_density, true);
-    if (weapon) {
-      depth_range(0, kHeldDepth);
-      d.draw_fx(d.fx_held, d.held_viewproj, weapon->object().position(), 0, true);
-    }
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    depth_range(0, 1);
-    if (s.debug) d.lines(s.debug->lines());
+  if (scene.world) d.world(scene, w, h, s);
+  else {
+    glBindFramebuffer(GL_FRAMEBUFFER, s.offscreen ? d.fbo : 0);
     glViewport(0, 0, w, h);
+    glClearColor(0.08f, 0.1f, 0.13f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
-
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
@@ -482,6 +378,127 @@ void Renderer::draw(const Engine& e, const DrawState& s) {
   if (s.ui) d.draw_ui(s);
   d.flush_ui(w, h);
   glBindVertexArray(0);
+}
+
+// The world into the description's area: its batches uploaded (and the level's rebuilt when
+// its boxes changed), the shadow map, then the passes.
+void Renderer::Impl::world(const SceneDescription& d, int w, int h, const DrawState& s) {
+  const Rect& area = d.area;
+  const int vx = static_cast<int>(std::lround(area.x0)), vy = static_cast<int>(std::lround(h - area.y1));
+  const int vw = std::max(1, static_cast<int>(std::lround(area.w()))),
+            vh = std::max(1, static_cast<int>(std::lround(area.h())));
+  const float aspect = static_cast<float>(vw) / static_cast<float>(vh);
+  prepare_world(d, aspect);
+  glBindFramebuffer(GL_FRAMEBUFFER, s.offscreen ? fbo : 0);
+  glViewport(0, 0, w, h);
+  glClearColor(0.08f, 0.1f, 0.13f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glViewport(vx, vy, vw, vh);
+  draw_world(d);
+  // The sky last, behind everything by its depth: only the pixels the world left are shaded
+  // (software OpenGL is bound by how many pixels it shades).
+  sky(d.eye, aspect);
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  draw_fx(d.fx_smoke, viewproj, eye, fog_density, false);
+  draw_fx(d.fx_light, viewproj, eye, fog_density, true);
+  if (d.held_view) {
+    depth_range(0, kHeldDepth);
+    draw_fx(d.fx_held, held_viewproj, d.hand.at, 0, true);
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  depth_range(0, 1);
+  if (s.debug) lines(s.debug->lines());
+  glViewport(0, 0, w, h);
+}
+
+void Renderer::Impl::prepare_world(const SceneDescription& d, float aspect) {
+  eye = d.eye.at;
+  cam_right = d.eye.right();
+  cam_up = d.eye.up();
+  sun = d.sun;
+  // The light, sky and haze of the level's place.
+  sun_col = d.light.sun;
+  sky_col = d.light.sky;
+  ground_col = d.light.ground;
+  horizon = d.light.horizon;
+  zenith = d.light.zenith;
+  below = d.light.below;
+  fog_density = d.light.haze;
+  flash = d.flash;
+  view_aspect = aspect;
+  viewproj = view_projection(d.eye, aspect, std::max(0.05f, d.eye.near_plane), 700);
+  if (d.held_view) held_viewproj = view_projection(d.hand, aspect, 0.02f, 20);
+  if (d.static_signature != static_signature) {
+    rebuild_static(d.boxes, d.static_signature);
+    fit_shadow();
+  } else if (static_built_low != (quality == Quality::Low)) {
+    // Low's batch differs (checkered floors, finer edged cells): built again under the same sun.
+    rebuild_static(d.boxes, d.static_signature);
+  }
+  // The weapon takes the sun as it falls where the player stands; its spent cases keep theirs.
+  held = d.held;
+  for (uint32_t k = 0; k < d.held_weapon && k < held.v.size(); ++k) held.v[k].sun = eye_in_sun ? 1.0f : 0.0f;
+  upload(dyn_vao, dyn_vbo, dyn_ibo, d.dyn);
+  upload(held_vao, held_vbo, held_ibo, held);
+  shadow_pass(static_cast<GLsizei>(d.dyn.i.size()));
+}
+
+// Which program draws what. Low: all in flat colours, the sun as baked. Medium: the level's
+// boxes textured and its floors in flat colours, each reading the shadow map only in the cells a
+// shadow's edge crosses; figures and the weapon textured and shadowed. High: all textured and
+// shadowed by a map the figures cast into too.
+void Renderer::Impl::draw_world(const SceneDescription& d) {
+  struct Way {
+    LitProgram program;
+    bool baked;
+  };
+  const int q = static_cast<int>(quality);
+  const Way kBoxesBaked[3] = {{kLitFlat, true}, {kLitTextured, true}, {kLitSoftShadowed, false}},
+            kBoxesEdged[3] = {{kLitFlat, true}, {kLitShadowed, false}, {kLitSoftShadowed, false}},
+            kFloorsBaked[3] = {{kLitFlat, true}, {kLitFlat, true}, {kLitSoftShadowed, false}},
+            kFloorsEdged[3] = {{kLitFlat, true}, {kLitFlatShadowed, false}, {kLitSoftShadowed, false}},
+            kFigures[3] = {{kLitFlat, true}, {kLitShadowed, false}, {kLitSoftShadowed, false}},
+            // The weapon in hand takes the sun as it falls where the player stands.
+      kHeld[3] = {{kLitFlat, true}, {kLitTextured, true}, {kLitSoftShadowed, false}};
+  if (d.held_view && !held.empty()) {
+    depth_range(0, kHeldDepth);
+    use_lit(kHeld[q].program, held_viewproj, d.hand.at, 0, kHeld[q].baked);
+    draw_lit(held_vao, static_cast<GLsizei>(held.i.size()));
+  }
+  depth_range(kHeldDepth, 1);
+  auto draw_static = [&](const StaticWorldMesh::Range& r, Way way) {
+    if (!r.count) return;
+    use_lit(way.program, viewproj, eye, fog_density, way.baked);
+    draw_lit(static_vao, static_cast<GLsizei>(r.count), r.first);
+  };
+  draw_static(static_ranges.walls_baked, kBoxesBaked[q]);
+  draw_static(static_ranges.walls_edged, kBoxesEdged[q]);
+  draw_static(static_ranges.tops_baked, kBoxesBaked[q]);
+  draw_static(static_ranges.tops_edged, kBoxesEdged[q]);
+  use_lit(kFigures[q].program, viewproj, eye, fog_density, kFigures[q].baked);
+  draw_lit(dyn_vao, static_cast<GLsizei>(d.dyn.i.size()));
+  // The scenery behind the play: only the sectors of bearing the view looks into (a software
+  // renderer shades every vertex it is handed, seen or not).
+  draw_static(static_ranges.near_scenery, kBoxesBaked[q]);
+  {
+    const float half_fov =
+        std::atan(std::tan(deg2rad(std::clamp(d.eye.field_of_view, 1.0f, 170.0f)) / 2) * view_aspect);
+    const Vec3 fwd = d.eye.forward();
+    const float yaw = std::atan2(fwd.x, fwd.z);
+    const bool all = std::fabs(fwd.y) > 0.85f;  // looking up or down: every bearing
+    constexpr float kMargin = 0.15f;            // radians: what stands across a sector's edge
+    for (int k = 0; k < StaticWorldMesh::kSectors; ++k) {
+      const float middle = deg2rad((static_cast<float>(k) + 0.5f) * StaticWorldMesh::kSectorDegrees);
+      const float off = std::fabs(std::remainder(middle - yaw, 2 * 3.14159265f));
+      if (all || off < half_fov + deg2rad(StaticWorldMesh::kSectorDegrees / 2) + kMargin)
+        draw_static(static_ranges.scenery[k], kBoxesBaked[q]);
+    }
+  }
+  draw_static(static_ranges.floors_baked, kFloorsBaked[q]);
+  draw_static(static_ranges.floors_edged, kFloorsEdged[q]);
+  glDepthFunc(GL_LEQUAL);
 }
 
 void Renderer::present(int window_w, int window_h) {

@@ -14,10 +14,11 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/exports/Look.h"
 #include "platform/frontend/view/HudFeedback.h"
 #include "platform/frontend/view/Overlays.h"
+#include "platform/frontend/view/SceneDescription.h"
 #include "platform/frontend/view/UiLayout.h"
-#include "platform/exports/Look.h"
 
 namespace eng::desktop {
 
@@ -37,11 +38,6 @@ class DebugLines : public DebugDraw {
  private:
   std::vector<Line> lines_;
 };
-
-// How the world is shaded, each step costing more per pixel: Low in flat colours (what the first
-// renderer cost), Medium with the materials' textures and the sun's shadows, High with trilinear
-// textures, softer shadow edges and a finer shadow map.
-enum class Quality { Low = 0, Medium = 1, High = 2 };
 
 struct DrawState {
   int width = 0, height = 0;  // drawable pixels
@@ -70,7 +66,10 @@ class Renderer {
   bool init(const std::string& font_dir, const std::filesystem::path& texture_dir, std::string& err);
   // What the world costs to shade; takes effect at the next frame.
   void set_quality(Quality q);
+  // The frame of `e`: its scene description built (view/SceneBuilder.h), then drawn.
   void draw(const Engine& e, const DrawState& s);
+  // A frame from its description alone.
+  void draw(const SceneDescription& scene, const DrawState& s);
   // Copies a frame drawn offscreen to the window's framebuffer (size in pixels).
   void present(int window_w, int window_h);
   // The last frame drawn offscreen, rows top first, RGBA.

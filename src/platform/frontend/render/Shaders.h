@@ -21,9 +21,6 @@ GLuint link_program(const char* vertex_body, const char* fragment_body, std::str
 // What a UI vertex draws (the UI program's a_kind).
 enum UiKind { kSolid = 0, kText = 1, kBold = 2, kScope = 3, kDisc = 4 };
 
-// What an effect vertex draws (the effect program's third texture coordinate).
-enum FxShape { kFxSoft = 0, kFxStreak = 1, kFxSolid = 2, kFxSun = 3 };
-
 // The sky is a smooth gradient, so it is worked out at the corners of a coarse screen grid
 // and only blended across each cell: a software renderer pays for every instruction of a
 // fragment shader at every pixel of the sky.

@@ -374,34 +374,6 @@ void add_caster(StaticWorldMesh& m, const StaticBox& b) {
 
 }  // namespace
 
-float material_tile(Material m) {
-  switch (m) {
-    case Material::Plain:
-      return 2;
-    case Material::Concrete:
-      return 3;
-    case Material::Brick:
-      return 2;
-    case Material::Plaster:
-      return 3;
-    case Material::Wood:
-      return 1.2f;
-    case Material::Metal:
-      return 1.5f;
-    case Material::Sand:
-      return 4;
-    case Material::Paving:
-      return 4;
-    case Material::Container:
-      return 2.6f;
-    case Material::Sandbag:
-      return 1;
-    case Material::Cloth:
-      return 0.6f;
-  }
-  return 2;
-}
-
 // Value noise on a lattice, smoothly blended: two scales, the broad patches and the smaller wear.
 float mottle(Vec3 p) {
   auto lattice = [](int x, int y, int z) {

@@ -10,25 +10,10 @@
 #include <vector>
 
 #include "platform/exports/Look.h"
-#include "platform/frontend/render/Meshes.h"
+#include "platform/frontend/view/Meshes.h"
+#include "platform/frontend/view/SceneDescription.h"
 
 namespace eng::desktop {
-
-struct StaticBox {
-  Vec3 centre;
-  Quat rotation;
-  Vec3 half;  // half the size along its own axes
-  Rgb color;
-  Material material = Material::Plain;
-  bool floor = false;
-  // Dressing and surroundings (a Scenery's): lit by the sun as baked at its corners, never read
-  // from the shadow map, into which it casts nothing; it shades only other scenery, so that the
-  // map stays fitted to the play area.
-  bool scenery = false;
-};
-
-// How many metres of a material one repeat of its texture covers.
-float material_tile(Material m);
 
 struct StaticWorldMesh {
   LitBatch lit;

@@ -8,11 +8,25 @@
 #include "platform/core/Camera.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
+#include "platform/frontend/view/ViewTurn.h"
 
 namespace eng::desktop {
 
 Controls::Controls(Engine& e, ControlNames names, std::function<UiFrame()> layout, Recorder* recorder)
     : e_(e), names_(std::move(names)), layout_(std::move(layout)), recorder_(recorder) {}
+
+void Controls::set_pixels_per_point(float k) {
+  if (!(k > 0)) k = 1;
+  const float by = k / pixels_per_point_;
+  pixels_per_point_ = k;
+  if (by == 1) return;
+  for (Pointer& p : pointers_) {
+    p.down_x *= by;
+    p.down_y *= by;
+    p.last_x *= by;
+    p.last_y *= by;
+  }
+}
 
 const UiFrame& Controls::ui() {
   if (stale_) {
@@ -69,9 +83,7 @@ void Controls::pointer_down(int64_t id, float px, float py) {
         break;
       }
     p.fire = is_fire_control(button->object());
-    if (recorder_) p.mark = recorder_->mark();
-    pointers_.push_back(p);
-    run(*button, button->on_press, &Button::pointer_down);
+    press(p, *button);
     return;
   }
   if (int s = scroll_view_at(f, px, py); s >= 0) {
@@ -99,8 +111,8 @@ void Controls::pointer_move(int64_t id, float px, float py) {
   switch (p->grab) {
     case Grab::Look:
       if (can_look()) {
-        drag_x_ += dx;
-        drag_y_ += dy;
+        drag_x_ += dx / pixels_per_point_;
+        drag_y_ += dy / pixels_per_point_;
       }
       break;
     case Grab::Scroll:
@@ -115,12 +127,40 @@ void Controls::pointer_move(int64_t id, float px, float py) {
   }
 }
 
+// The press goes down and, for a control that holds, runs its hold at once: a rifle's first shot
+// leaves with the press.
+void Controls::press(Pointer& p, Button& button) {
+  if (recorder_) p.mark = recorder_->mark();
+  pointers_.push_back(p);
+  ComponentRef<Button> held = ref_of(&button);
+  run(button, button.on_press, &Button::pointer_down);
+  if (Button* b = held.get()) run(*b, b->on_hold, &Button::hold);
+}
+
+void Controls::hold(float game_seconds) {
+  // By index: a hold may lay the UI out again, never add or drop a pointer.
+  for (size_t i = 0; i < pointers_.size(); ++i) {
+    Pointer& p = pointers_[i];
+    Button* b = p.grab == Grab::Button ? p.button.get() : nullptr;
+    if (!b || !b->on_hold.bound()) continue;
+    const float every = b->repeat_interval();
+    if (every <= 0) continue;
+    // A long stall fires what fell due in it, but never more than a second's worth.
+    p.held_for = std::min(p.held_for + std::max(game_seconds, 0.0f), every + 1.0f);
+    while (p.held_for >= every) {
+      p.held_for -= every;
+      if (!(b = pointers_[i].button.get())) break;
+      run(*b, b->on_hold, &Button::hold);
+    }
+  }
+}
+
 void Controls::release(Pointer& p, bool click) {
   ComponentRef<Button> held = p.button;
   p.button.reset();
   Button* b = held.get();
   if (!b) return;
-  const size_t bound = size_t{b->on_press.bound()} + b->on_click.bound() + b->on_release.bound();
+  const size_t bound = size_t{b->on_press.bound()} + b->on_hold.bound() + b->on_click.bound() + b->on_release.bound();
   if (click && !b->interactable) refused_ = b->object().ref();
   if (click) run(*b, b->on_click, &Button::press);
   if ((b = held.get())) run(*b, b->on_release, &Button::pointer_up);
@@ -192,12 +232,9 @@ bool Controls::turn(float yaw_degrees, float pitch_degrees) {
   Camera* cam = Camera::main_camera(e_);
   if (!cam) return false;
   const Vec3 angles = cam->object().rotation().euler_degrees();
-  float yaw = std::fmod(angles.y + yaw_degrees, 360.0f);
-  if (yaw <= -180) yaw += 360;
-  if (yaw > 180) yaw -= 360;
-  const float pitch = std::clamp(-angles.x + pitch_degrees, -85.0f, 85.0f);
-  automation::look(e_, yaw, pitch);
-  if (recorder_) recorder_->look(yaw, pitch);
+  const ViewAngles to = turned({angles.y, -angles.x}, {yaw_degrees, pitch_degrees});
+  automation::look(e_, to.yaw, to.pitch);
+  if (recorder_) recorder_->look(to.yaw, to.pitch);
   return true;
 }
 
@@ -226,9 +263,7 @@ void Controls::fire_down() {
   p.grab = Grab::Button;
   p.button = ref_of(b);
   p.fire = true;
-  if (recorder_) p.mark = recorder_->mark();
-  pointers_.push_back(p);
-  run(*b, b->on_press, &Button::pointer_down);
+  press(p, *b);
 }
 
 void Controls::fire_up() {
@@ -245,6 +280,7 @@ bool Controls::tap(const std::vector<std::string>& names) {
   Button* b = ui().items[i].button;
   ComponentRef<Button> held = ref_of(b);
   run(*b, b->on_press, &Button::pointer_down);
+  if ((b = held.get())) run(*b, b->on_hold, &Button::hold);
   if ((b = held.get())) run(*b, b->on_click, &Button::press);
   if ((b = held.get())) run(*b, b->on_release, &Button::pointer_up);
   return true;

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/exports/Look.h"
 #include "platform/frontend/view/Recorder.h"
 #include "platform/frontend/view/UiLayout.h"
-#include "platform/exports/Look.h"
 #include "platform/ui/Widgets.h"
 
 namespace eng::desktop {
@@ -30,7 +30,9 @@ class Controls {
   void invalidate() { stale_ = true; }
   // Pixels (what pointers are given in) per window point: above 1 on a dense screen, and in a
   // web page by its render scale. A finger's slop is the same distance on any of them.
-  void set_pixels_per_point(float k) { pixels_per_point_ = k > 0 ? k : 1; }
+  // Pointers held through a change (the page's render scale stepped) are carried over to the new
+  // pixels, so that their next move is measured from where they are, not from a stale scale.
+  void set_pixels_per_point(float k);
   const UiFrame& ui();
 
   // A press on a button presses it; one on free screen turns the view as it drags, and never
@@ -40,15 +42,20 @@ class Controls {
   void pointer_up(int64_t id, float px, float py);
   // Every held pointer lets go without a click (focus lost, a card opened over the game).
   void release_all();
-  // The view turn that drags asked for since the last call, in window pixels.
+  // The view turn that drags asked for since the last call, in window points: the same drag
+  // turns as far on any pixel density, and in the web page whatever its render scale.
   void take_drag(float& dx, float& dy);
-  // Turns the main camera by these degrees (pitch up positive, within +-85) the way the
+  // Turns the main camera by these degrees (pitch up positive, held within +-kMaxPitch) the way the
   // scripted `look` turns it, so that a replay turns it exactly the same. False when the view
   // cannot be turned now.
   bool turn(float yaw_degrees, float pitch_degrees);
 
   void fire_down();
   void fire_up();
+  // Held controls that repeat (a rifle's fire) run again as their rate falls due over
+  // `game_seconds` of game time: a paused game (time scale 0) fires nothing more, and the rate
+  // is the same at any frame rate. Called once a frame, before the frame runs.
+  void hold(float game_seconds);
   // A tap of the first shown control with one of these names; false when none is shown or
   // a covering panel holds the input.
   bool tap(const std::vector<std::string>& names);
@@ -89,7 +96,8 @@ class Controls {
     float overhang = 0;
     float down_x = 0, down_y = 0, last_x = 0, last_y = 0;
     bool in_scroll = false;
-    bool fire = false;  // a fire control: a press and release between two frames folds into `fire`
+    bool fire = false;   // a fire control: a press and release between two frames folds into `fire`
+    float held_for = 0;  // game seconds since the hold last ran
     Recorder::Mark mark;
   };
 
@@ -98,6 +106,7 @@ class Controls {
   void drop(int64_t id);
   bool run(Button& b, const Binding& binding, bool (Button::*step)());
   void release(Pointer& p, bool click);
+  void press(Pointer& p, Button& b);
   int shown_control(const std::vector<std::string>& names);
   bool shows_word(const std::string& word);
   bool dispatch(const std::string& word);

@@ -13,9 +13,9 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Ref.h"
+#include "platform/exports/Look.h"
 #include "platform/frontend/view/Overlays.h"
 #include "platform/frontend/view/UiLayout.h"
-#include "platform/exports/Look.h"
 
 namespace eng::desktop {
 

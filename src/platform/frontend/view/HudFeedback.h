@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
-#include "platform/frontend/view/UiLayout.h"
 #include "platform/exports/Look.h"
+#include "platform/frontend/view/UiLayout.h"
 #include "platform/fx/Feedback.h"
 
 namespace eng::desktop {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/frontend/view/Overlays.h"
+#include "platform/frontend/view/OverlayWidget.h"
 
 namespace eng::desktop::overlay {
 
@@ -40,10 +40,15 @@ inline OverlayWidget button(Rect r, std::string text, OverlayWidget::Action a, R
 
 // A dialog or card drawn for the reference screen and shrunk to fit a smaller canvas (a large UI
 // scale), so that all of it stays on screen; its middle in the canvas's middle.
+// A UI scale under 100% makes the canvas larger than the reference screen; a dialog keeps the
+// share of the screen it has at 100% (its texts readable, its buttons a finger's size).
 struct Dialog {
   float cx, cy, fit;
   Dialog(const UiFrame& ui, float w, float h)
-      : cx(ui.width / 2), cy(ui.height / 2), fit(std::min({1.0f, (ui.height - 20) / h, (ui.width - 20) / w})) {}
+      : cx(ui.width / 2),
+        cy(ui.height / 2),
+        fit(std::min({std::max(1.0f, std::min(ui.width / kRefWidth, ui.height / kRefHeight)), (ui.height - 20) / h,
+                      (ui.width - 20) / w})) {}
   Rect at(float dx, float dy, float w, float h) const {
     return centred(cx + dx * fit, cy + dy * fit, w * fit, h * fit);
   }

@@ -1,75 +1,49 @@
 #pragma once
-// What the desktop draws over the scene's own UI: the house ads (a banner strip in the menu,
-// a full-screen interstitial card, a rewarded-video card with its countdown), the loading
-// panels' progress bars, and the settings panel with the button that opens it and its
-// confirmed "Remove ads", which calls the game's own operation for it. Kept apart
-// from the window so that its layout and its clocks can be checked without one.
+// What the front end draws over the scene's own UI, put together from its pieces: the house ads
+// (a banner strip in the menu, the interstitial and rewarded cards, the offer of a video on a won
+// level's panel) as the presenter (AdPresenter.h) decides, the loading panels' bars, the bars of
+// the lists that slide, the notes, and the settings panel with the button that opens it and its
+// confirmed "Remove ads", which calls the game's own operation for it. Kept apart from the
+// window so that its layout and its clocks can be checked without one.
 //
-// The presenter decides what of the ad service's requests is shown, as an ad network would:
-// an interstitial at most once a minute and once per level's end, a rewarded video nobody asked
-// for skippable at once. A card over a level in play pauses it with the game's own pause
-// (AdPause); closing a card only clears the ad service's pending flag.
+// A card over a level in play pauses it with the game's own pause (AdPause).
 #include <string>
 #include <vector>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Ref.h"
+#include "platform/exports/Look.h"
+#include "platform/frontend/view/AdPresenter.h"
 #include "platform/frontend/view/Controls.h"
 #include "platform/frontend/view/DesktopPrefs.h"
+#include "platform/frontend/view/LoadingBars.h"
+#include "platform/frontend/view/Notes.h"
+#include "platform/frontend/view/OverlayWidget.h"
 #include "platform/frontend/view/Recorder.h"
+#include "platform/frontend/view/SettingsPanel.h"
 #include "platform/frontend/view/UiLayout.h"
-#include "platform/exports/Look.h"
 #include "platform/services/Ads.h"
 
 namespace eng::desktop {
 
-struct OverlayWidget {
-  enum Action {
-    kNone,
-    kCloseInterstitial,
-    kCloseRewarded,
-    kOpenSettings,
-    kCloseSettings,
-    kSettingDown,
-    kSettingUp,
-    kSettingSlider,     // a slider's track: held, dragged, and set when let go
-    kRemoveAds,         // asks first
-    kConfirmRemoveAds,  // runs the binding
-    kKeepAds,
-    kGuideDone,  // closes the card of the HUD's guide (Guide.h)
-  };
-  Rect rect;  // canvas units
-  Rgba fill{0, 0, 0, 0};
-  std::string text;
-  float text_size = 0;
-  Rgba text_color;
-  bool bold = false;
-  Action action = kNone;
-  int row = 0;                // the setting row of a step
-  bool enabled = true;        // drawn dimmed and ignored by presses when not
-  float progress = -1;        // 0..1: the fill is a bar drawn to this fraction from the left
-  bool takes_presses = true;  // false: drawn only, presses reach what lies below
-};
-
 class Overlays {
  public:
-  static constexpr float kInterstitialClosableAfter = 2;
-  static constexpr float kRewardedLength = 5;
-  // No interstitial within this many seconds (the window's own clock) of the last one shown.
-  static constexpr float kInterstitialGap = 60;
+  static constexpr float kInterstitialClosableAfter = AdPresenter::kInterstitialClosableAfter;
+  static constexpr float kRewardedLength = AdPresenter::kRewardedLength;
+  static constexpr float kNoteSeconds = Notes::kNoteSeconds;
   static constexpr float kBannerHeight = 80;  // canvas units
 
-  explicit Overlays(OverlayNames names) : names_(std::move(names)) {}
+  explicit Overlays(OverlayNames names);
 
   // Scripted runs have nobody to close a card: it closes itself once it could be closed.
   bool unattended = false;
-  bool settings_open = false;
-  bool confirming_remove_ads = false;  // the question over the settings panel
+  SettingsPanel settings;
   // A recorded session gets the script line of each game operation an overlay runs.
   Recorder* recorder = nullptr;
 
-  // Advances the cards' and the loading bars' clocks by a frame's time.
-  void update(LocalAds* ads, const UiFrame& ui, float dt);
+  // Advances the cards' and the loading bars' clocks by a frame's time. `card_up`: a card of the
+  // front end's own (the guide's) is shown: no ad goes over it.
+  void update(LocalAds* ads, const UiFrame& ui, float dt, bool card_up = false);
   std::vector<OverlayWidget> widgets(const Engine& e, const LocalAds* ads, const UiFrame& ui,
                                      const DesktopPrefs& prefs) const;
   // A card or the settings panel is open: the scene gets no input.
@@ -82,24 +56,29 @@ class Overlays {
   // meanwhile, and sets it only when let go, so that a setting that changes the layout (the UI
   // scale) does not move the slider away under the pointer. False when no slider is held;
   // `release` is true when it set a value.
-  bool drag(float px, float py, const UiFrame& ui);
-  bool release(float px, float py, const UiFrame& ui, DesktopPrefs& prefs);
-  bool sliding() const { return slider_row_ >= 0; }
+  bool drag(float px, float py, const UiFrame& ui) { return settings.drag(px, py, ui); }
+  bool release(float px, float py, const UiFrame& ui, DesktopPrefs& prefs) {
+    return settings.release(px, py, ui, prefs);
+  }
+  bool sliding() const { return settings.sliding(); }
   // A tap landed on a button that cannot be pressed now: a short note below it says why, for a
   // while or until the button is no longer shown.
-  void refused(const Object& button);
-  static constexpr float kNoteSeconds = 2.5f;
-  // The Esc key: closes the question, the settings panel or a closable card. False when nothing
+  void refused(const Object& button) { notes_.refused(button); }
+  // A short note of the front end's own, low on the screen for a few seconds.
+  void say(std::string text) { notes_.say(std::move(text)); }
+  // The Esc key: closes a closable card, the question or the settings panel. False when nothing
   // was closed.
-  bool back(LocalAds* ads);
+  bool back(LocalAds* ads) { return presenter_.back(ads) || settings.back(); }
 
-  float interstitial_age() const { return interstitial_age_; }
-  float rewarded_age() const { return rewarded_age_; }
+  const AdPresenter& presenter() const { return presenter_; }
+  // What a level's end hides of the scene's UI (layout_ui).
+  const EndHides& end_hides() const { return end_hides_; }
+  const Notes& notes() const { return notes_; }
   // The strip along the bottom that the banner takes, in canvas units (0 while none shows): the
   // scene's UI is laid out above it, so the banner never covers a control.
   float bottom_strip(const Engine& e, const LocalAds* ads) const { return banner_shown(e, ads) ? kBannerHeight : 0; }
   // An ad card covers the screen now.
-  bool card_shown() const { return interstitial_age_ >= 0 || rewarded_age_ >= 0; }
+  bool card_shown() const { return presenter_.card_shown(); }
 
  private:
   bool in_menu(const Engine& e) const;
@@ -109,30 +88,22 @@ class Overlays {
   bool shows_settings_button(const UiFrame& ui) const;
   // What "Remove ads" calls in this scene; unbound when the scene has nothing to call.
   Binding remove_ads_binding(const Engine& e) const;
-  // The level's end panel shown now, if any.
-  ObjectRef level_end(const UiFrame& ui) const;
-  bool asked(int32_t reward_id) const;
-  // The rewarded card on show is one the player asked for: he waits for his reward.
-  bool rewarded_waits() const { return rewarded_asked_ && rewarded_age_ < kRewardedLength; }
+  ObjectRef end_shown(const UiFrame& ui) const;  // the level's end panel shown, if any
+  // What the presenter needs to know of the screen now.
+  AdMoment moment(const UiFrame& ui) const;
+  void banner(std::vector<OverlayWidget>& out, const UiFrame& ui) const;
+  void cards(std::vector<OverlayWidget>& out, const UiFrame& ui) const;
+  void offer(std::vector<OverlayWidget>& out, const UiFrame& ui) const;
+  bool run(const OverlayWidget& w, float px, float py, const Engine& e, LocalAds* ads, const UiFrame& ui,
+           DesktopPrefs& prefs);
 
   OverlayNames names_;
-  ObjectRef refused_;  // the button the note is about
-  std::string note_;
-  float note_age_ = -1;  // seconds shown; -1 while none is
-  int slider_row_ = -1;  // the setting row whose slider a pointer holds
-  SettingRow::Slider slider_{0, 0, 1, 0};
-  Rect slider_track_;
-  float clock_ = 0;              // seconds of the window's time, from the first update
-  float interstitial_age_ = -1;  // seconds shown; -1 while none is shown
-  float rewarded_age_ = -1;
-  bool rewarded_asked_ = false;
-  float last_interstitial_ = -1;  // when the last interstitial was shown, on `clock_`
-  ObjectRef interstitial_end_;    // the level's end an interstitial was shown for
-  ObjectRef rewarded_end_;        // ... and an unasked rewarded video
-  ObjectRef end_before_;          // the level's end panel shown at the last update
-  ObjectRef loading_;             // the loading panel shown, and for how long
-  float loading_age_ = 0;
-  float loading_seconds_ = 0;
+  EndHides end_hides_;
+  AdPresenter presenter_;
+  Notes notes_;
+  LoadingBars loading_;
+  ObjectRef end_before_;  // the level's end panel shown at the last update
+  bool card_up_ = false;
 };
 
 // A card over a level in play pauses the level with the game's own pause, and lets it go on

@@ -59,12 +59,20 @@ bool offers_control(const Object& o) {
   return false;
 }
 
+bool named(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 struct Walker {
   UiFrame& f;
   bool time_stands_still;
+  const EndHides* hides;
+  bool end_shown = false;
 
   void visit(Object& o, int parent, Rect parent_rect, Rect clip, float slide, bool dimmed) {
     if (!o.active_self()) return;
+    if (hides && end_shown && named(hides->alerts, o.name())) return;
+    if (hides && named(hides->ends, o.name())) end_shown = true;
     int self = -1;
     RectLayout* layout = o.get<RectLayout>();
     // A covering panel with nothing to press waits on game time (a loading screen, say). Over a
@@ -133,7 +141,8 @@ bool shown(const UiFrame& f, int i, float x, float y) {
 
 }  // namespace
 
-UiFrame layout_ui(const Engine& e, float window_w, float window_h, float ui_scale, float bottom_strip) {
+UiFrame layout_ui(const Engine& e, float window_w, float window_h, float ui_scale, float bottom_strip,
+                  const EndHides* hides) {
   UiFrame f;
   f.window_w = std::max(1.0f, window_w);
   f.window_h = std::max(1.0f, window_h);
@@ -142,7 +151,7 @@ UiFrame layout_ui(const Engine& e, float window_w, float window_h, float ui_scal
   f.height = f.window_h / f.scale;
   f.bottom_strip = std::clamp(bottom_strip, 0.0f, f.height / 2);
   Rect canvas{0, f.bottom_strip, f.width, f.height};
-  Walker w{f, e.time_scale() == 0};
+  Walker w{f, e.time_scale() == 0, hides};
   for (ObjectRef r : e.roots())
     if (Object* o = r.get()) w.visit(*o, -1, canvas, canvas, 0, false);
   return f;

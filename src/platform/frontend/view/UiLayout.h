@@ -9,6 +9,7 @@
 // their corners. A rect the size of the whole reference screen (a full-screen panel) stretches
 // to its parent, so panels cover any window shape. A strip along the bottom may be kept out of
 // the canvas the panels stretch over (a banner's): nothing the scene lays out reaches into it.
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,7 +26,9 @@ struct Rect {
   float h() const { return y1 - y0; }
   float cx() const { return (x0 + x1) * 0.5f; }
   float cy() const { return (y0 + y1) * 0.5f; }
-  bool contains(float x, float y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+  // A point of the canvas (y up) on this rect, as a pointer's hit: in window pixels (y down) a rect
+  // spans [left, right) x [top, bottom), so an edge two rects share reaches exactly one of them.
+  bool contains(float x, float y) const { return x >= x0 && x < x1 && y > y0 && y <= y1; }
   bool empty() const { return x1 <= x0 || y1 <= y0; }
   Rect intersect(const Rect& o) const;
   bool operator==(const Rect&) const = default;
@@ -72,10 +75,17 @@ struct UiFrame {
   int find(const Object* o) const;  // the item of an object, or -1
 };
 
+// Panels a level's end hides: while one of `ends` is shown, none of `alerts` drawn after it is
+// (the end stays on top of everything that is not its own).
+struct EndHides {
+  std::vector<std::string> ends, alerts;
+};
+
 // Lays out every active widget of the engine's scene for a window of that size. `ui_scale`
 // enlarges (above 1) or shrinks the whole UI; `bottom_strip` canvas units along the bottom edge
 // are left to the caller.
-UiFrame layout_ui(const Engine& e, float window_w, float window_h, float ui_scale = 1, float bottom_strip = 0);
+UiFrame layout_ui(const Engine& e, float window_w, float window_h, float ui_scale = 1, float bottom_strip = 0,
+                  const EndHides* hides = nullptr);
 
 // Where a camera that draws into a UI object draws now, in window pixels (y down): false while
 // the object is not shown or a covering panel lies over it.

@@ -70,30 +70,79 @@
   // Every batch the game sends is one transaction, and a transaction is applied whole or not
   // at all: a tab closed or a browser killed at any moment leaves the last committed state.
   // 'strict' durability has the browser flush the commit to disk before it reports it done.
-  const store = { db: null, batch: null, failed: false };
+  // What the game moves aside (prefs.json.corrupt-N) and records that are not bytes go to a
+  // store of their own, as they were, under the time they went there: none is read at a start,
+  // and only the newest few are kept.
+  const kKeptAside = 5;
+  const isAside = (name) => /\.corrupt-\d+$/.test(name);
+  const isBytes = (v) => v instanceof ArrayBuffer || ArrayBuffer.isView(v);
+  const store = { db: null, batch: null, failed: false, changes: 0, aside: 0 };
   function openStore() {
     return new Promise((resolve, reject) => {
       if (!window.indexedDB) return reject(new Error('no IndexedDB'));
-      const req = indexedDB.open('shooter', 1);
-      req.onupgradeneeded = () => req.result.createObjectStore('files');
+      const req = indexedDB.open('shooter', 2);
+      req.onupgradeneeded = () => {
+        const db = req.result;
+        if (!db.objectStoreNames.contains('files')) db.createObjectStore('files');
+        if (!db.objectStoreNames.contains('aside')) db.createObjectStore('aside');
+        // An older page kept the copies beside the files and read them all at every start.
+        const files = req.transaction.objectStore('files'), aside = req.transaction.objectStore('aside');
+        files.openCursor().onsuccess = (e) => {
+          const c = e.target.result;
+          if (!c) return;
+          if (isAside(String(c.key))) {
+            aside.put(c.value, [0, String(c.key)]);
+            c.delete();
+          }
+          c.continue();
+        };
+      };
       req.onsuccess = () => resolve(req.result);
       req.onerror = () => reject(req.error);
       req.onblocked = () => reject(new Error('the storage is held by an older version of the game in another tab'));
     });
   }
+  // Drops the oldest copies aside beyond the few kept, in the transaction `tx`.
+  function trimAside(tx) {
+    const aside = tx.objectStore('aside');
+    aside.count().onsuccess = (e) => {
+      let extra = e.target.result - kKeptAside;
+      if (extra <= 0) return;
+      aside.openKeyCursor().onsuccess = (k) => {
+        const c = k.target.result;
+        if (!c || extra-- <= 0) return;
+        aside.delete(c.primaryKey);
+        c.continue();
+      };
+    };
+  }
+  function keyAside(name) {
+    return [Date.now(), ++store.aside, name];
+  }
+  // The game's files; a record that is not bytes (another program's, or a browser's bad day)
+  // could not be handed over as a file without being lost, so it goes aside as it is.
   function readStore(db) {
     return new Promise((resolve, reject) => {
       const files = [];
-      const tx = db.transaction('files', 'readonly');
+      const tx = db.transaction(['files', 'aside'], 'readwrite');
       const cursor = tx.objectStore('files').openCursor();
       cursor.onsuccess = () => {
         const c = cursor.result;
-        if (!c) return;
-        files.push([String(c.key), c.value]);
+        if (!c) return trimAside(tx);
+        const name = String(c.key), value = c.value;
+        if (isBytes(value)) {
+          files.push([name, value]);
+        } else {
+          const kind = value instanceof Blob ? 'a Blob' : value === null ? 'null' : typeof value === 'object' ? 'an object' : 'a ' + typeof value;
+          tx.objectStore('aside').put(value, keyAside(name));
+          c.delete();
+          console.warn('storage: ' + name + ' was stored as ' + kind + ', not as bytes; kept aside as it is, and the game starts without it');
+        }
         c.continue();
       };
       tx.oncomplete = () => resolve(files);
       tx.onerror = () => reject(tx.error);
+      tx.onabort = () => reject(tx.error);
     });
   }
   async function loadStore() {
@@ -123,14 +172,27 @@
       const batch = store.batch;
       store.batch = null;
       if (!store.db || !batch) return;
+      // Numbered, so that one can wait for the save of a given change.
+      const change = ++store.changes;
       try {
-        const tx = store.db.transaction('files', 'readwrite', { durability: 'strict' });
+        const tx = store.db.transaction(['files', 'aside'], 'readwrite', { durability: 'strict' });
         const files = tx.objectStore('files');
-        for (const [name, bytes] of batch.put) files.put(bytes, name);
-        for (const name of batch.remove) files.delete(name);
+        let aside = false;
+        for (const [name, bytes] of batch.put) {
+          if (isAside(name)) {
+            tx.objectStore('aside').put(bytes, keyAside(name));
+            aside = true;
+          } else {
+            files.put(bytes, name);
+          }
+        }
+        for (const name of batch.remove) if (!isAside(name)) files.delete(name);
+        if (aside) trimAside(tx);
         tx.oncomplete = () => {
           store.failed = false;
-          console.log('storage: saved ' + batch.put.map((p) => p[0]).concat(batch.remove.map((n) => '-' + n)).join(' '));
+          store.saved = change;
+          console.log('storage: saved change ' + change + ': ' +
+            batch.put.map((p) => p[0]).concat(batch.remove.map((n) => '-' + n)).join(' '));
         };
         tx.onabort = () => storeFailed(tx.error);
       } catch (e) {
@@ -185,8 +247,21 @@
   function attentionLost() {
     if (window.Module && Module._shooter_attention_lost) Module._shooter_attention_lost();
   }
+  // And its sound is held while it is hidden (the game's pause does not stop the speakers'
+  // context), then let go on its return, if it was running.
+  let soundHeld = false;
   document.addEventListener('visibilitychange', () => {
-    if (document.hidden) attentionLost();
+    const audio = window.Module && Module.SDL2 && Module.SDL2.audioContext;
+    if (document.hidden) {
+      attentionLost();
+      if (audio && audio.state === 'running') {
+        soundHeld = true;
+        audio.suspend().catch(() => {});
+      }
+    } else if (soundHeld) {
+      soundHeld = false;
+      if (audio) audio.resume().catch(() => {});
+    }
   });
   window.addEventListener('pagehide', attentionLost);
   const upright = matchMedia('(orientation: portrait) and (pointer: coarse)');
@@ -204,7 +279,7 @@
       done += Math.min(size, got[file] || 0);
     }
     $('fill').style.width = (total ? (100 * done) / total : 0).toFixed(1) + '%';
-    $('status').textContent = 'Loading… ' + (done / 1048576).toFixed(1) + ' of ' + (total / 1048576).toFixed(1) + ' MB';
+    $('status').textContent = 'Loading… ' + (done / 1048576).toFixed(1) + ' of ' + (total / 1048576).toFixed(1) + ' MiB';
   }
   async function download(name) {
     const res = await fetch(versioned(name));
@@ -234,9 +309,10 @@
   }
 
   async function start() {
-    let wasm, data, files;
+    let wasm, data, js, files;
     try {
-      [files, wasm, data] = await Promise.all([loadStore(), download('shooter.wasm'), download('shooter.data')]);
+      [files, wasm, data, js] = await Promise.all(
+        [loadStore(), download('shooter.wasm'), download('shooter.data'), download('shooter.js')]);
     } catch (e) {
       show('The game could not be loaded', e.message + '. Check the connection and reload the page.');
       return;
@@ -256,15 +332,17 @@
           if (/^[^/]+$/.test(name) && name !== '.' && name !== '..') Module.FS.writeFile('/data/' + name, new Uint8Array(bytes));
       }],
     };
+    // Downloaded with the others, under the same bar; run from its text.
     const script = document.createElement('script');
-    script.src = versioned('shooter.js');
-    script.onerror = () => show('The game could not be loaded', 'shooter.js did not arrive. Reload the page.');
+    script.textContent = new TextDecoder().decode(js);
     document.body.appendChild(script);
   }
 
   // What tests and the curious can ask the game from the console.
   window.shooter = {
     run: (script) => Module.ccall('shooter_run', 'number', ['string'], [script]),
+    // The number of the last change handed to the storage, and of the last one it has saved.
+    changes: () => ({ sent: store.changes, saved: store.saved || 0 }),
     locate(name) {
       const at = Module.ccall('shooter_locate', 'string', ['string'], [name]).split(' ').map(Number);
       return at.length === 2 ? { x: at[0], y: at[1] } : null;

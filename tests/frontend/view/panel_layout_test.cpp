@@ -238,11 +238,11 @@ TEST(PanelLayout, TheDesktopsDialogsAndCardsFitEveryScaleAndWindow) {
     std::function<void(eng::desktop::Overlays&, eng::LocalAds&, eng::desktop::Guide&)> open;
   };
   const Open opened[] = {
-      {"the settings", [](eng::desktop::Overlays& o, eng::LocalAds&, eng::desktop::Guide&) { o.settings_open = true; }},
+      {"the settings", [](eng::desktop::Overlays& o, eng::LocalAds&, eng::desktop::Guide&) { o.settings.open = true; }},
       {"the remove-ads question",
        [](eng::desktop::Overlays& o, eng::LocalAds&, eng::desktop::Guide&) {
-         o.settings_open = true;
-         o.confirming_remove_ads = true;
+         o.settings.open = true;
+         o.settings.confirming_remove_ads = true;
        }},
       {"an interstitial",
        [](eng::desktop::Overlays&, eng::LocalAds& a, eng::desktop::Guide&) { a.show_interstitial(); }},
@@ -255,8 +255,13 @@ TEST(PanelLayout, TheDesktopsDialogsAndCardsFitEveryScaleAndWindow) {
     ASSERT_TRUE(live.launch_menu());
     eng::Engine& e = live.engine();
     auto* ads = dynamic_cast<eng::LocalAds*>(&e.services().ads());
-    eng::desktop::Overlays overlays(game::exports().look.overlays);
+    // The rewarded card as a reward the game pays for comes up at once; the interstitial once
+    // the player's first minutes are over.
+    eng::OverlayNames names = game::exports().look.overlays;
+    names.asked_rewards.push_back(0);
+    eng::desktop::Overlays overlays(names);
     eng::desktop::Guide guide(game::exports().look.hud);
+    overlays.update(ads, eng::desktop::layout_ui(e, 1920, 1080), eng::desktop::AdPresenter::kFirstInterstitialAfter);
     o.open(overlays, *ads, guide);
     const eng::desktop::DesktopPrefs prefs;
     for (const Window& win : kWindows)

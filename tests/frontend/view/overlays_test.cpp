@@ -14,6 +14,9 @@ using eng::desktop::Overlays;
 using eng::desktop::OverlayWidget;
 using eng::desktop::Rect;
 
+// A rewarded video the player asks for himself.
+constexpr int32_t Scene_kAsked = 7;
+
 // A stand-in for the menu: its RemoveAds is what the settings' entry is bound to.
 inline eng::LocalAds* g_ads = nullptr;
 class AdsOwner : public eng::Component {
@@ -26,6 +29,20 @@ class AdsOwner : public eng::Component {
 };
 ENG_COMPONENT(AdsOwner);
 
+eng::OverlayNames names(std::vector<int> menu) {
+  eng::OverlayNames n;
+  n.menu_scenes = std::move(menu);
+  n.settings_hosts = {"Main"};
+  n.loading = {{"Loading", 3}};
+  n.remove_ads = {"AdsOwner", "RemoveAds"};
+  n.level_ends = {"End", "Won"};
+  n.won_end = "Won";
+  n.asked_rewards = {Scene_kAsked};
+  n.locked_hint = "Level {} is locked";
+  n.hush_panels = {"Question"};
+  return n;
+}
+
 struct Scene {
   eng::Engine e;
   eng::Prefs prefs;
@@ -35,17 +52,9 @@ struct Scene {
   eng::Object* loading;
   eng::Object* canvas;
   eng::Object* main;
-  // A rewarded video the player asks for himself.
-  static constexpr int32_t kAsked = 7;
+  static constexpr int32_t kAsked = Scene_kAsked;
   // An engine with no scene loaded reads build index -1: that stands for the menu here.
-  explicit Scene(std::vector<int> menu = {-1}, bool with_owner = true)
-      : overlays({std::move(menu),
-                  {"Main"},
-                  {{"Loading", 3}},
-                  {"AdsOwner", "RemoveAds"},
-                  {"End"},
-                  {kAsked},
-                  "Level {} is locked"}) {
+  explicit Scene(std::vector<int> menu = {-1}, bool with_owner = true) : overlays(names(std::move(menu))) {
     g_calls.clear();
     g_ads = &ads;
     canvas = &widget(e, "Canvas", {}, {0, 0, 1920, 1080});
@@ -77,6 +86,10 @@ struct Scene {
   }
 };
 
+// The player's first minutes go by without an interstitial: the tests that want one start there.
+constexpr float kFirstMinutes = eng::desktop::AdPresenter::kFirstInterstitialAfter;
+constexpr float kGap = eng::desktop::AdPresenter::kCardGap;
+
 TEST(DesktopOverlays, CardsOpenWhenPendingAndCloseOnlyWhenAllowed) {
   struct Case {
     const char* what;
@@ -86,10 +99,11 @@ TEST(DesktopOverlays, CardsOpenWhenPendingAndCloseOnlyWhenAllowed) {
   };
   const Case cases[] = {{"interstitial, too early", true, 1.5f, false},
                         {"interstitial, after its wait", true, 2.1f, true},
-                        {"asked-for rewarded, mid video", false, 4.5f, false},
-                        {"asked-for rewarded, video over", false, 5.1f, true}};
+                        {"paid rewarded, mid video", false, 4.5f, false},
+                        {"paid rewarded, video over", false, 5.1f, true}};
   for (const Case& c : cases) {
     Scene s;
+    s.run(kFirstMinutes, 1);
     if (c.interstitial) s.ads.show_interstitial();
     else s.ads.show_rewarded_video(Scene::kAsked);
     s.run(0.1f);
@@ -99,59 +113,78 @@ TEST(DesktopOverlays, CardsOpenWhenPendingAndCloseOnlyWhenAllowed) {
     ASSERT_NE(s.find(close), nullptr) << c.what;
     EXPECT_EQ(s.find(close)->enabled, c.closes) << c.what;
     EXPECT_TRUE(s.press_widget(close)) << "a press on the card is always taken: " << c.what;
-    const bool pending = c.interstitial ? s.ads.interstitial_pending : s.ads.rewarded_pending;
-    EXPECT_EQ(pending, !c.closes) << c.what;
+    EXPECT_EQ(s.overlays.card_shown(), !c.closes) << c.what;
     EXPECT_EQ(s.overlays.blocks_input(&s.ads), !c.closes) << c.what;
+    if (c.interstitial) {
+      EXPECT_EQ(s.ads.interstitial_pending, !c.closes) << c.what;
+    }
   }
 }
 
-// A rewarded video the player did not ask for pays nothing: it is skipped at once, by the
-// button or by Esc, and says nothing of a reward; one asked for promises it and runs its course.
-TEST(DesktopOverlays, ARewardedVideoNobodyAskedForIsSkippedAtOnceAndPromisesNothing) {
+// A rewarded video nothing pays for is an offer on the won level's panel, never a card by
+// itself: the card comes up when the player taps "Watch a video", promises nothing, and is left
+// at will. One video per won level; no offer on a lost level's panel or anywhere else.
+TEST(DesktopOverlays, AnUnpaidRewardedVideoIsAnOfferTheWonPanelMakes) {
   struct Case {
     const char* what;
-    int32_t id;
+    const char* panel;  // the end panel shown, "" for none
+    bool offered;
     bool by_esc;
-    bool skipped;
-    bool promises;
   };
-  const Case cases[] = {{"unasked, Skip", 0, false, true, false},
-                        {"unasked, Esc", 0, true, true, false},
-                        {"asked for, Close", Scene::kAsked, false, false, true},
-                        {"asked for, Esc", Scene::kAsked, true, false, true}};
+  const Case cases[] = {{"the won level's panel, Skip", "Won", true, false},
+                        {"the won level's panel, Esc", "Won", true, true},
+                        {"the lost level's panel", "End", false, false},
+                        {"no level's end", "", false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Scene s;
-    s.ads.show_rewarded_video(c.id);
+    if (*c.panel) widget(s.e, c.panel, s.canvas->ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#0b3d1fe6"});
+    s.ads.show_rewarded_video(0);
+    s.run(0.1f);
+    EXPECT_FALSE(s.overlays.card_shown()) << "nobody asked for it yet";
+    EXPECT_FALSE(s.ads.rewarded_pending) << "a request is taken, not kept";
+    ASSERT_EQ(s.find(OverlayWidget::kWatchVideo) != nullptr, c.offered);
+    if (!c.offered) continue;
+    s.ads.show_rewarded_video(0);  // the won level asks again a moment later: still one offer
+    s.run(0.1f);
+    ASSERT_TRUE(s.press_widget(OverlayWidget::kWatchVideo));
     s.run(0.1f);
     ASSERT_TRUE(s.overlays.card_shown());
+    EXPECT_EQ(s.overlays.presenter().cards_shown(), 1);
     bool promise = false;
     for (const OverlayWidget& w : s.widgets()) promise = promise || w.text.find("Reward") != std::string::npos;
-    EXPECT_EQ(promise, c.promises);
-    const OverlayWidget* close = s.find(OverlayWidget::kCloseRewarded);
-    ASSERT_NE(close, nullptr);
-    EXPECT_EQ(close->enabled, c.skipped);
-    if (c.skipped) {
-      EXPECT_EQ(close->text, "Skip");
+    EXPECT_FALSE(promise);
+    const OverlayWidget* skip = s.find(OverlayWidget::kCloseRewarded);
+    ASSERT_NE(skip, nullptr);
+    EXPECT_TRUE(skip->enabled);
+    EXPECT_EQ(skip->text, "Skip");
+    if (c.by_esc) {
+      EXPECT_TRUE(s.overlays.back(&s.ads));
+    } else {
+      s.press_widget(OverlayWidget::kCloseRewarded);
     }
-    if (c.by_esc) EXPECT_EQ(s.overlays.back(&s.ads), c.skipped);
-    else s.press_widget(OverlayWidget::kCloseRewarded);
-    EXPECT_EQ(s.ads.rewarded_pending, !c.skipped);
+    EXPECT_FALSE(s.overlays.card_shown());
+    s.ads.show_rewarded_video(0);
+    s.run(0.1f);
+    EXPECT_EQ(s.find(OverlayWidget::kWatchVideo), nullptr) << "one video per won level";
   }
 }
 
-// The presenter's cap, on its own clock: an interstitial is shown unless one was shown less than
-// a minute before, or one was shown already while the same level's end panel is up. Every
-// request still reaches the ad service (its calls are what a scripted run traces).
-TEST(DesktopOverlays, InterstitialsAtMostOnceAMinuteAndOncePerLevelsEnd) {
+// The presenter's policy, on its own clock: no interstitial in the first minutes, none within
+// kGap of the last card of any kind, none over a question or a card of the front end's own, one
+// per level's end. Every request still reaches the ad service (its calls are what a scripted
+// run traces); a request not shown is dropped, not kept for later.
+TEST(DesktopOverlays, InterstitialsAsPhonePlayersAcceptThem) {
   Scene s;
   eng::Object& end = widget(s.e, "End", s.canvas->ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#3d0b0be6"});
   end.set_active(false);
+  eng::Object& question = widget(s.e, "Question", s.canvas->ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#000000cc"});
+  question.set_active(false);
   int shown = 0;
   // A request, a frame to show it, and the card closed as soon as it can be.
-  auto request = [&] {
+  auto request = [&](bool card_up = false) {
     s.ads.show_interstitial();
-    s.run(0.1f);
+    s.overlays.update(&s.ads, s.ui(), 0.1f, card_up);
     if (!s.overlays.card_shown()) return false;
     ++shown;
     s.run(Overlays::kInterstitialClosableAfter);
@@ -160,19 +193,39 @@ TEST(DesktopOverlays, InterstitialsAtMostOnceAMinuteAndOncePerLevelsEnd) {
     EXPECT_FALSE(s.overlays.card_shown());
     return true;
   };
-  EXPECT_TRUE(request()) << "the first one";
-  s.run(30);
-  EXPECT_FALSE(request()) << "half a minute on";
-  EXPECT_FALSE(s.ads.interstitial_pending) << "a request not shown is dropped, not kept for later";
-  s.run(28);
-  EXPECT_TRUE(request()) << "a minute after the last one shown";
+  EXPECT_FALSE(request()) << "the very first request";
+  s.run(kFirstMinutes - 10, 1);
+  EXPECT_FALSE(request()) << "still in the first minutes";
+  EXPECT_FALSE(s.ads.interstitial_pending);
+  s.run(10, 1);
+  question.set_active(true);
+  EXPECT_FALSE(request()) << "in front of the quit question";
+  question.set_active(false);
+  EXPECT_FALSE(request(true)) << "over the game-won card";
+  EXPECT_TRUE(request()) << "the first minutes over";
+  s.run(kGap - 10, 1);
+  EXPECT_FALSE(request()) << "less than the gap after it";
+  s.run(10, 1);
+  EXPECT_TRUE(request()) << "the gap after the last one";
+
+  // A video watched on a won level counts as a card: the interstitial of "Next" right after it
+  // would be two in a row.
+  s.run(kGap, 1);
+  eng::Object& won = widget(s.e, "Won", s.canvas->ref(), {0, 0, 1920, 1080, 0.5f, 0.5f, "#0b3d1fe6"});
+  s.ads.show_rewarded_video(0);
+  s.run(0.1f);
+  ASSERT_TRUE(s.press_widget(OverlayWidget::kWatchVideo));
+  s.run(Overlays::kRewardedLength + 0.1f);
+  ASSERT_TRUE(s.press_widget(OverlayWidget::kCloseRewarded));
+  won.set_active(false);
+  EXPECT_FALSE(request()) << "right after the video";
 
   end.set_active(true);  // the level is lost: every hit asks again
-  s.run(61);
+  s.run(kGap, 1);
   EXPECT_TRUE(request()) << "the level's end";
-  for (int k = 0; k < 4; ++k) {
-    s.run(61);
-    EXPECT_FALSE(request()) << "the same end, " << k + 1 << " minutes on";
+  for (int k = 0; k < 3; ++k) {
+    s.run(kGap, 1);
+    EXPECT_FALSE(request()) << "the same end, " << k + 1 << " gaps on";
   }
   // A restart: a new level, and in time its own end panel.
   end.set_active(false);
@@ -180,23 +233,24 @@ TEST(DesktopOverlays, InterstitialsAtMostOnceAMinuteAndOncePerLevelsEnd) {
   s.run(0.1f);
   EXPECT_TRUE(request()) << "the next level's end";
   EXPECT_EQ(shown, 4);
+  EXPECT_EQ(s.overlays.presenter().cards_shown(), 5) << "the four and the video";
 }
 
 TEST(DesktopOverlays, WithNobodyToCloseThemCardsCloseThemselves) {
   Scene s;
   s.overlays.unattended = true;
+  s.run(kFirstMinutes, 1);
   s.ads.show_interstitial();
-  s.ads.show_rewarded_video(0);
   s.run(1.9f);
-  EXPECT_TRUE(s.ads.interstitial_pending);
-  EXPECT_TRUE(s.ads.rewarded_pending);
+  EXPECT_TRUE(s.overlays.card_shown());
   s.run(0.3f);
+  EXPECT_FALSE(s.overlays.card_shown());
   EXPECT_FALSE(s.ads.interstitial_pending);
-  EXPECT_TRUE(s.ads.rewarded_pending) << "the rewarded card waits behind the interstitial, then plays";
+  s.ads.show_rewarded_video(Scene::kAsked);
   s.run(4.8f);
-  EXPECT_TRUE(s.ads.rewarded_pending);
-  s.run(0.3f);
-  EXPECT_FALSE(s.ads.rewarded_pending);
+  EXPECT_TRUE(s.overlays.card_shown());
+  s.run(0.4f);
+  EXPECT_FALSE(s.overlays.card_shown());
 }
 
 TEST(DesktopOverlays, BannerOnlyInTheMenuAndNeverAfterRemoveAds) {
@@ -311,12 +365,12 @@ TEST(DesktopOverlays, RemoveAdsInTheSettingsAsksFirstThenCallsItsBinding) {
   EXPECT_EQ(s.find(OverlayWidget::kRemoveAds)->text, "Remove ads");
 
   ASSERT_TRUE(s.press_widget(OverlayWidget::kRemoveAds));
-  EXPECT_TRUE(s.overlays.confirming_remove_ads);
+  EXPECT_TRUE(s.overlays.settings.confirming_remove_ads);
   EXPECT_TRUE(g_calls.empty()) << "nothing happens before the answer";
   EXPECT_TRUE(s.press_widget(OverlayWidget::kSettingUp, 0)) << "the question takes the presses meant for the rows";
   EXPECT_FLOAT_EQ(s.settings.look_sensitivity, 1.0f);
   ASSERT_TRUE(s.press_widget(OverlayWidget::kKeepAds));
-  EXPECT_FALSE(s.overlays.confirming_remove_ads);
+  EXPECT_FALSE(s.overlays.settings.confirming_remove_ads);
   EXPECT_TRUE(g_calls.empty());
   EXPECT_TRUE(shows_banner(s.widgets()));
 
@@ -330,7 +384,7 @@ TEST(DesktopOverlays, RemoveAdsInTheSettingsAsksFirstThenCallsItsBinding) {
   EXPECT_EQ(s.find(OverlayWidget::kRemoveAds)->text, "Ads removed");
   EXPECT_FALSE(s.find(OverlayWidget::kRemoveAds)->enabled);
   s.press_widget(OverlayWidget::kRemoveAds);
-  EXPECT_FALSE(s.overlays.confirming_remove_ads) << "nothing left to remove";
+  EXPECT_FALSE(s.overlays.settings.confirming_remove_ads) << "nothing left to remove";
 }
 
 TEST(DesktopOverlays, EscClosesTheQuestionBeforeTheSettings) {
@@ -338,10 +392,10 @@ TEST(DesktopOverlays, EscClosesTheQuestionBeforeTheSettings) {
   s.press_widget(OverlayWidget::kOpenSettings);
   s.press_widget(OverlayWidget::kRemoveAds);
   EXPECT_TRUE(s.overlays.back(&s.ads));
-  EXPECT_FALSE(s.overlays.confirming_remove_ads);
-  EXPECT_TRUE(s.overlays.settings_open);
+  EXPECT_FALSE(s.overlays.settings.confirming_remove_ads);
+  EXPECT_TRUE(s.overlays.settings.open);
   EXPECT_TRUE(s.overlays.back(&s.ads));
-  EXPECT_FALSE(s.overlays.settings_open);
+  EXPECT_FALSE(s.overlays.settings.open);
   EXPECT_TRUE(g_calls.empty());
 }
 
@@ -359,8 +413,8 @@ TEST(DesktopOverlays, SettingsFitTheCanvasAtEveryUiScale) {
     for (bool confirming : {false, true}) {
       SCOPED_TRACE(std::to_string(ui_scale) + (confirming ? " asking" : ""));
       Scene s;
-      s.overlays.settings_open = true;
-      s.overlays.confirming_remove_ads = confirming;
+      s.overlays.settings.open = true;
+      s.overlays.settings.confirming_remove_ads = confirming;
       const auto ui = eng::desktop::layout_ui(s.e, 1920, 1080, ui_scale);
       int buttons = 0;
       for (const OverlayWidget& w : s.overlays.widgets(s.e, &s.ads, ui, s.settings)) {
@@ -470,7 +524,9 @@ TEST(DesktopOverlays, ARefusedTapIsToldUnderItsListForAWhile) {
 TEST(DesktopOverlays, NoNoteWhereTheGameGivesNone) {
   Scene s;
   Levels l(s);
-  Overlays quiet({{-1}, {"Main"}, {}, {}, {}, {}, ""});
+  eng::OverlayNames n = names({-1});
+  n.locked_hint.clear();
+  Overlays quiet(n);
   const size_t before = quiet.widgets(s.e, &s.ads, s.ui(), s.settings).size();
   quiet.refused(*l.locked);
   quiet.update(&s.ads, s.ui(), 0.1f);

@@ -1,10 +1,9 @@
 #pragma once
-// The renderer's geometry: lit vertices in world space, gathered into batches that are drawn
-// in one call each (a software renderer pays for every draw call, so the world is one static
-// batch, the characters, guns and props one batch a frame), and the shapes the figures and
-// guns are built from, transformed on the CPU.
-#include "platform/frontend/render/Gl.h"
-
+// The scene's geometry as plain data: lit vertices in world space, gathered into batches that the
+// renderer uploads and draws in one call each (a software renderer pays for every draw call, so
+// the world is one static batch, the characters, guns and props one batch a frame), the shapes
+// the figures and guns are built from, transformed on the CPU, and the effects' camera-facing
+// quads.
 #include <cstdint>
 #include <vector>
 
@@ -65,5 +64,25 @@ inline Vec3 apply(const M4& m, Vec3 p) {
           m.m[2] * p.x + m.m[6] * p.y + m.m[10] * p.z + m.m[14]};
 }
 Vec3 apply_normal(const float nm[9], Vec3 n);
+
+// What an effect vertex draws (the effect program's third texture coordinate).
+enum FxShape { kFxSoft = 0, kFxStreak = 1, kFxSolid = 2, kFxSun = 3 };
+
+struct FxVertex {
+  float p[3];
+  float uv[3];  // across, along, FxShape
+  float c[4];
+};
+// Camera-facing quads, drawn blended in one call.
+struct FxBatch {
+  std::vector<FxVertex> v;
+  void clear() { v.clear(); }
+  // A round quad of `radius` at `p`, facing the camera (`right`, `up` its axes).
+  void sprite(Vec3 p, float radius, Vec3 right, Vec3 up, Rgb c, float alpha, FxShape shape = kFxSoft);
+  // A soft round patch lying in the plane of `along` and `across` (its half axes) round `centre`.
+  void flat(Vec3 centre, Vec3 along, Vec3 across, Rgb c, float alpha);
+  // A streak from its tail `a` to its head `b`, `width` across, turned to face `eye`.
+  void streak(Vec3 a, Vec3 b, float width, Vec3 eye, Rgb c, float alpha);
+};
 
 }  // namespace eng::desktop

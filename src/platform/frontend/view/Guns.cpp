@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/frontend/render/RendererImpl.h"
+#include "platform/frontend/view/SceneBuilder.h"
+#include "platform/fx/ParticleEffect.h"
 
 namespace eng::desktop {
 namespace {
@@ -122,7 +123,7 @@ bool gun_name(const std::string& name, const GunModel& g, int& variant) {
   return true;
 }
 
-void Renderer::Impl::gun(LitBatch& b, const M4& at, GunStyle style, int variant, float kick) {
+void SceneBuilder::gun(LitBatch& b, const M4& at, GunStyle style, int variant, float kick) const {
   const M4 m = at * translate({0, 0, -kick}) * rot_x(-kick * 110);
   Parts p{b, m};
   if (style == GunStyle::Sniper) {
@@ -146,54 +147,61 @@ void Renderer::Impl::gun(LitBatch& b, const M4& at, GunStyle style, int variant,
   }
 }
 
-void Renderer::Impl::weapons(const Camera& main) {
-  std::vector<ObjectRef> nodes;
-  main.object().active_nodes(nodes);
+// The weapon `o` in hand (of model `g`), its kick and the hands that hold it; `muzzle` where it fires from.
+void SceneBuilder::held_gun(const Object& o, const Object& camera, const GunModel& g, int variant, SceneDescription& d,
+                            Vec3& muzzle) {
   // The kick of the last shot: a sharp push back and up, then a settle.
-  const float since = static_cast<float>(now - player_shot_at);
+  const float since = static_cast<float>(d.now - player_shot_at_);
+  const float strength = g.style == GunStyle::Sniper ? 0.07f : 0.028f,
+              settle = g.style == GunStyle::Sniper ? 0.16f : 0.07f;
+  float kick = since >= 0 && since < 0.6f ? strength * std::min(1.0f, since / 0.015f) * std::exp(-since / settle) : 0;
+  // Without feedback to go by: while the flash shows, or the weapon's firing state holds.
+  for (const Object* p = &o; p && p != &camera; p = p->parent().get())
+    if (auto* a = p->get<Animator>(); a && a->current_state_name() == look_.firing_state)
+      kick = std::max(kick, 0.012f * (0.6f + 0.4f * std::sin(static_cast<float>(d.now) * 70)));
+  for (ObjectRef c : o.children())
+    if (const Object* child = c.get(); child && child->active_self())
+      if (auto* fx = child->get<ParticleEffect>(); fx && fx->showing()) kick = std::max(kick, 0.02f);
+  LitBatch& held = d.held;
+  gun(held, pose_of(o) * scale({0.8f, 0.8f, 0.8f}), g.style, variant, kick);
+  // The hands that hold it.
+  const M4 m = pose_of(o) * scale({0.8f, 0.8f, 0.8f}) * translate({0, 0, -kick}) * rot_x(-kick * 110);
+  static const float kMuzzle[4] = {0.72f, 0.68f, 0.55f, 0.9f};
+  muzzle = apply(m, {0, 0.015f, g.style == GunStyle::Sniper ? 1.1f : kMuzzle[std::max(0, variant - 1) % 4]});
+  const Rgb glove{0.16f, 0.15f, 0.13f}, sleeve{0.27f, 0.3f, 0.22f};
+  held.box(m * translate({0.0f, -0.09f, -0.02f}) * rot_x(-16) * scale({0.075f, 0.09f, 0.09f}), glove);
+  held.box(m * translate({0.05f, -0.12f, -0.16f}) * rot_x(-30) * scale({0.085f, 0.085f, 0.3f}), sleeve,
+           static_cast<float>(Material::Cloth), 0.4f);
+  const float fore = g.style == GunStyle::Sniper ? 0.34f : 0.38f;
+  held.box(m * translate({-0.01f, -0.045f, fore}) * scale({0.08f, 0.07f, 0.09f}), glove);
+  held.box(m * translate({-0.09f, -0.14f, fore - 0.14f}) * rot_y(35) * rot_x(-25) * scale({0.085f, 0.085f, 0.32f}),
+           sleeve, static_cast<float>(Material::Cloth), 0.4f);
+}
+
+void SceneBuilder::weapons(const Object& camera, SceneDescription& d) {
+  std::vector<ObjectRef> nodes;
+  camera.active_nodes(nodes);
+  const float since = static_cast<float>(d.now - player_shot_at_);
   bool flashed = false, have_muzzle = false;
   Vec3 muzzle;
   for (ObjectRef n : nodes) {
     const Object* o = n.get();
     if (!o) continue;
     int variant = 1;
-    for (const GunModel& g : look.guns) {
+    for (const GunModel& g : look_.guns) {
       if (!gun_name(o->name(), g, variant)) continue;
-      const float strength = g.style == GunStyle::Sniper ? 0.07f : 0.028f,
-                  settle = g.style == GunStyle::Sniper ? 0.16f : 0.07f;
-      float kick =
-          since >= 0 && since < 0.6f ? strength * std::min(1.0f, since / 0.015f) * std::exp(-since / settle) : 0;
-      // Without feedback to go by: while the flash shows, or the weapon's firing state holds.
-      for (const Object* p = o; p && p != &main.object(); p = p->parent().get())
-        if (auto* a = p->get<Animator>(); a && a->current_state_name() == look.firing_state)
-          kick = std::max(kick, 0.012f * (0.6f + 0.4f * std::sin(static_cast<float>(now) * 70)));
-      for (ObjectRef c : o->children())
-        if (const Object* child = c.get(); child && child->active_self())
-          if (auto* fx = child->get<ParticleEffect>(); fx && fx->showing()) kick = std::max(kick, 0.02f);
-      gun(held, pose_of(*o) * scale({0.8f, 0.8f, 0.8f}), g.style, variant, kick);
-      // The hands that hold it.
-      const M4 m = pose_of(*o) * scale({0.8f, 0.8f, 0.8f}) * translate({0, 0, -kick}) * rot_x(-kick * 110);
-      static const float kMuzzle[4] = {0.72f, 0.68f, 0.55f, 0.9f};
-      muzzle = apply(m, {0, 0.015f, g.style == GunStyle::Sniper ? 1.1f : kMuzzle[std::max(0, variant - 1) % 4]});
+      held_gun(*o, camera, g, variant, d, muzzle);
       have_muzzle = true;
-      const Rgb glove{0.16f, 0.15f, 0.13f}, sleeve{0.27f, 0.3f, 0.22f};
-      held.box(m * translate({0.0f, -0.09f, -0.02f}) * rot_x(-16) * scale({0.075f, 0.09f, 0.09f}), glove);
-      held.box(m * translate({0.05f, -0.12f, -0.16f}) * rot_x(-30) * scale({0.085f, 0.085f, 0.3f}), sleeve,
-               static_cast<float>(Material::Cloth), 0.4f);
-      const float fore = g.style == GunStyle::Sniper ? 0.34f : 0.38f;
-      held.box(m * translate({-0.01f, -0.045f, fore}) * scale({0.08f, 0.07f, 0.09f}), glove);
-      held.box(m * translate({-0.09f, -0.14f, fore - 0.14f}) * rot_y(35) * rot_x(-25) * scale({0.085f, 0.085f, 0.32f}),
-               sleeve, static_cast<float>(Material::Cloth), 0.4f);
     }
     // Close to the eye: a small flash fills enough of the view.
     if (auto* fx = o->get<ParticleEffect>(); fx && fx->enabled && fx->showing()) {
-      spawn_flash(o->position(), o->forward(), true);
+      spawn_flash(o->position(), o->forward(), true, d);
       flashed = true;
     }
   }
-  for (LitVertex& v : held.v) v.sun = eye_in_sun ? 1.0f : 0.0f;
+  d.held_weapon = static_cast<uint32_t>(d.held.v.size());
   // A shot with no flash of its own to show (the sniper rifle's): one at the muzzle.
-  if (!flashed && since >= 0 && since < 0.05f && have_muzzle) spawn_flash(muzzle, main.object().forward(), true);
+  if (!flashed && since >= 0 && since < 0.05f && have_muzzle) spawn_flash(muzzle, camera.forward(), true, d);
 }
 
 }  // namespace eng::desktop

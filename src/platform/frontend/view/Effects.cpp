@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/frontend/render/RendererImpl.h"
+#include "platform/core/Camera.h"
+#include "platform/frontend/view/SceneBuilder.h"
 #include "platform/fx/Paint.h"
 
 namespace eng::desktop {
@@ -26,20 +27,21 @@ const Object* character_root(const Object* o) {
 
 }  // namespace
 
-float Renderer::Impl::random() {
-  noise ^= noise << 13;
-  noise ^= noise >> 17;
-  noise ^= noise << 5;
-  return static_cast<float>(noise & 0xFFFFFF) / 16777216.0f;
+float SceneBuilder::random() {
+  noise_ ^= noise_ << 13;
+  noise_ ^= noise_ >> 17;
+  noise_ ^= noise_ << 5;
+  return static_cast<float>(noise_ & 0xFFFFFF) / 16777216.0f;
 }
 
-void Renderer::Impl::spawn_flash(Vec3 at, Vec3 dir, bool player) {
+void SceneBuilder::spawn_flash(Vec3 at, Vec3 dir, bool player, SceneDescription& d) {
   // The flash: a star of light at the muzzle, and a light on what stands near it. The player's
   // own takes the light; an enemy's only while the player's is dark.
-  FxBatch& b = player ? fx_held : fx_light;
+  FxBatch& b = player ? d.fx_held : d.fx_light;
   const float size = player ? 0.09f : 0.35f;
-  const float turn = static_cast<float>(std::fmod(now * 997.0, 6.283));
-  const Vec3 r = cam_right * std::cos(turn) + cam_up * std::sin(turn), u = cross(cam_fwd, r);
+  const float turn = static_cast<float>(std::fmod(d.now * 997.0, 6.283));
+  const Vec3 eye = d.eye.at, r = d.eye.right() * std::cos(turn) + d.eye.up() * std::sin(turn),
+             u = cross(d.eye.forward(), r);
   b.sprite(at + dir * size * 0.4f, size * 1.1f, r, u, kFlash, 0.6f, kFxSoft);
   b.sprite(at + dir * size * 0.8f, size * 0.5f, r, u, {1, 0.95f, 0.8f}, 1, kFxSoft);
   b.streak(at, at + dir * size * 3, size * 0.9f, eye, kFlash, 0.8f);
@@ -51,14 +53,14 @@ void Renderer::Impl::spawn_flash(Vec3 at, Vec3 dir, bool player) {
     const float a = turn + 1.2566f * static_cast<float>(k), reach = size * (k % 2 ? 0.8f : 1.3f);
     b.streak(from, from + (side * std::cos(a) + other * std::sin(a)) * reach, size * 0.28f, eye, kFlash, 0.85f);
   }
-  if (player || flash_reach == 0) {
-    flash_at = at + dir * 0.3f;
-    flash_reach = player ? 8.0f : 4.5f;
-    flash_col = player ? Rgb{1.3f, 0.95f, 0.55f} : Rgb{0.9f, 0.65f, 0.35f};
+  if (player || d.flash.reach == 0) {
+    d.flash.at = at + dir * 0.3f;
+    d.flash.reach = player ? 8.0f : 4.5f;
+    d.flash.color = player ? Rgb{1.3f, 0.95f, 0.55f} : Rgb{0.9f, 0.65f, 0.35f};
   }
 }
 
-void Renderer::Impl::spawn_impact(const FeedbackEvent& ev) {
+void SceneBuilder::spawn_impact(const FeedbackEvent& ev, double now) {
   const Object* what = ev.target.get();
   const Paint* paint = what ? what->get<Paint>() : nullptr;
   const SurfaceStyle style = what ? surface_of(*what) : SurfaceStyle{};
@@ -73,16 +75,16 @@ void Renderer::Impl::spawn_impact(const FeedbackEvent& ev) {
   if (ground) {
     // A spurt of dust that rises and falls back, and a low cloud that spreads.
     for (int k = 0; k < 7; ++k)
-      particles.push_back({ev.at, Vec3{0, 2.2f + 1.6f * random(), 0} + around(2.2f), now, 0.8f + 0.4f * random(), 0.08f,
-                           0.35f + 0.2f * random(), 0.75f, -6.5f, 1.2f, scaled(dust, 0.95f + 0.1f * random())});
+      particles_.push_back({ev.at, Vec3{0, 2.2f + 1.6f * random(), 0} + around(2.2f), now, 0.8f + 0.4f * random(),
+                            0.08f, 0.35f + 0.2f * random(), 0.75f, -6.5f, 1.2f, scaled(dust, 0.95f + 0.1f * random())});
     for (int k = 0; k < 4; ++k)
-      particles.push_back(
+      particles_.push_back(
           {ev.at + Vec3{0, 0.1f, 0}, around(1.4f), now, 1.2f + 0.4f * random(), 0.2f, 0.9f, 0.45f, 0.3f, 2.0f, dust});
   } else {
     // A puff off the face, and chips thrown out of it.
     for (int k = 0; k < 4; ++k)
-      particles.push_back({ev.at + n * 0.05f, n * (0.8f + 0.8f * random()) + around(0.8f), now, 0.7f + 0.4f * random(),
-                           0.1f, 0.55f + 0.25f * random(), 0.6f, -0.4f, 2.2f, dust});
+      particles_.push_back({ev.at + n * 0.05f, n * (0.8f + 0.8f * random()) + around(0.8f), now, 0.7f + 0.4f * random(),
+                            0.1f, 0.55f + 0.25f * random(), 0.6f, -0.4f, 2.2f, dust});
   }
   for (int k = 0; k < 6; ++k) {
     Particle chip{ev.at + n * 0.03f,
@@ -96,12 +98,13 @@ void Renderer::Impl::spawn_impact(const FeedbackEvent& ev) {
                   0.5f,
                   scaled(base, 0.6f)};
     chip.shape = kFxSolid;
-    particles.push_back(chip);
+    particles_.push_back(chip);
   }
 }
 
-void Renderer::Impl::spawn_spark(const FeedbackEvent& ev) {
-  Vec3 n = dot(ev.dir, ev.dir) > 1e-6f ? normalize(ev.dir) : -cam_fwd;
+void SceneBuilder::spawn_spark(const FeedbackEvent& ev, const SceneDescription& d) {
+  const double now = d.now;
+  Vec3 n = dot(ev.dir, ev.dir) > 1e-6f ? normalize(ev.dir) : -d.eye.forward();
   const Vec3 t = normalize(std::fabs(n.y) < 0.9f ? cross(n, Vec3{0, 1, 0}) : cross(n, Vec3{1, 0, 0})), s = cross(n, t);
   const int count = ev.kind == FeedbackEvent::Kind::HeadHit ? 12 : 9;
   for (int k = 0; k < count; ++k) {
@@ -118,99 +121,100 @@ void Renderer::Impl::spawn_spark(const FeedbackEvent& ev) {
                kSpark};
     p.shape = kFxStreak;
     p.additive = true;
-    particles.push_back(p);
+    particles_.push_back(p);
   }
   Particle glow{ev.at + n * 0.05f, {}, now, 0.08f, 0.25f, 0.1f, 0.9f, 0, 0, {1, 0.9f, 0.6f}};
   glow.additive = true;
-  particles.push_back(glow);
+  particles_.push_back(glow);
 }
 
-void Renderer::Impl::take_feedback(const Engine& e) {
-  flash_reach = 0;
+void SceneBuilder::spawn_casing(const Object& camera, double now) {
+  // The rifle throws out its case: up and to the right, spinning, then falling away.
+  std::vector<ObjectRef> nodes;
+  camera.active_nodes(nodes);
+  bool rifle = false;
+  for (ObjectRef n : nodes)
+    if (const Object* o = n.get())
+      for (const GunModel& g : look_.guns)
+        if (int v = 0; g.style == GunStyle::Rifle && gun_name(o->name(), g, v)) rifle = true;
+  if (!rifle) return;
+  const Object* cam = &camera;
+  Particle c{cam->position() + cam->right() * 0.24f - cam->up() * 0.2f + cam->forward() * 0.42f,
+             cam->right() * (1.6f + 0.6f * random()) + cam->up() * (1.4f + 0.6f * random()) - cam->forward() * 0.3f,
+             now,
+             0.7f,
+             0.012f,
+             0.012f,
+             1,
+             -9.8f,
+             0,
+             {0.8f, 0.6f, 0.25f}};
+  c.casing = true;
+  c.spin = 900 + 600 * random();
+  particles_.push_back(c);
+}
+
+void SceneBuilder::take_feedback(const Engine& e, SceneDescription& d) {
+  const double now = d.now;
   // A new scene (or a clock set back) leaves nothing of the last one.
-  if (e.scene_index() != scene_seen || (!particles.empty() && particles.back().born > now + 1)) {
-    particles.clear();
-    figures.clear();
-    bullets_from.clear();
-    scene_seen = e.scene_index();
-    player_shot_at = -10;
+  if (e.scene_index() != scene_seen_ || (!particles_.empty() && particles_.back().born > now + 1)) {
+    particles_.clear();
+    figures_.clear();
+    bullets_from_.clear();
+    scene_seen_ = e.scene_index();
+    player_shot_at_ = -10;
   }
   const Feedback* f = e.feedback();
-  if (!f || f->frame() == fed_frame || f->last_frame().empty()) return;
-  fed_frame = f->frame();
+  if (!f || f->frame() == fed_frame_ || f->last_frame().empty()) return;
+  fed_frame_ = f->frame();
   for (const FeedbackEvent& ev : f->last_frame()) {
     switch (ev.kind) {
       case FeedbackEvent::Kind::Shot:
         if (ev.by_player) {
-          player_shot_at = now;
-          // The rifle throws out its case: up and to the right, spinning, then falling away.
-          const Object* cam = Camera::main_camera(e) ? &Camera::main_camera(e)->object() : nullptr;
-          bool rifle = false;
-          if (cam) {
-            std::vector<ObjectRef> nodes;
-            cam->active_nodes(nodes);
-            for (ObjectRef n : nodes)
-              if (const Object* o = n.get())
-                for (const GunModel& g : look.guns)
-                  if (int v = 0; g.style == GunStyle::Rifle && gun_name(o->name(), g, v)) rifle = true;
-          }
-          if (rifle) {
-            Particle c{
-                cam->position() + cam->right() * 0.24f - cam->up() * 0.2f + cam->forward() * 0.42f,
-                cam->right() * (1.6f + 0.6f * random()) + cam->up() * (1.4f + 0.6f * random()) - cam->forward() * 0.3f,
-                now,
-                0.7f,
-                0.012f,
-                0.012f,
-                1,
-                -9.8f,
-                0,
-                {0.8f, 0.6f, 0.25f}};
-            c.casing = true;
-            c.spin = 900 + 600 * random();
-            particles.push_back(c);
-          }
+          player_shot_at_ = now;
+          if (const Camera* main = Camera::main_camera(e)) spawn_casing(main->object(), now);
         } else {
           // The enemy whose gun it was kicks, and its muzzle flashes.
           Figure* nearest = nullptr;
           float best = 1.5f;
-          for (auto& [key, fig] : figures) {
-            Vec3 d = fig.last_at - ev.at;
-            d.y = 0;
-            if (length(d) < best) best = length(d), nearest = &fig;
+          for (auto& [key, fig] : figures_) {
+            Vec3 to = fig.last_at - ev.at;
+            to.y = 0;
+            if (length(to) < best) best = length(to), nearest = &fig;
           }
           if (nearest) nearest->shot_at = now;
           Particle flash{ev.at, {}, now, 0.06f, 0.45f, 0.3f, 1, 0, 0, kFlash};
           flash.additive = true;
-          particles.push_back(flash);
+          particles_.push_back(flash);
         }
         break;
       case FeedbackEvent::Kind::BodyHit:
       case FeedbackEvent::Kind::HeadHit:
         if (const Object* root = character_root(ev.target.get())) {
-          Figure& fig = figure_of(*root);
+          Figure& fig = figure_of(*root, now);
           fig.hit_at = now;
           fig.hit_from = root->rotation().inverse() * ev.dir;
         }
-        spawn_spark(ev);
+        spawn_spark(ev, d);
         break;
       case FeedbackEvent::Kind::Impact:
-        spawn_impact(ev);
+        spawn_impact(ev, now);
         break;
       case FeedbackEvent::Kind::Kill:
       case FeedbackEvent::Kind::Hurt:
         break;
     }
   }
-  if (particles.size() > kMaxParticles) particles.erase(particles.begin(), particles.end() - kMaxParticles);
+  if (particles_.size() > kMaxParticles) particles_.erase(particles_.begin(), particles_.end() - kMaxParticles);
 }
 
-void Renderer::Impl::effects(const Camera& main) {
-  (void)main;
+void SceneBuilder::effects(SceneDescription& d) {
+  const double now = d.now;
+  const Vec3 eye = d.eye.at, cam_right = d.eye.right(), cam_up = d.eye.up();
   // The particles, each where its curve has it now.
   std::vector<Particle> kept;
-  kept.reserve(particles.size());
-  for (const Particle& p : particles) {
+  kept.reserve(particles_.size());
+  for (const Particle& p : particles_) {
     const float age = static_cast<float>(now - p.born);
     if (age > p.life) continue;
     kept.push_back(p);
@@ -223,36 +227,37 @@ void Renderer::Impl::effects(const Camera& main) {
     const float fade = p.alpha * (1 - u) * std::min(1.0f, age * 30 + 0.3f);
     if (p.casing) {
       const M4 m = translate(at) * rot_z(p.spin * age) * rot_x(p.spin * age * 0.7f) * scale({0.012f, 0.012f, 0.04f});
-      held.box(m, p.color, static_cast<float>(Material::Metal));
+      d.held.box(m, p.color, static_cast<float>(Material::Metal));
       continue;
     }
     if (p.shape == kFxStreak) {
       const Vec3 v = p.velocity * (p.drag > 0 ? std::exp(-p.drag * age) : 1.0f) + Vec3{0, p.gravity * age, 0};
-      (p.additive ? fx_light : fx_smoke).streak(at - v * 0.03f, at, size * 1.5f, eye, p.color, fade);
+      (p.additive ? d.fx_light : d.fx_smoke).streak(at - v * 0.03f, at, size * 1.5f, eye, p.color, fade);
     } else {
-      (p.additive ? fx_light : fx_smoke).sprite(at, size, cam_right, cam_up, p.color, fade, p.shape);
+      (p.additive ? d.fx_light : d.fx_smoke).sprite(at, size, cam_right, cam_up, p.color, fade, p.shape);
     }
   }
-  particles.swap(kept);
+  particles_.swap(kept);
+  d.particles = particles_.size();
 
   // Tracers: each enemy bullet a bright streak behind it, no longer than the way it has flown.
   std::unordered_map<uint64_t, Vec3> seen;
-  for (const Object* b : bullets) {
+  for (const Object* b : bullets_) {
     const uint64_t key = key_of(b->ref());
-    auto it = bullets_from.find(key);
-    const Vec3 from = it == bullets_from.end() ? b->position() : it->second;
+    auto it = bullets_from_.find(key);
+    const Vec3 from = it == bullets_from_.end() ? b->position() : it->second;
     seen[key] = from;
     const Vec3 head = b->position();
     const float flown = length(head - from), tail = std::min(4.0f, flown);
     const Vec3 back = b->forward() * -tail;
-    fx_light.streak(head + back, head, 0.07f, eye, kTracer, 0.9f);
-    fx_light.streak(head + back * 0.3f, head, 0.025f, eye, {1, 0.97f, 0.85f}, 1);
+    d.fx_light.streak(head + back, head, 0.07f, eye, kTracer, 0.9f);
+    d.fx_light.streak(head + back * 0.3f, head, 0.025f, eye, {1, 0.97f, 0.85f}, 1);
   }
-  bullets_from.swap(seen);
+  bullets_from_.swap(seen);
 
   // Figures not seen for a while are gone.
-  for (auto it = figures.begin(); it != figures.end();)
-    it = now - it->second.seen_at > 5 ? figures.erase(it) : std::next(it);
+  for (auto it = figures_.begin(); it != figures_.end();)
+    it = now - it->second.seen_at > 5 ? figures_.erase(it) : std::next(it);
 }
 
 }  // namespace eng::desktop

@@ -8,7 +8,10 @@
 #include <string>
 
 #include "Exports.h"
+#include "level/EnemySlots.h"
 #include "level/FPS_Health.h"
+#include "level/GameManager.h"
+#include "menu/MainMenu.h"
 #include "platform/core/Services.h"
 #include "platform/frontend/view/Controls.h"
 #include "platform/frontend/view/Overlays.h"
@@ -28,6 +31,8 @@ class Window {
     ads = dynamic_cast<eng::LocalAds*>(&scene.engine().services().ads());
     EXPECT_NE(ads, nullptr);
     controls = std::make_unique<Controls>(scene.engine(), game::exports().look.controls, [this] { return ui(); });
+    // A player past his first minutes, to whom an interstitial may be shown.
+    overlays.update(ads, ui(), eng::desktop::AdPresenter::kFirstInterstitialAfter);
   }
 
   eng::desktop::UiFrame ui() { return eng::desktop::layout_ui(scene.engine(), 1920, 1080); }
@@ -172,9 +177,98 @@ TEST(LevelWindow, TheSettingsOpenFromThePausePanelAndNotInPlay) {
   eng::desktop::DesktopPrefs changed_prefs;
   bool changed = false;
   ASSERT_TRUE(w.overlays.press(r.cx(), r.cy(), w.scene.engine(), w.ads, f, changed_prefs, changed));
-  EXPECT_TRUE(w.overlays.settings_open);
+  EXPECT_TRUE(w.overlays.settings.open);
   EXPECT_TRUE(w.overlays.blocks_input(w.ads));
   EXPECT_EQ(w.scene.engine().time_scale(), 0) << "the level stays paused under them";
+}
+
+// A new player's session as a scripted run plays it, cards closing themselves: ten levels, won
+// and lost in turn, the menu between them, then Quit. The game asks for an ad at each of its
+// fixed points (the trace keeps them all); of those the player sees none in his first minutes,
+// at most one interstitial per gap, never one in front of the quit question, and no rewarded
+// video, as nobody took the offer of one.
+TEST(LevelWindow, TenLevelsWonAndLostWithTheMenuBetweenShowFewCards) {
+  testing_support::LiveScene scene(1.0f / 30);
+  ASSERT_TRUE(scene.launch_menu());
+  eng::Engine& e = scene.engine();
+  auto* ads = dynamic_cast<eng::LocalAds*>(&e.services().ads());
+  ASSERT_NE(ads, nullptr);
+  eng::desktop::Overlays overlays(game::exports().look.overlays);
+  overlays.unattended = true;
+  eng::desktop::AdPause pause;
+  Controls controls(e, game::exports().look.controls, [&] { return eng::desktop::layout_ui(e, 1920, 1080); });
+  double clock = 0;
+  std::vector<double> cards;  // when each card came up
+  int offers = 0;
+  auto frame = [&] {
+    scene.frame();
+    controls.invalidate();
+    const bool before = overlays.card_shown();
+    overlays.update(ads, controls.ui(), scene.dt());
+    pause.update(overlays.card_shown(), controls);
+    clock += scene.dt();
+    if (!before && overlays.card_shown()) cards.push_back(clock);
+  };
+  auto run_until = [&](const std::function<bool()>& done, double seconds) {
+    for (long n = std::lround(seconds / scene.dt()); n > 0; --n) {
+      frame();
+      if (done()) return true;
+    }
+    return false;
+  };
+  auto shown = [&](const char* path) {
+    const eng::Object* o = e.find_path(path).get();
+    return o && o->active_in_hierarchy();
+  };
+  auto offered = [&] {
+    const eng::desktop::DesktopPrefs prefs;
+    for (const OverlayWidget& w : overlays.widgets(e, ads, controls.ui(), prefs))
+      if (w.action == OverlayWidget::kWatchVideo) return true;
+    return false;
+  };
+  for (int level = 1; level <= 10; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    ASSERT_NE(e.find_first<MainMenu>(), nullptr);
+    e.find_first<MainMenu>()->levelSelect(level);
+    ASSERT_TRUE(run_until([&] { return e.scene_name() == "Gameplay"; }, 30));
+    const bool wins = level % 2 == 1;
+    if (wins) e.find_first<FPS_Health>()->playerHealth = 1e6;  // he is not shot down meanwhile
+    run_until([] { return false; }, 30);                       // the player looks around a while
+    if (wins) {
+      for (const auto& slot : slots::kSlots)
+        if (eng::Object* enemy = e.find_with_tag(slot.enemy_tag).get()) e.destroy(enemy->ref());
+      ASSERT_TRUE(run_until([&] { return shown("Canvas/LevelComplete"); }, 10));
+      frame();
+      offers += offered();
+      e.find_first<GameManager>()->butonarg("Next");
+    } else {
+      e.find_first<FPS_Health>()->playerHealth = 5;
+      ASSERT_TRUE(run_until([&] { return shown("Canvas/LevelFailed"); }, 120));
+      run_until([] { return false; }, 5);  // shot at on the ground, the level asking at every hit
+      e.find_first<GameManager>()->butonarg("Mainmenu");
+    }
+    ASSERT_TRUE(run_until([&] { return e.find_first<MainMenu>() != nullptr; }, 30));
+    run_until([] { return false; }, 2);
+  }
+  e.find_first<MainMenu>()->butonsarg("Quit");
+  run_until([] { return false; }, 3);
+  EXPECT_TRUE(shown("Canvas/QuitPanel"));
+
+  int interstitials = 0, rewarded = 0;
+  for (const std::string& line : scene.trace()) {
+    interstitials += line == "ad: interstitial";
+    rewarded += line.rfind("ad: rewarded", 0) == 0;
+  }
+  EXPECT_GT(interstitials, 20) << "every fixed point still asks";
+  EXPECT_GE(rewarded, 5);
+  EXPECT_EQ(offers, 5) << "each won level offers a video";
+  ASSERT_FALSE(cards.empty()) << "a session of " << clock << " s shows an ad at last";
+  EXPECT_GE(cards.front(), eng::desktop::AdPresenter::kFirstInterstitialAfter);
+  for (size_t k = 1; k < cards.size(); ++k) EXPECT_GE(cards[k] - cards[k - 1], eng::desktop::AdPresenter::kCardGap);
+  EXPECT_LE(cards.size(), 1 + static_cast<size_t>((clock - eng::desktop::AdPresenter::kFirstInterstitialAfter) /
+                                                  eng::desktop::AdPresenter::kCardGap));
+  std::printf("[ cards    ] %zu shown in %.0f s of play, of %d interstitials and %d rewarded videos asked for\n",
+              cards.size(), clock, interstitials, rewarded);
 }
 
 }  // namespace

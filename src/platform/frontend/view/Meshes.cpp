@@ -1,4 +1,4 @@
-#include "platform/frontend/render/Meshes.h"
+#include "platform/frontend/view/Meshes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +92,38 @@ void LitBatch::prism(const M4& m, Rgb c, int sides, float taper, float layer, Sh
       else i.insert(i.end(), {centre, ib, ia});
     }
   }
+}
+
+void FxBatch::sprite(Vec3 p, float radius, Vec3 right, Vec3 up, Rgb c, float alpha, FxShape shape) {
+  const Vec3 r = right * radius, u = up * radius;
+  const float s = static_cast<float>(shape);
+  const FxVertex a{{p.x - r.x - u.x, p.y - r.y - u.y, p.z - r.z - u.z}, {-1, -1, s}, {c.r, c.g, c.b, alpha}},
+      b{{p.x + r.x - u.x, p.y + r.y - u.y, p.z + r.z - u.z}, {1, -1, s}, {c.r, c.g, c.b, alpha}},
+      cc{{p.x + r.x + u.x, p.y + r.y + u.y, p.z + r.z + u.z}, {1, 1, s}, {c.r, c.g, c.b, alpha}},
+      d{{p.x - r.x + u.x, p.y - r.y + u.y, p.z - r.z + u.z}, {-1, 1, s}, {c.r, c.g, c.b, alpha}};
+  v.insert(v.end(), {a, b, cc, a, cc, d});
+}
+
+void FxBatch::flat(Vec3 centre, Vec3 along, Vec3 across, Rgb c, float alpha) {
+  const Vec3 p[4] = {centre - along - across, centre + along - across, centre + along + across,
+                     centre - along + across};
+  const float uv[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  FxVertex q[4];
+  for (int k = 0; k < 4; ++k) q[k] = {{p[k].x, p[k].y, p[k].z}, {uv[k][0], uv[k][1], 0}, {c.r, c.g, c.b, alpha}};
+  v.insert(v.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
+}
+
+void FxBatch::streak(Vec3 a, Vec3 b, float width, Vec3 eye, Rgb c, float alpha) {
+  const Vec3 along = b - a;
+  Vec3 side = cross(along, eye - (a + b) * 0.5f);
+  if (dot(side, side) < 1e-12f) side = Vec3{width, 0, 0};
+  side = normalize(side) * (width * 0.5f);
+  const float s = static_cast<float>(kFxStreak);
+  const FxVertex p0{{a.x - side.x, a.y - side.y, a.z - side.z}, {-1, 0, s}, {c.r, c.g, c.b, alpha}},
+      p1{{a.x + side.x, a.y + side.y, a.z + side.z}, {1, 0, s}, {c.r, c.g, c.b, alpha}},
+      p2{{b.x + side.x, b.y + side.y, b.z + side.z}, {1, 1, s}, {c.r, c.g, c.b, alpha}},
+      p3{{b.x - side.x, b.y - side.y, b.z - side.z}, {-1, 1, s}, {c.r, c.g, c.b, alpha}};
+  v.insert(v.end(), {p0, p1, p2, p0, p2, p3});
 }
 
 }  // namespace eng::desktop

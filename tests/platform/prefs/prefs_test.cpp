@@ -20,7 +20,9 @@
 #include <vector>
 
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
@@ -343,6 +345,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CorruptCase{"ValueJustAboveInt32", kHead + R"({"Levels":2,"Score":2147483648})" + "}"},
                     CorruptCase{"ValueJustBelowInt32", kHead + R"({"Levels":2,"Score":-2147483649})" + "}"},
                     CorruptCase{"ValueHugeExponent", kHead + R"({"Levels":2,"Score":1e999})" + "}"},
+                    // The format needs two levels; an extra field nested deeper is refused too.
+                    CorruptCase{"NestedDeeperThanTheFormat", kHead + R"({"Levels":2},"extra":[[1]]})"},
                     CorruptCase{"BinaryGarbage", std::string{'\0', '\xff', '\xfe', '\x89', 'P', 'N', 'G', '\r', '\n',
                                                              '\x1a', '\0', '{'}}),
     [](const testing::TestParamInfo<CorruptCase>& p) { return std::string(p.param.name); });
@@ -609,21 +613,272 @@ INSTANTIATE_TEST_SUITE_P(
             "TargetNotMadeYet", {{"data/prefs.json", "../dotfiles/shooter.json"}}, "dotfiles/shooter.json", false}),
     [](const testing::TestParamInfo<LinkCase>& p) { return std::string(p.param.name); });
 
-TEST_F(PrefsCorruptFile, InvalidTargetOfALinkGoesAsideBesideItAndTheLinkStays) {
-  fs::create_directories(root_ / "data");
-  fs::create_directories(root_ / "dotfiles");
-  write_bytes(root_ / "dotfiles" / "shooter.json", "not json");
-  fs::create_symlink("../dotfiles/shooter.json", root_ / "data" / "prefs.json");
+// ---------------------------------------------------------------------------
+// prefs.json as a link to something that holds no store: whatever the link leads to may be
+// anyone's (a folder of documents, /dev/null), so only the link, in the data folder, goes aside
+
+struct NoStoreCase {
+  const char* name;
+  void (*make)(const fs::path& at);  // what the link leads to, made at `at`
+};
+
+void PrintTo(const NoStoreCase& c, std::ostream* os) { *os << c.name; }
+
+// Everything under `dir`, with each regular file's bytes and each link's target: a picture to
+// tell whether anything there was renamed, replaced or written. The folder's lock file, made by
+// every open, is left out.
+std::map<std::string, std::string> picture(const fs::path& dir) {
+  std::map<std::string, std::string> seen;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (e.path().filename() == "prefs.lock") continue;
+    const auto st = e.symlink_status();
+    std::string what = fs::is_symlink(st)        ? "link " + fs::read_symlink(e.path()).string()
+                       : fs::is_regular_file(st) ? "file " + read_bytes(e.path())
+                       : fs::is_directory(st)    ? "folder"
+                                                 : "other";
+    seen[e.path().lexically_relative(dir).string()] = what;
+  }
+  return seen;
+}
+
+class PrefsLinkToNoStore : public PrefsTest, public testing::WithParamInterface<NoStoreCase> {};
+
+TEST_P(PrefsLinkToNoStore, TheLinkGoesAsideAndARegularFileIsSavedInTheFolder) {
+  const fs::path data = root_ / "data", outside = root_ / "outside";
+  fs::create_directories(data);
+  fs::create_directories(outside);
+  GetParam().make(outside / "Docs");
+  const auto before = picture(outside);
+  fs::create_symlink(outside / "Docs", data / "prefs.json");
 
   testing::internal::CaptureStderr();
   Prefs p;
-  p.open(root_ / "data");
+  p.open(data);
+  p.set_int("K", 5);
+  const bool saved = p.flush();
   const std::string report = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(read_bytes(root_ / "dotfiles" / "shooter.json.corrupt-1"), "not json") << report;
+
+  EXPECT_TRUE(saved) << report;
+  EXPECT_EQ(picture(outside), before) << "something outside the data folder was renamed, replaced or written";
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data / "prefs.json")));
+  EXPECT_EQ(json::parse(read_bytes(data / "prefs.json"))["values"]["K"], 5);
+  ASSERT_TRUE(fs::is_symlink(data / "prefs.json.corrupt-1")) << "the link is kept, as it was";
+  EXPECT_EQ(fs::read_symlink(data / "prefs.json.corrupt-1"), outside / "Docs");
+  EXPECT_EQ(line_count(report), 1u) << report;
+  EXPECT_TRUE(contains(report, (data / "prefs.json").string()) && contains(report, "prefs.json.corrupt-1")) << report;
+
+  Prefs again;
+  again.open(data);
+  EXPECT_EQ(again.get_int("K"), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrefsLinkToNoStore,
+    testing::Values(NoStoreCase{"Folder",
+                                [](const fs::path& at) {
+                                  fs::create_directories(at);
+                                  write_bytes(at / "letter.txt", "dear");
+                                }},
+                    NoStoreCase{"TextFile", [](const fs::path& at) { write_bytes(at, "my notes\n"); }},
+                    // A twin of /dev/null (same device numbers): what `ln -s /dev/null prefs.json` meets.
+                    NoStoreCase{"Device",
+                                [](const fs::path& at) {
+                                  ASSERT_EQ(::mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0)
+                                      << std::strerror(errno);
+                                }},
+                    NoStoreCase{"Fifo", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }},
+                    NoStoreCase{"LinkLoop", [](const fs::path& at) { fs::create_symlink(at, at); }}),
+    [](const testing::TestParamInfo<NoStoreCase>& p) { return std::string(p.param.name); });
+
+// A link made to something else while the game runs: the next save moves it aside, and leaves
+// what it leads to alone.
+TEST_F(PrefsLinkToNoStore, LinkRepointedWhileRunningGoesAsideAtTheNextSave) {
+  const fs::path data = root_ / "data", outside = root_ / "outside";
+  fs::create_directories(data);
+  fs::create_directories(outside / "Docs");
+  write_bytes(outside / "store.json", R"({"format":"shooter-prefs","version":1,"values":{"Levels":3}})");
+  fs::create_symlink(outside / "store.json", data / "prefs.json");
+  Prefs p;
+  p.open(data);
+  ASSERT_EQ(p.get_int("Levels"), 3);
+
+  fs::remove(data / "prefs.json");
+  fs::create_symlink(outside / "Docs", data / "prefs.json");
+  const auto before = picture(outside);
+  testing::internal::CaptureStderr();
+  p.set_int("Levels", 4);
+  EXPECT_TRUE(p.flush());
+  const std::string report = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(picture(outside), before);
+  EXPECT_EQ(json::parse(read_bytes(data / "prefs.json"))["values"]["Levels"], 4);
+  EXPECT_TRUE(fs::is_symlink(data / "prefs.json.corrupt-1"));
+  EXPECT_EQ(line_count(report), 1u) << report;
+}
+
+// ---------------------------------------------------------------------------
+// A prefs.json this program may not open is not damaged: it stays as it is, and the run plays
+// from memory without writing over it
+
+struct DeniedCase {
+  const char* name;
+  bool through_link;  // prefs.json a link to the closed file, outside the folder
+};
+
+void PrintTo(const DeniedCase& c, std::ostream* os) { *os << c.name; }
+
+class PrefsClosedFile : public PrefsTest, public testing::WithParamInterface<DeniedCase> {};
+
+TEST_P(PrefsClosedFile, StaysAsItIsAndTheRunPlaysFromMemory) {
+  const fs::path data = root_ / "data";
+  fs::create_directories(data);
+  const std::string bytes = R"({"format":"shooter-prefs","version":1,"values":{"Coins":900,"Levels":7}})";
+  const fs::path file = GetParam().through_link ? root_ / "elsewhere.json" : data / "prefs.json";
+  write_bytes(file, bytes);
+  if (GetParam().through_link) fs::create_symlink(file, data / "prefs.json");
+  // Another account's file: root's, readable by root alone; the game runs as nobody. The folders
+  // are everyone's, as a shared folder or a wrong chmod leaves them.
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  for (const fs::path& d : {root_, data}) ASSERT_EQ(::chmod(d.c_str(), 0777), 0);
+  const auto before = picture(root_);
+
+  std::string report;
+  const int status = in_child(
+      [&](int fd) {
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
+        if (::access(file.c_str(), R_OK) == 0) return 11;  // not closed to us: nothing to test
+        ::dup2(fd, STDERR_FILENO);
+        Prefs p;
+        p.open(data);
+        if (p.get_int("Coins") != 0) return 12;
+        p.set_int("Coins", 5);
+        const bool flushed = p.flush();
+        p.set_int("Coins", 6);
+        return flushed && p.flush() && !p.dirty() ? 0 : 13;
+      },
+      &report);
+
+  EXPECT_EQ(status, 0) << report;
+  EXPECT_EQ(picture(root_), before) << "the closed file was moved, replaced or written";
+  EXPECT_EQ(line_count(report), 1u) << report;
+  EXPECT_TRUE(contains(report, std::strerror(EACCES)) && contains(report, "memory")) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PrefsClosedFile,
+                         testing::Values(DeniedCase{"InTheFolder", false}, DeniedCase{"ThroughALink", true}),
+                         [](const testing::TestParamInfo<DeniedCase>& p) { return std::string(p.param.name); });
+
+TEST_F(PrefsClosedFile, AFolderNameNoFilesystemTakesIsOneLine) {
+  const fs::path data = root_ / std::string(300, 'a') / "data";
+  testing::internal::CaptureStderr();
+  Prefs p;
+  p.open(data);
   p.set_int("Coins", 5);
-  ASSERT_TRUE(p.flush());
-  EXPECT_TRUE(fs::is_symlink(root_ / "data" / "prefs.json"));
-  EXPECT_EQ(json::parse(read_bytes(root_ / "dotfiles" / "shooter.json"))["values"]["Coins"], 5);
+  EXPECT_TRUE(p.flush());
+  p.set_int("Coins", 6);
+  EXPECT_TRUE(p.flush());
+  const std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(p.get_int("Coins"), 6);
+  EXPECT_EQ(line_count(report), 1u) << report;
+  EXPECT_TRUE(contains(report, "300 characters") && contains(report, "255")) << report;
+}
+
+// ---------------------------------------------------------------------------
+// An invalid prefs.json that cannot be moved aside yet is never written over: each save tries
+// the move again first, and its bytes end up in a corrupt copy once the move goes through
+
+struct StuckCase {
+  const char* name;
+  void (*make)(const fs::path& data, const fs::path& outside);  // an invalid prefs.json in data
+};
+
+void PrintTo(const StuckCase& c, std::ostream* os) { *os << c.name; }
+
+class PrefsStuckInvalidFile : public PrefsTest, public testing::WithParamInterface<StuckCase> {};
+
+TEST_P(PrefsStuckInvalidFile, IsNeverWrittenOverAndGoesAsideOnceItCan) {
+  const fs::path data = root_ / "data", outside = root_ / "outside";
+  fs::create_directories(data);
+  fs::create_directories(outside);
+  GetParam().make(data, outside);
+  const auto inside_before = picture(data), outside_before = picture(outside);
+
+  bool blocked = true;
+  int tries = 0;
+  testing::internal::CaptureStderr();
+  Prefs p;
+  p.set_move_aside_fault([&] { return ++tries, blocked ? EIO : 0; });
+  p.open(data);
+  p.set_int("Coins", 5);
+  const bool first = p.flush();
+  p.set_int("Coins", 6);
+  const bool second = p.flush();
+  const std::string report = testing::internal::GetCapturedStderr();
+
+  EXPECT_FALSE(first);
+  EXPECT_FALSE(second);
+  EXPECT_EQ(tries, 3) << "the open and each save try the move";
+  EXPECT_EQ(picture(data), inside_before) << "written over while it could not be moved aside";
+  EXPECT_EQ(picture(outside), outside_before);
+  EXPECT_EQ(line_count(report), 2u) << "the open's line, and one for the failing saves: " << report;
+
+  blocked = false;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(p.flush());
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(picture(outside), outside_before);
+  std::map<std::string, std::string> moved;
+  for (const auto& [name, what] : inside_before)
+    moved[name.starts_with("prefs.json") ? "prefs.json.corrupt-1" + name.substr(10) : name] = what;
+  moved["prefs.json"] = "file " + read_bytes(data / "prefs.json");
+  EXPECT_EQ(picture(data), moved) << "the original, as it was, in prefs.json.corrupt-1";
+  EXPECT_EQ(json::parse(read_bytes(data / "prefs.json"))["values"]["Coins"], 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PrefsStuckInvalidFile,
+                         testing::Values(StuckCase{"NotJson",
+                                                   [](const fs::path& data, const fs::path&) {
+                                                     write_bytes(data / "prefs.json", "{\"Coi");
+                                                   }},
+                                         StuckCase{"Folder",
+                                                   [](const fs::path& data, const fs::path&) {
+                                                     fs::create_directories(data / "prefs.json");
+                                                     write_bytes(data / "prefs.json" / "inner", "keep");
+                                                   }},
+                                         StuckCase{"LinkToText",
+                                                   [](const fs::path& data, const fs::path& outside) {
+                                                     write_bytes(outside / "notes.txt", "my notes");
+                                                     fs::create_symlink(outside / "notes.txt", data / "prefs.json");
+                                                   }}),
+                         [](const testing::TestParamInfo<StuckCase>& p) { return std::string(p.param.name); });
+
+// ---------------------------------------------------------------------------
+// Brackets nested past what the format needs are refused as they are met: a 16 MiB file of
+// them is a few bytes of parser state, not a tree of sixteen million values
+
+TEST_F(PrefsCorruptFile, NestingBombIsRefusedWithoutTheMemoryItWouldTake) {
+  write_bytes(root_ / "prefs.json", std::string((16u << 20) - 1, '['));
+  std::string report;
+  const int status = in_child(
+      [&](int fd) {
+        // Far less than the tree of values would take (more than 500 MB).
+        rlimit limit{};
+        ::getrlimit(RLIMIT_AS, &limit);
+        const rlim_t room = 160u << 20;
+        std::ifstream statm("/proc/self/statm");
+        std::size_t pages = 0;
+        statm >> pages;
+        limit.rlim_cur = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + room;
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) return 10;
+        ::dup2(fd, STDERR_FILENO);
+        Prefs p;
+        p.open(root_);
+        return p.has("Levels") ? 11 : 0;
+      },
+      &report);
+  EXPECT_EQ(status, 0) << report;
+  EXPECT_TRUE(contains(report, "nested deeper than 2 levels")) << report;
+  EXPECT_EQ(corrupt_copies(root_), std::vector<std::string>{"prefs.json.corrupt-1"});
 }
 
 // ---------------------------------------------------------------------------

@@ -147,6 +147,43 @@ TEST(DesktopHitTest, TopMostShownButtonCatchesThePointer) {
   for (const Case& c : cases) EXPECT_EQ(s.at(c.x, c.y), c.hit) << c.x << "," << c.y;
 }
 
+// Four buttons in a square, meeting along their edges, on a 1920x1080 window (one pixel a canvas
+// unit). In window pixels each spans [left, right) x [top, bottom): a point on a shared edge
+// reaches exactly one of them, and the outer right and bottom edges reach none.
+TEST(DesktopHitTest, ASharedEdgeReachesExactlyOneButtonAndTheRightAndBottomEdgesNone) {
+  eng::Engine e;
+  eng::Object& canvas = widget(e, "Canvas", {}, {0, 0, 1920, 1080});
+  DeskTally& tally = canvas.add<DeskTally>();
+  // Window x 800..1000 and 1000..1200, y 300..500 and 500..700.
+  named_button(e, tally, "TopLeft", canvas.ref(), {-60, 140, 200, 200});
+  named_button(e, tally, "TopRight", canvas.ref(), {140, 140, 200, 200});
+  named_button(e, tally, "BottomLeft", canvas.ref(), {-60, -60, 200, 200});
+  named_button(e, tally, "BottomRight", canvas.ref(), {140, -60, 200, 200});
+  const auto f = eng::desktop::layout_ui(e, 1920, 1080);
+  auto at = [&](float x, float y) {
+    const int i = eng::desktop::button_at(f, x, y);
+    return i < 0 ? std::string("-") : f.items[i].object->name();
+  };
+  const struct {
+    float x, y;
+    const char* hit;
+  } cases[] = {
+      {900, 400, "TopLeft"},
+      {1100, 600, "BottomRight"},  // inside
+      {1000, 400, "TopRight"},
+      {999.5f, 400, "TopLeft"},  // the shared upright edge
+      {900, 500, "BottomLeft"},
+      {900, 499.5f, "TopLeft"},    // the shared level edge
+      {1000, 500, "BottomRight"},  // the corner all four meet at
+      {800, 300, "TopLeft"},       // the outer left and top edges are in
+      {1200, 400, "-"},
+      {1199.5f, 400, "TopRight"},  // the outer right edge is out
+      {900, 700, "-"},
+      {900, 699.5f, "BottomLeft"},  // the outer bottom edge is out
+  };
+  for (const auto& c : cases) EXPECT_EQ(at(c.x, c.y), c.hit) << c.x << "," << c.y;
+}
+
 TEST(DesktopHitTest, ScrollPositionSlidesTheContentByItsOverhang) {
   HitScene s;
   auto* scroll = s.list->get<eng::ScrollView>();

@@ -84,6 +84,7 @@ TEST(DesktopControls, ReleaseOverTheButtonClicksElseOnlyReleases) {
   const Case cases[] = {
       {"released on it", 1730, 850, {"down", "shot", "up"}},
       {"slid off it", 1000, 200, {"down", "up"}},
+      {"released over another button (Reload)", 1500, 960, {"down", "up"}},
   };
   for (const Case& c : cases) {
     Hud h;
@@ -91,6 +92,14 @@ TEST(DesktopControls, ReleaseOverTheButtonClicksElseOnlyReleases) {
     EXPECT_EQ(h.calls(), Calls{"down"}) << c.what;
     h.controls->pointer_up(Controls::kMouse, c.up_x, c.up_y);
     EXPECT_EQ(h.calls(), Calls(c.expected.begin() + 1, c.expected.end())) << c.what;
+  }
+  // A press on one button let go over another clicks neither, by mouse or by finger.
+  for (int64_t id : {Controls::kMouse, int64_t{4}}) {
+    Hud h;
+    h.controls->pointer_down(id, 1500, 960);  // Reload
+    h.controls->pointer_up(id, 1820, 100);    // over Pause
+    EXPECT_EQ(h.calls(), Calls{}) << id;
+    EXPECT_FALSE(h.pause_panel->active_self()) << id;
   }
 }
 
@@ -110,6 +119,31 @@ TEST(DesktopControls, FreeScreenDragOnlyTurnsTheView) {
     EXPECT_EQ(dx, 0) << "taken once";
     h.controls->pointer_up(id, 340, 295);
     EXPECT_EQ(h.calls(), Calls{}) << id;
+  }
+}
+
+// One thumb holds FIRE while the other looks, as on a phone, and the page's render scale steps
+// in the middle of the drag (pointers come in pixels of the scale at the moment): the view turns
+// by the look finger's own travel in points, whatever the scale did, and the FIRE finger's
+// moves turn nothing.
+TEST(DesktopControls, ALookFingerBesideAHeldFireTurnsByItsOwnTravelThroughARenderScaleStep) {
+  for (float after : {2.25f, 1.75f, 2.0f}) {
+    Hud h;
+    h.controls->set_pixels_per_point(2);
+    h.controls->pointer_down(1, 1720, 860);  // the fire control
+    h.controls->pointer_down(7, 400 * 2, 150 * 2);
+    h.controls->pointer_move(1, 1724, 858);  // both fingers move in one event
+    h.controls->pointer_move(7, 370 * 2, 150 * 2);
+    h.controls->set_pixels_per_point(after);
+    h.controls->pointer_move(7, 340 * after, 150 * after);
+    h.controls->pointer_move(1, 1720, 860);  // the fixture lays its HUD out in fixed pixels
+    float dx = 0, dy = 0;
+    h.controls->take_drag(dx, dy);
+    EXPECT_NEAR(dx, -60, 1e-3) << "scale 2 -> " << after;
+    EXPECT_NEAR(dy, 0, 1e-3) << "scale 2 -> " << after;
+    h.controls->pointer_up(7, 340 * after, 150 * after);
+    h.controls->pointer_up(1, 1720, 860);
+    EXPECT_EQ(h.calls(), (Calls{"down", "shot", "up"})) << "the fire finger lifted where it went down";
   }
 }
 
@@ -274,6 +308,80 @@ TEST(DesktopControls, AClickOnALockedButtonIsRefusedOnce) {
   }
 }
 
+// The fire control as a rifle's: it fires as it goes down and on while held, at the rate of the
+// shown one of two models; a second model of its own rate, and the sniper's once per press.
+struct HeldFire : Hud {
+  eng::Object* slow = nullptr;
+  eng::Object* fast = nullptr;
+  explicit HeldFire(bool record = false) : Hud(record) {
+    auto& b = *fire->get<eng::Button>();
+    b.on_click = {};
+    b.on_hold = binding_to(*tally, "shot");
+    slow = &widget(e, "Slow", {}, {});
+    slow->add<eng::RepeatRate>().per_second = 10;
+    fast = &widget(e, "Fast", {}, {});
+    fast->add<eng::RepeatRate>().per_second = 12;
+    fast->set_active(false);
+    b.repeat_by = {slow->ref(), fast->ref()};
+  }
+  int shots() {
+    int n = 0;
+    for (const std::string& c : calls()) n += c == "shot";
+    return n;
+  }
+  // Holds for `seconds` of game time in frames of `dt`, as the window does before each frame.
+  void hold_for(float seconds, float dt) {
+    for (int i = 0; i < static_cast<int>(seconds / dt); ++i) controls->hold(dt);
+  }
+};
+
+TEST(DesktopControls, AHeldRifleFiresOnThePressThenAtItsModelsRateAtAnyFrameRate) {
+  for (float hz : {30.0f, 60.0f, 144.0f, 240.0f}) {
+    HeldFire h;
+    h.controls->pointer_down(7, 1720, 860);
+    EXPECT_EQ(h.calls(), (Calls{"down", "shot"})) << "the press fires at once, at " << hz << " Hz";
+    h.hold_for(0.95f, 1 / hz);
+    EXPECT_EQ(h.shots(), 9) << "10 a second, after the first, at " << hz << " Hz";
+    h.controls->pointer_up(7, 1720, 860);
+    EXPECT_EQ(h.calls(), Calls{"up"}) << "a release fires nothing";
+    h.hold_for(1, 1 / hz);
+    EXPECT_EQ(h.shots(), 0) << "let go, it stays quiet";
+  }
+  // The other model in hand: its own rate, for the mouse's button and the trigger alike.
+  HeldFire h;
+  h.slow->set_active(false);
+  h.fast->set_active(true);
+  h.controls->fire_down();
+  h.hold_for(1.0f - 1e-3f, 1 / 60.0f);
+  EXPECT_EQ(h.shots(), 1 + 11);
+  h.controls->fire_up();
+  EXPECT_EQ(h.calls(), Calls{"up"});
+}
+
+TEST(DesktopControls, AHeldFireControlStopsWhenPausedLetGoOrNotRepeating) {
+  struct Case {
+    const char* what;
+    void (*during)(HeldFire&);
+    float game_dt;  // the game time each frame brings
+    int shots;      // over a second held, the press's own shot included
+  };
+  const Case cases[] = {
+      {"held", [](HeldFire&) {}, 1 / 60.0f, 10},
+      {"the game paused: frames run, no game time passes", [](HeldFire&) {}, 0, 1},
+      {"focus lost: every pointer lets go", [](HeldFire& h) { h.controls->release_all(); }, 1 / 60.0f, 1},
+      {"no model with a rate shown (the sniper's): once a press", [](HeldFire& h) { h.slow->set_active(false); },
+       1 / 60.0f, 1},
+      {"the control hidden (the weapon switched)", [](HeldFire& h) { h.fire->set_active(false); }, 1 / 60.0f, 1},
+  };
+  for (const Case& c : cases) {
+    HeldFire h;
+    h.controls->pointer_down(3, 1720, 860);
+    c.during(h);
+    for (int i = 0; i < 59; ++i) h.controls->hold(c.game_dt);
+    EXPECT_EQ(h.shots(), c.shots) << c.what;
+  }
+}
+
 TEST(DesktopControls, RecordingWritesWhatEachPressDid) {
   struct Case {
     const char* what;
@@ -294,6 +402,17 @@ TEST(DesktopControls, RecordingWritesWhatEachPressDid) {
     h.recorder.frame();
     EXPECT_EQ(h.script(), c.script) << c.what;
   }
+  HeldFire held(true);
+  held.controls->fire_down();
+  held.recorder.frame();
+  held.controls->hold(0.1f);
+  held.recorder.frame();
+  held.controls->fire_up();
+  held.recorder.frame();
+  EXPECT_EQ(held.script(),
+            (std::vector<std::string>{"call DeskTally.down", "call DeskTally.shot", "frames 1", "call DeskTally.shot",
+                                      "frames 1", "call DeskTally.up", "frames 1"}))
+      << "a held rifle's repeats are in the script, so a replay fires as often";
   Hud h(true);
   h.controls->pause_toggle();
   h.controls->pointer_down(Controls::kMouse, 960, 440);

@@ -5,8 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "Exports.h"
 #include "level/EnemySlots.h"
+#include "level/FPS_Health.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/Services.h"
 #include "platform/frontend/view/Controls.h"
+#include "platform/frontend/view/EndSounds.h"
+#include "platform/frontend/view/Overlays.h"
 #include "support/LiveScene.h"
 
 namespace {
@@ -101,6 +107,70 @@ TEST(LevelEndInTheWindow, TheWaitingMenuLoadGoesAheadOnceTimeRuns) {
   EXPECT_STREQ(cover_name(*run.controls), "Loading");
   run.scene.run_for(2.6);  // what was left of its 3 s
   EXPECT_EQ(run.scene.engine().scene_index(), 0);
+}
+
+// What reaches the sound card, clip by clip.
+struct Heard : eng::AudioBackend {
+  std::vector<std::string>* clips;
+  explicit Heard(std::vector<std::string>* c) : clips(c) {}
+  void play(std::string_view clip, float) override { clips->emplace_back(clip); }
+  void set_paused(bool) override {}
+};
+
+// Level 20, the player shot down early: the enemies shoot on and their waves keep coming. The
+// level plays its failed sound at every bullet that strikes him and its warning at every wave
+// (the trace keeps each); he hears the failed sound once and no warning, and no wave's banner is
+// drawn over the failed panel.
+TEST(LevelEndInTheWindow, OnceTheLevelIsLostItsAlertsAreNeitherShownNorHeard) {
+  testing_support::LiveScene scene;
+  ASSERT_TRUE(scene.launch_level(20));
+  eng::Engine& e = scene.engine();
+  const eng::OverlayNames names = game::exports().look.overlays;
+  std::vector<std::string> heard;
+  e.services().audio().set_backend(
+      std::make_unique<eng::desktop::EndSounds>(e, names, std::make_unique<Heard>(&heard)));
+  const eng::desktop::Overlays overlays(names);
+  e.find_first<FPS_Health>()->playerHealth = 5;
+  ASSERT_GT(scene.frames_until([&] { return scene.at("Canvas/LevelFailed")->active_in_hierarchy(); }, 60 * 60), 0);
+  scene.take();
+  heard.clear();
+  bool wave_drawn = false, wave_shown = false;
+  for (int n = 0; n < 60 * 90; ++n) {
+    scene.frame();
+    if (!scene.at("Canvas/EnemyWave")->active_in_hierarchy()) continue;
+    wave_shown = true;
+    const UiFrame ui = eng::desktop::layout_ui(e, 1920, 1080, 1, 0, &overlays.end_hides());
+    for (const eng::desktop::UiItem& it : ui.items) wave_drawn = wave_drawn || it.object->name() == "EnemyWave";
+  }
+  int failed = 0, warnings = 0;
+  for (const std::string& line : scene.take()) {
+    failed += line == "sound: level_failed";
+    warnings += line == "sound: warning";
+  }
+  ASSERT_GT(failed, 3) << "the level plays it at every hit";
+  ASSERT_GT(warnings, 0) << "a wave came after the loss";
+  ASSERT_TRUE(wave_shown);
+  EXPECT_FALSE(wave_drawn);
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), "level_failed"), 0) << "heard once, as the level was lost";
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), "warning"), 0);
+}
+
+// A restart is a new loss: its failed sound is heard again.
+TEST(LevelEndInTheWindow, TheFailedSoundIsHeardOncePerLoss) {
+  testing_support::LiveScene scene;
+  ASSERT_TRUE(scene.launch_level(1));
+  eng::Engine& e = scene.engine();
+  std::vector<std::string> heard;
+  e.services().audio().set_backend(
+      std::make_unique<eng::desktop::EndSounds>(e, game::exports().look.overlays, std::make_unique<Heard>(&heard)));
+  for (int loss = 1; loss <= 2; ++loss) {
+    e.find_first<FPS_Health>()->playerHealth = 5;
+    ASSERT_GT(scene.frames_until([&] { return scene.at("Canvas/LevelFailed")->active_in_hierarchy(); }, 60 * 60), 0);
+    scene.run_for(20);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "level_failed"), loss);
+    e.request_load("Gameplay");
+    scene.frames(2);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+#pragma once
+// The figures: jointed low-poly people (head, torso, upper and lower arms and legs, hands and
+// feet) built on a character's hit shapes. Three steps, each its own: a figure's memory walks
+// on with the ground it covers; its pose follows its animator's state, its walk and what befell
+// it (an aim that kicks as it fires, a flinch when hit, a fall when dead); its dress turns the
+// pose into boxes. Armed figures wear a helmet and a vest and hold a rifle in both hands;
+// unarmed ones a brimmed hat and a long coat, and flee with their hands on their heads: their
+// outlines differ, not only their colours. Their clothes are their paint.
+#include "platform/core/Math.h"
+#include "platform/core/Object.h"
+#include "platform/exports/Look.h"
+#include "platform/frontend/view/SceneDescription.h"
+
+namespace eng::desktop {
+
+// A smooth step from 0 to 1 as `t` goes from 0 to 1: how a fall gives and settles.
+inline float ease(float t) {
+  t = t < 0 ? 0 : t > 1 ? 1 : t;
+  return t * t * (3 - 2 * t);
+}
+
+// What a figure remembers between frames: how far its feet have walked, how fast it goes, when it
+// last fired and was hit.
+struct Figure {
+  Vec3 last_at;
+  double last_time = -1;
+  float speed = 0;   // units a second over the ground, smoothed
+  float stride = 0;  // the gait's phase, in cycles (0..1)
+  double shot_at = -10, hit_at = -10, seen_at = 0;
+  Vec3 hit_from;  // the way the last hit came from, in the figure's own axes
+
+  // Walks on to `at` by game time `now`, once each time the clock moves on (so a frame drawn
+  // again, for a screenshot, poses it the same). A jump of many units is a teleport, not a walk.
+  void walk(Vec3 at, double now, bool running);
+};
+
+// The figure of `root` (its animator in state `pose` for `in_state` seconds) at game time `now`,
+// seen from `eye`.
+FigurePose pose_figure(const Object& root, Pose pose, float in_state, bool civilian, const Figure& fig, double now,
+                       Vec3 eye);
+
+// What a figure wears: the paint on the character, else its kind's colours.
+struct Clothes {
+  Rgb jacket, trousers, skin, boots, gear;
+};
+Clothes clothes_of(const Object& root, bool civilian);
+
+// The pose's boxes, in its clothes.
+void dress_figure(const FigurePose& p, const Clothes& c, LitBatch& out);
+
+// Where the sun's shadow map leaves the figures out, a soft patch of shade on the ground beneath,
+// stretched away from the sun, stands it on the ground.
+void shade_figure(const FigurePose& p, Vec3 sun, FxBatch& out);
+
+}  // namespace eng::desktop
