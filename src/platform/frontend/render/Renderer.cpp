@@ -460,6 +460,8 @@ void Renderer::Impl::draw_world(const SceneDescription& d) {
             kFloorsBaked[3] = {{kLitFlat, true}, {kLitFlat, true}, {kLitSoftShadowed, false}},
             kFloorsEdged[3] = {{kLitFlat, true}, {kLitFlatShadowed, false}, {kLitSoftShadowed, false}},
             kFigures[3] = {{kLitFlat, true}, {kLitShadowed, false}, {kLitSoftShadowed, false}},
+            // The scenery and its land: far, hazy and baked, textured at High alone.
+      kScenery[3] = {{kLitFlat, true}, {kLitFlat, true}, {kLitTextured, true}},
             // The weapon in hand takes the sun as it falls where the player stands.
       kHeld[3] = {{kLitFlat, true}, {kLitTextured, true}, {kLitSoftShadowed, false}};
   if (d.held_view && !held.empty()) {
@@ -481,7 +483,7 @@ void Renderer::Impl::draw_world(const SceneDescription& d) {
   draw_lit(dyn_vao, static_cast<GLsizei>(d.dyn.i.size()));
   // The scenery behind the play: only the sectors of bearing the view looks into (a software
   // renderer shades every vertex it is handed, seen or not).
-  draw_static(static_ranges.near_scenery, kBoxesBaked[q]);
+  draw_static(static_ranges.near_scenery, kScenery[q]);
   {
     const float half_fov =
         std::atan(std::tan(deg2rad(std::clamp(d.eye.field_of_view, 1.0f, 170.0f)) / 2) * view_aspect);
@@ -493,9 +495,10 @@ void Renderer::Impl::draw_world(const SceneDescription& d) {
       const float middle = deg2rad((static_cast<float>(k) + 0.5f) * StaticWorldMesh::kSectorDegrees);
       const float off = std::fabs(std::remainder(middle - yaw, 2 * 3.14159265f));
       if (all || off < half_fov + deg2rad(StaticWorldMesh::kSectorDegrees / 2) + kMargin)
-        draw_static(static_ranges.scenery[k], kBoxesBaked[q]);
+        draw_static(static_ranges.scenery[k], kScenery[q]);
     }
   }
+  draw_static(static_ranges.land, kScenery[q]);
   draw_static(static_ranges.floors_baked, kFloorsBaked[q]);
   draw_static(static_ranges.floors_edged, kFloorsEdged[q]);
   glDepthFunc(GL_LEQUAL);

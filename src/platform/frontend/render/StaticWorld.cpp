@@ -446,7 +446,11 @@ StaticWorldMesh build_static_world(const std::vector<StaticBox>& boxes, Vec3 eye
     }
     add_box(m.lit, *walls, *tops, boxes, occ, sun, sun_dir, k, bottom <= floor_top + 0.05f, eye);
   }
-  for (int k : floors) add_floor(m.lit, floor_cells, boxes, occ, sun, sun_dir, k, eye, checker);
+  Cells land_cells;
+  land_cells.finest = finest;
+  land_cells.eye = eye;
+  for (int k : floors)
+    add_floor(m.lit, boxes[k].scenery ? land_cells : floor_cells, boxes, occ, sun, sun_dir, k, eye, checker);
   // In drawing order: the boxes' sides and tops before the floors they stand on, each part baked,
   // then edged.
   auto append = [&](const std::vector<uint32_t>& from) {
@@ -461,6 +465,7 @@ StaticWorldMesh build_static_world(const std::vector<StaticBox>& boxes, Vec3 eye
   m.tops_edged = append(top_cells.edged);
   m.near_scenery = append(near_scenery.baked);
   for (int k = 0; k < StaticWorldMesh::kSectors; ++k) m.scenery[k] = append(sectors[k].baked);
+  m.land = append(land_cells.baked);
   m.floors_baked = append(floor_cells.baked);
   m.floors_edged = append(floor_cells.edged);
   return m;

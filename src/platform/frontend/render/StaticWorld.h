@@ -23,7 +23,7 @@ struct StaticWorldMesh {
     uint32_t first = 0, count = 0;
   };
   Range walls_baked, walls_edged, tops_baked, tops_edged, floors_baked, floors_edged;  // walls: upright faces
-  // Scenery standing round the eye (its land is with the floors), all of it baked: what lies near
+  // Scenery standing round the eye, all of it baked: what lies near
   // the eye in `near_scenery`, the rest by the bearing it stands at from the eye, sector k from
   // k * kSectorDegrees clockwise from +z, so that a view draws only the sectors it looks into.
   static constexpr int kSectors = 16;
@@ -31,6 +31,7 @@ struct StaticWorldMesh {
   static constexpr float kNearScenery = 40;  // metres
   Range near_scenery;
   Range scenery[kSectors];
+  Range land;                  // the scenery's floors: the land round the level
   std::vector<float> casters;  // positions, 3 floats a vertex
   std::vector<uint32_t> caster_i;
   Vec3 caster_min, caster_max;  // bounds of what casts (no floors); min > max when nothing

@@ -25,8 +25,8 @@ void Renderer::Impl::rebuild_static(const std::vector<StaticBox>& boxes, uint64_
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.lit.i.size() * sizeof(uint32_t)), m.lit.i.data(),
                GL_STATIC_DRAW);
-  static_ranges = {m.walls_baked,  m.walls_edged,  m.tops_baked,   m.tops_edged,
-                   m.floors_baked, m.floors_edged, m.near_scenery, {}};
+  static_ranges = {m.walls_baked,  m.walls_edged,  m.tops_baked, m.tops_edged, m.floors_baked,
+                   m.floors_edged, m.near_scenery, {},           m.land};
   std::copy(std::begin(m.scenery), std::end(m.scenery), std::begin(static_ranges.scenery));
   glBindVertexArray(caster_vao);
   glBindBuffer(GL_ARRAY_BUFFER, caster_vbo);
