@@ -1,5 +1,6 @@
 // shooter: the game in a window, or headless with a script (see README).
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -115,12 +116,14 @@ int run_fps_bench(const CommandLine& c) {
   MainMenu::currentlevel = 20;
   MainMenu::rifle_code = 1;
   p.game.engine().request_load("Gameplay");
-  p.desk->measure_fps(60);  // past the load and the start-ups
+  // Past the load and the start-ups; without --quality, long enough for Graphics Auto to settle
+  // on its step (it steps down after two seconds too slow for the one it is at).
+  p.desk->measure_fps(w.quality >= 0 ? 60 : 400);
   const double fps = p.desk->measure_fps(c.bench_frames);
   static const char* const kQualities[] = {"low", "medium", "high"};
-  const int quality = w.quality >= 0 ? w.quality : eng::desktop::DesktopPrefs::kDefaultQuality;
-  std::printf("level 20 at %dx%d, %s quality: %.1f frames per second (frame + draw + present, %d frames)\n", w.width,
-              w.height, kQualities[quality], fps, c.bench_frames);
+  std::printf("level 20 at %dx%d, %s quality%s: %.1f frames per second (frame + draw + present, %d frames)\n", w.width,
+              w.height, kQualities[std::clamp(p.desk->quality_step(), 0, 2)], w.quality >= 0 ? "" : " (Auto)", fps,
+              c.bench_frames);
   return 0;
 }
 

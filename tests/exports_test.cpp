@@ -24,7 +24,7 @@ namespace {
 
 // What the committed assets name, by kind.
 struct AssetNames {
-  std::set<std::string> objects, tags, sprites, surfaces, states;
+  std::set<std::string> objects, tags, sprites, surfaces, states, themes;
 };
 
 void collect(const json& j, AssetNames& n) {
@@ -36,7 +36,14 @@ void collect(const json& j, AssetNames& n) {
         if (key == "tag") n.tags.insert(s);
         if (key == "sprite") n.sprites.insert(s);
         if (key == "surface") n.surfaces.insert(s);
+        if (key == "theme") n.themes.insert(s);
       }
+      // A Scenery's finishes: "#rrggbb surface".
+      if (key == "finishes" && value.is_array())
+        for (const json& f : value) {
+          const std::string& s = f.get_ref<const std::string&>();
+          if (s.find(' ') != std::string::npos) n.surfaces.insert(s.substr(s.find(' ') + 1));
+        }
       // The main menu's sound pictures, which it swaps into its sound button.
       if (key == "Sound" && value.is_array())
         for (const json& s : value) n.sprites.insert(s.get<std::string>());
@@ -63,6 +70,7 @@ TEST(GameExports, TheLookKeysOnNamesTheAssetsUse) {
   EXPECT_TRUE(n.states.count(look.scene.firing_state)) << look.scene.firing_state;
   for (const auto& [sprite, icon] : look.scene.icons) EXPECT_TRUE(n.sprites.count(sprite)) << "sprite " << sprite;
   for (const auto& [surface, style] : look.scene.surfaces) EXPECT_TRUE(n.surfaces.count(surface)) << surface;
+  for (const auto& [theme, atmosphere] : look.scene.themes) EXPECT_TRUE(n.themes.count(theme)) << "theme " << theme;
   for (const std::string& tag : {look.scene.civilian_tag, look.scene.bullet_tag})
     EXPECT_TRUE(n.tags.count(tag)) << "tag " << tag;
   for (const eng::GunModel& g : look.scene.guns) {
@@ -84,6 +92,9 @@ TEST(GameExports, EverySurfaceTheAssetsNameHasAStyle) {
   const AssetNames n = asset_names();
   ASSERT_FALSE(n.surfaces.empty());
   for (const std::string& s : n.surfaces) EXPECT_TRUE(game::exports().look.scene.surfaces.count(s)) << s;
+  // And every place a level is set in has its light and sky.
+  ASSERT_FALSE(n.themes.empty());
+  for (const std::string& t : n.themes) EXPECT_TRUE(game::exports().look.scene.theme(t)) << "theme " << t;
 }
 
 // What the HUD reads of the game by name is there to read in a level: every field, every path,

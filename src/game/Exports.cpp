@@ -12,6 +12,73 @@
 namespace game {
 namespace {
 
+// The light, sky and haze of each place the levels are set in (level/LevelThemes.h names them):
+// the time of day is part of the place.
+std::map<std::string, eng::Atmosphere> atmospheres() {
+  std::map<std::string, eng::Atmosphere> t;
+  // Noon over the desert: a high white sun, a pale dusty horizon.
+  t["desert"] = {.sun_height = 58,
+                 .sun_turn = 140,
+                 .sun = "#fff2d6",
+                 .sky = "#8a96a8",
+                 .ground = "#6a5438",
+                 .horizon = "#e6d3b3",
+                 .zenith = "#3f7ccc",
+                 .below = "#c9a66b",
+                 .haze = 0.0036f};
+  // Morning in the hills: a low warm sun, cool green shade.
+  t["village"] = {.sun_height = 26,
+                  .sun_turn = 115,
+                  .sun = "#ffe0b0",
+                  .sky = "#6f86a8",
+                  .ground = "#3e4a2c",
+                  .horizon = "#cfdfe6",
+                  .zenith = "#4a86d0",
+                  .below = "#6f8f45",
+                  .haze = 0.0042f};
+  // A clear afternoon in the city.
+  t["city"] = {.sun_height = 42,
+               .sun_turn = 125,
+               .sun = "#fff0d8",
+               .sky = "#6c7f9e",
+               .ground = "#3e3e40",
+               .horizon = "#c2d2e2",
+               .zenith = "#2e6cc4",
+               .below = "#4e5054",
+               .haze = 0.0034f};
+  // The old town at dusk: an orange sun on the roofs, a violet sky.
+  t["dusk"] = {.sun_height = 11,
+               .sun_turn = 100,
+               .sun = "#ffb070",
+               .sky = "#7a6a94",
+               .ground = "#4a3632",
+               .horizon = "#f2a877",
+               .zenith = "#34427e",
+               .below = "#55504c",
+               .haze = 0.0046f};
+  // A bright harbour: sea haze, a blue sky.
+  t["port"] = {.sun_height = 36,
+               .sun_turn = 135,
+               .sun = "#fff4e0",
+               .sky = "#7a8eaa",
+               .ground = "#4a4a46",
+               .horizon = "#d0dee8",
+               .zenith = "#3a78c8",
+               .below = "#2f6380",
+               .haze = 0.0038f};
+  // An overcast yard: a soft grey light, smoke in the air.
+  t["industrial"] = {.sun_height = 32,
+                     .sun_turn = 150,
+                     .sun = "#e8e0d0",
+                     .sky = "#8a909a",
+                     .ground = "#4a463c",
+                     .horizon = "#b9b8b0",
+                     .zenith = "#6a7f98",
+                     .below = "#7e7866",
+                     .haze = 0.0052f};
+  return t;
+}
+
 // The scene's names the front ends key on: the HUD controls the keys press, the tags, states,
 // sprites and surfaces they draw, the panels they decorate.
 eng::GameLook look() {
@@ -48,7 +115,13 @@ eng::GameLook look() {
       {"dirt", {.material = Material::Sand, .checkered = true, .floor = true}},
       {"street", {.material = Material::Paving, .checkered = true, .floor = true}},
       {"yard", {.material = Material::Concrete, .checkered = true, .floor = true}},
+      // The land round the levels: a village's fields, the harbour's water.
+      {"grass", {.material = Material::Sand, .checkered = true, .floor = true}},
+      {"water", {.material = Material::Plain, .floor = true}},
+      {"sand", {.material = Material::Sand}},
+      {"plain", {}},
   };
+  l.scene.themes = atmospheres();
   l.overlays.menu_scenes = {0, 1};
   l.overlays.settings_hosts = {"MainPanel", "Pause"};
   // The waits the menu and the level controller schedule behind their loading panels.

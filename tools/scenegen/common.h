@@ -1,5 +1,6 @@
 #pragma once
 // Shared pieces of the scene generator: numbers, objects, components and UI placement.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -32,6 +33,19 @@ inline double wrap_degrees(double a) {
   if (a <= -180) a += 360;
   if (a > 180) a -= 360;
   return a;
+}
+
+// A colour "#rrggbb[aa]" darkened or lightened by `k`, opaque.
+inline std::string scaled(const std::string& hex, double k) {
+  std::string out = "#";
+  for (int i = 0; i < 3; ++i) {
+    const int v =
+        std::clamp(static_cast<int>(std::lround(std::stoi(hex.substr(1 + 2 * i, 2), nullptr, 16) * k)), 0, 255);
+    const char digits[] = "0123456789abcdef";
+    out += digits[v / 16];
+    out += digits[v % 16];
+  }
+  return out + "ff";
 }
 
 // --- Objects and components --------------------------------------------------------------
@@ -124,6 +138,23 @@ constexpr double kGunRight = 0.3, kGunUp = 1.3, kGunAhead = 0.3, kMuzzleAhead = 
 // position of the player's node and the yaw he faces.
 json level_group(int level);
 std::array<double, 4> spawn_pose(int level);
+
+// What a level's surroundings are built round: its play area as levels.cpp lays it out, in
+// the level's frame (the player's perch at the origin, looking along +z).
+struct PlayBox {
+  std::string name, surface;
+  double x = 0, z = 0, base = 0, w = 1, h = 1, d = 1, yaw = 0;
+};
+struct PlayArea {
+  int level = 1;
+  double floor = 0;                                        // the perch's top
+  double x_min = 0, x_max = 0, z_min = 0, z_max = 0;       // round every box, the field and the perch
+  double ground_x = 70, ground_z0 = -40, ground_z1 = 100;  // the play ground's extent (x: half width)
+  std::vector<PlayBox> boxes;
+};
+// The level's "Surroundings" object (surroundings.cpp): a Scenery of what stands beyond the play
+// area to the horizon and of the dressing of its buildings; nothing in it has a collider.
+json surroundings(const PlayArea& area);
 
 // The scenes, one file each.
 json gameplay_scene();

@@ -861,6 +861,27 @@ Placed place_characters(Layout& l, int level, const std::vector<int>& roster, in
   }
 }
 
+// What the surroundings are built round (surroundings.cpp).
+PlayArea play_area_of(const Layout& l, int level, double ground_half, double ground_z) {
+  PlayArea a{.level = level,
+             .floor = l.floor,
+             .x_min = std::min(0.0, l.field.x_min),
+             .x_max = std::max(0.0, l.field.x_max),
+             .z_min = std::min(0.0, l.field.z_min),
+             .z_max = std::max(0.0, l.field.z_max),
+             .ground_x = ground_half,
+             .ground_z0 = ground_z - ground_half,
+             .ground_z1 = ground_z + ground_half,
+             .boxes = {}};
+  for (const Box& b : l.boxes) {
+    a.boxes.push_back({b.name, b.finish.surface, b.at.x, b.at.z, b.base, b.w, b.h, b.d, b.yaw});
+    const double r = std::hypot(b.w, b.d) / 2;
+    a.x_min = std::min(a.x_min, b.at.x - r), a.x_max = std::max(a.x_max, b.at.x + r);
+    a.z_min = std::min(a.z_min, b.at.z - r), a.z_max = std::max(a.z_max, b.at.z + r);
+  }
+  return a;
+}
+
 json p3(P2 p, double y = 0) { return vec3(p.x, y, p.z); }
 
 json box_object(const Box& b) {
@@ -889,18 +910,6 @@ const Finish kGround[3] = {{"#7d7050ff", "dirt"}, {"#5d5f61ff", "street"}, {"#8f
 // than the next, so a squad reads as one and its members apart; civilians wear the blues and
 // light colours that no colour sight confuses with the enemies' reds and browns (their shapes
 // differ as well: the front ends give them no helmet and no gun).
-std::string scaled(const std::string& hex, double k) {
-  std::string out = "#";
-  for (int i = 0; i < 3; ++i) {
-    const int v =
-        std::clamp(static_cast<int>(std::lround(std::stoi(hex.substr(1 + 2 * i, 2), nullptr, 16) * k)), 0, 255);
-    const char digits[] = "0123456789abcdef";
-    out += digits[v / 16];
-    out += digits[v % 16];
-  }
-  return out + "ff";
-}
-
 json enemy_clothes(int slot_index) {
   static const char* const kJackets[] = {"#8c2f24", "#7a3524", "#6b2b2b", "#8a4126",
                                          "#5f3a2a", "#7d2e36", "#94402e", "#6f3322"};
@@ -946,15 +955,18 @@ json level_group(int level) {
   const int civilians = level < 3 ? 0 : 1 + (level - 3) / 6;
   const Placed at = place_characters(l, level, roster, civilians, r);
 
+  constexpr double kGroundHalf = 70, kGroundZ = 30;
   json ground = object("Ground");
-  ground["position"] = vec3(0, -0.5, 30);
-  add_component(ground, {{"type", "BoxCollider"}, {"size", vec3(140, 1, 140)}, {"is_static", true}});
+  ground["position"] = vec3(0, -0.5, kGroundZ);
+  add_component(ground,
+                {{"type", "BoxCollider"}, {"size", vec3(2 * kGroundHalf, 1, 2 * kGroundHalf)}, {"is_static", true}});
   const Finish& floor = kGround[static_cast<int>(plan_of(level).theme)];
   add_component(ground, {{"type", "Paint"}, {"color", floor.color}, {"surface", floor.surface}});
   add_child(o, std::move(ground));
   json geometry = object("Geometry");
   for (const Box& b : l.boxes) add_child(geometry, box_object(b));
   add_child(o, std::move(geometry));
+  add_child(o, surroundings(play_area_of(l, level, kGroundHalf, kGroundZ)));
 
   json paths = object("Paths");
   std::vector<json> enemies;

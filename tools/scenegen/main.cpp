@@ -47,7 +47,36 @@ std::string inline_form(const json& j) {
   return s + (j.is_array() ? "]" : "}");
 }
 
+bool all_numbers(const json& j) {
+  if (!j.is_array() || j.empty()) return false;
+  for (const auto& v : j)
+    if (!v.is_number()) return false;
+  return true;
+}
+
 void write_value(const json& j, int depth, std::string& out) {
+  // A long list of numbers (a Scenery's boxes) runs on in lines as wide as the inline ones.
+  if (all_numbers(j) && inline_form(j).size() > kInlineWidth) {
+    const std::string pad(2 * (depth + 1), ' ');
+    out += "[\n" + pad;
+    size_t line = 0;
+    for (size_t i = 0; i < j.size(); ++i) {
+      std::string v = j[i].dump() + (i + 1 < j.size() ? "," : "");
+      if (line && line + v.size() + 1 > kInlineWidth) {
+        out += "\n" + pad;
+        line = 0;
+      } else if (line) {
+        out += ' ';
+        ++line;
+      }
+      out += v;
+      line += v.size();
+    }
+    out += '\n';
+    out.append(2 * depth, ' ');
+    out += ']';
+    return;
+  }
   if (shallow(j, 2)) {
     std::string s = inline_form(j);
     if (s.size() <= kInlineWidth || !j.is_structured() || j.empty()) {

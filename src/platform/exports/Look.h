@@ -53,6 +53,16 @@ struct SurfaceStyle {
   bool floor = false;      // drawn after what stands on it, so the pixels it hides are not shaded
 };
 
+// The light, sky and haze of a level's place (its Scenery names it): the time of day and the
+// weather a theme is played in. Colours "#rrggbb".
+struct Atmosphere {
+  float sun_height = 38;  // degrees over the horizon
+  float sun_turn = 125;   // degrees clockwise from the way the player faces as the level starts
+  std::string sun = "#ffebc7", sky = "#6e809e", ground = "#4d4538";        // direct, from above, from below
+  std::string horizon = "#bdccdb", zenith = "#3d70c7", below = "#6b6657";  // the sky's; the haze is the horizon's
+  float haze = 0.0065f;                                                    // fog density a metre
+};
+
 enum class GunStyle { Rifle, Sniper };
 // Objects that are drawn as guns: by name, with a trailing number (the variant) if `numbered`.
 struct GunModel {
@@ -70,6 +80,8 @@ struct SceneLook {
   std::map<std::string, Pose> poses;             // by animator state
   std::map<std::string, Icon> icons;             // by image sprite
   std::map<std::string, SurfaceStyle> surfaces;  // by the surface a Paint names
+  // By the theme a level's Scenery names: one entry per place the levels are set in.
+  std::map<std::string, Atmosphere> themes;
 
   Pose pose(const std::string& state) const {
     auto it = poses.find(state);
@@ -78,6 +90,10 @@ struct SceneLook {
   std::optional<Icon> icon(const std::string& sprite) const {
     auto it = icons.find(sprite);
     return it == icons.end() ? std::nullopt : std::optional<Icon>(it->second);
+  }
+  const Atmosphere* theme(const std::string& name) const {
+    auto it = themes.find(name);
+    return it == themes.end() ? nullptr : &it->second;
   }
   SurfaceStyle surface(const std::string& name) const {
     auto it = surfaces.find(name);

@@ -559,7 +559,7 @@ TEST(DesktopPrefsStore, KeptUnderTheirOwnKeysWithinRange) {
   back = eng::desktop::DesktopPrefs::read(p);
   EXPECT_EQ(back.ui_scale, 150);
   EXPECT_EQ(back.effects_volume, 0);
-  EXPECT_EQ(back.quality, 2);
+  EXPECT_EQ(back.quality, eng::desktop::DesktopPrefs::kAuto);
   EXPECT_EQ(back.music_volume, 100);
   // The music's row steps by tenths of its range, held to it.
   eng::desktop::DesktopPrefs m;
@@ -579,8 +579,9 @@ TEST(DesktopPrefsStore, KeptUnderTheirOwnKeysWithinRange) {
     int quality;
   };
   const int q = eng::desktop::DesktopPrefs::kDefaultQuality;
-  for (const Step& s : {Step{0, -1, 30, 0.1f, 0, q}, Step{5, 1, 2, 1, 60, q}, Step{5, 1, 9, 1, 144, q},
-                        Step{5, -1, 9, 1, 0, q}, Step{7, 1, 5, 1, 0, 2}, Step{7, -1, 5, 1, 0, 0}}) {
+  for (const Step& s :
+       {Step{0, -1, 30, 0.1f, 0, q}, Step{5, 1, 2, 1, 60, q}, Step{5, 1, 9, 1, 144, q}, Step{5, -1, 9, 1, 0, q},
+        Step{7, 1, 5, 1, 0, eng::desktop::DesktopPrefs::kAuto}, Step{7, -1, 5, 1, 0, 0}}) {
     eng::desktop::DesktopPrefs x;
     for (int i = 0; i < s.times; ++i) eng::desktop::step_setting(x, s.row, s.dir);
     EXPECT_FLOAT_EQ(x.look_sensitivity, s.look) << s.row;

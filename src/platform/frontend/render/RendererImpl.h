@@ -7,6 +7,7 @@
 #include "platform/frontend/render/Gl.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,7 @@ struct Renderer::Impl {
   Rgb sun_col{1.0f, 0.92f, 0.78f}, sky_col{0.43f, 0.5f, 0.62f}, ground_col{0.3f, 0.27f, 0.22f};
   Rgb horizon{0.74f, 0.8f, 0.86f}, zenith{0.24f, 0.44f, 0.78f}, below{0.42f, 0.4f, 0.34f};
   float fog_density = 0.0065f;
+  float view_aspect = 1;  // the main view's width over its height
   M4 shadow_vp, shadow_tex_mat;
   float shadow_texel_world = 0.1f;
   MuzzleLight flash;
@@ -72,6 +74,7 @@ struct Renderer::Impl {
   bool static_built_low = false;  // the batch was built for Low
   struct {
     StaticWorldMesh::Range walls_baked, walls_edged, tops_baked, tops_edged, floors_baked, floors_edged;
+    StaticWorldMesh::Range near_scenery, scenery[StaticWorldMesh::kSectors], land;
   } static_ranges;
   GLsizei caster_count = 0;
   Vec3 caster_min{1, 1, 1}, caster_max{0, 0, 0};
@@ -95,6 +98,7 @@ struct Renderer::Impl {
   void world(const SceneDescription& d, int w, int h, const DrawState& s);
   void prepare_world(const SceneDescription& d, float aspect);
   void draw_world(const SceneDescription& d);
+  void draw_scenery(const SceneDescription& d, const std::function<void(const StaticWorldMesh::Range&)>& draw) const;
   void rebuild_static(const std::vector<StaticBox>& boxes, uint64_t signature);
   void fit_shadow();
   void shadow_pass(GLsizei figures);  // how many of the figures' indices cast (High)

@@ -117,8 +117,9 @@ class SunRays {
     auto it = grid_.find(key(cell(gx), cell(gz)));
     if (it == grid_.end()) return true;
     const Vec3 from = p + n * 0.03f;
+    const bool scenery = self >= 0 && boxes_[self].scenery;
     for (int k : it->second)
-      if (k != self && blocks(boxes_[k], from)) return false;
+      if (k != self && (scenery || !boxes_[k].scenery) && blocks(boxes_[k], from)) return false;
     return true;
   }
 
@@ -147,7 +148,7 @@ struct Cells {
   // A quad whose corners' sun is known, sorted by whether a shadow's edge crosses it: the sun is
   // asked again at the middles of its sides and at its middle.
   void add(LitBatch& b, const SunRays& sun, uint32_t a, uint32_t bb, uint32_t c, uint32_t d, Vec3 n, int self,
-           bool sunward) {
+           bool sunward, bool scenery) {
     auto at = [&](uint32_t i) { return Vec3{b.v[i].p[0], b.v[i].p[1], b.v[i].p[2]}; };
     bool edge = false;
     const Vec3 pa = at(a), pb = at(bb), pc = at(c), pd = at(d);
@@ -158,7 +159,9 @@ struct Cells {
         if (!edge && (sun.lit(q, n, self) ? 1.0f : 0.0f) != s0) edge = true;
     }
     const float side = std::max(length(pb - pa), length(pd - pa));
-    if (edge && finest > 0 && side > finest * std::max(1.0f, length(pa - eye) / 12)) {
+    // Scenery is never cut: it is seen from afar, or lies flat on a face, and its corners' sun is
+    // as fine a shadow as it needs.
+    if (edge && !scenery && finest > 0 && side > finest * std::max(1.0f, length(pa - eye) / 12)) {
       // The corners' middles, their sun asked anew; the rest (texture, paint, occlusion) blended.
       auto middle = [&](std::initializer_list<uint32_t> of) {
         LitVertex m{};
@@ -180,13 +183,14 @@ struct Cells {
       };
       const uint32_t ab = middle({a, bb}), bc = middle({bb, c}), cd = middle({c, d}), da = middle({d, a}),
                      mid = middle({a, bb, c, d});
-      add(b, sun, a, ab, mid, da, n, self, sunward);
-      add(b, sun, ab, bb, bc, mid, n, self, sunward);
-      add(b, sun, mid, bc, c, cd, n, self, sunward);
-      add(b, sun, da, mid, cd, d, n, self, sunward);
+      add(b, sun, a, ab, mid, da, n, self, sunward, scenery);
+      add(b, sun, ab, bb, bc, mid, n, self, sunward, scenery);
+      add(b, sun, mid, bc, c, cd, n, self, sunward, scenery);
+      add(b, sun, da, mid, cd, d, n, self, sunward, scenery);
       return;
     }
-    (edge ? edged : baked).insert((edge ? edged : baked).end(), {a, bb, c, a, c, d});
+    std::vector<uint32_t>& to = edge && !scenery ? edged : baked;
+    to.insert(to.end(), {a, bb, c, a, c, d});
   }
 };
 
@@ -209,11 +213,19 @@ std::vector<float> cuts(float len, float cell, bool fine_start) {
 }
 
 // Cut points over -half..half, fine round `eye` and coarser away from it, each on a multiple of
-// the step it ends (2, 4, 8 or 16 units, at most `largest`), so that neighbouring cells meet at
+// the step it ends (2, 4, 8, 16, 32, 64 or 128 units, at most `largest`; as for `near` at the least, the
+// distance from the eye to the nearest of the floor), so that neighbouring cells meet at
 // their corners and a 4-unit checker falls on cell edges where the cells are no larger.
-std::vector<float> floor_cuts(float half, float eye, float largest) {
-  auto step_at = [&](float d) {
-    const float s = d < 12 ? 2.0f : d < 30 ? 4.0f : d < 60 ? 8.0f : 16.0f;
+std::vector<float> floor_cuts(float half, float eye, float largest, float near = 0) {
+  auto step_at = [&](float along) {
+    const float d = std::max(along, near);
+    const float s = d < 12    ? 2.0f
+                    : d < 30  ? 4.0f
+                    : d < 60  ? 8.0f
+                    : d < 100 ? 16.0f
+                    : d < 160 ? 32.0f
+                    : d < 300 ? 64.0f
+                              : 128.0f;
     return std::min(s, largest);
   };
   std::vector<float> c{-half, half};
@@ -234,6 +246,17 @@ std::vector<float> floor_cuts(float half, float eye, float largest) {
   return c;
 }
 
+// Whether the faces along `axis` of a scenery box are the edges of a slab (a window on a wall, a
+// marking on a road): thin along one other axis alone, a few centimetres no one sees.
+bool slab_edge(const StaticBox& b, int axis) {
+  constexpr float kThin = 0.125f;  // half of a quarter metre
+  const float h[3] = {b.half.x, b.half.y, b.half.z};
+  int thin = -1, count = 0;
+  for (int a = 0; a < 3; ++a)
+    if (h[a] < kThin) thin = a, ++count;
+  return count == 1 && axis != thin;
+}
+
 void add_box(LitBatch& out, Cells& walls, Cells& tops, const std::vector<StaticBox>& boxes, const Occluders& occ,
              const SunRays& sun, Vec3 sun_dir, int self, bool skip_bottom, Vec3 eye) {
   const StaticBox& b = boxes[self];
@@ -242,24 +265,30 @@ void add_box(LitBatch& out, Cells& walls, Cells& tops, const std::vector<StaticB
   const float tile = material_tile(b.material), layer = static_cast<float>(b.material);
   for (int axis = 0; axis < 3; ++axis)
     for (float side : {-1.0f, 1.0f}) {
-      if (axis == 1 && side < 0 && skip_bottom) continue;
+      if (axis == 1 && side < 0 && (skip_bottom || b.scenery)) continue;  // nobody looks up at scenery
+      if (b.scenery && slab_edge(b, axis)) continue;
       const int ia = axis == 1 ? 0 : axis == 0 ? 2 : 0, ib = axis == 1 ? 2 : 1;
       const Vec3 n = ax[axis] * side, c = b.centre + ax[axis] * (h[axis] * side);
       const bool upright = std::fabs(n.y) < 0.5f;
       Cells& cells = upright ? walls : tops;
       const float away = std::max(0.0f, length(c - eye) - std::sqrt(h[ia] * h[ia] + h[ib] * h[ib]));
-      const float cell = cell_at(away);
+      // Scenery takes a face whole (or in cells of 24 m, for the haze's sake) and no rays for its
+      // occlusion: the foot of an upright face darkens as it meets the ground.
+      const float cell = b.scenery ? 24 : cell_at(away);
       const std::vector<float> cu = cuts(2 * h[ia], cell, false),
-                               cv = cuts(2 * h[ib], cell, upright && axis != 1 && away < 30);
+                               cv = cuts(2 * h[ib], cell, !b.scenery && upright && axis != 1 && away < 30);
       std::vector<uint32_t> idx(cu.size() * cv.size());
       for (size_t j = 0; j < cv.size(); ++j)
         for (size_t i = 0; i < cu.size(); ++i) {
           const Vec3 p = c + ax[ia] * (cu[i] - h[ia]) + ax[ib] * (cv[j] - h[ib]);
-          const float ao = occ.at(p, n, self);
+          const float ao = !b.scenery ? occ.at(p, n, self)
+                           : upright  ? std::clamp(0.7f + 0.12f * p.y, 0.7f, 1.0f)
+                                      : 1.0f;
           // Upright faces take their texture's height from the world, so stacked boxes and the
           // courses of a wall line up with the ground; lying ones from their own axes.
           const float u = cu[i] / tile, t = upright ? -p.y / tile : cv[j] / tile;
-          idx[j * cu.size() + i] = out.add(p, n, u, t, b.color, ao, layer, sun.lit(p, n, self) ? 1.0f : 0.0f);
+          idx[j * cu.size() + i] =
+              out.add(p, n, u, t, scaled(b.color, mottle(p)), ao, layer, sun.lit(p, n, self) ? 1.0f : 0.0f);
         }
       const bool sunward = dot(n, sun_dir) > 0;
       for (size_t j = 0; j + 1 < cv.size(); ++j)
@@ -268,8 +297,8 @@ void add_box(LitBatch& out, Cells& walls, Cells& tops, const std::vector<StaticB
                          cc = idx[(j + 1) * cu.size() + i + 1], d = idx[(j + 1) * cu.size() + i];
           const Vec3 pa{out.v[a].p[0], out.v[a].p[1], out.v[a].p[2]},
               pb{out.v[bb].p[0], out.v[bb].p[1], out.v[bb].p[2]}, pc{out.v[cc].p[0], out.v[cc].p[1], out.v[cc].p[2]};
-          if (dot(cross(pb - pa, pc - pa), n) >= 0) cells.add(out, sun, a, bb, cc, d, n, self, sunward);
-          else cells.add(out, sun, a, d, cc, bb, n, self, sunward);
+          if (dot(cross(pb - pa, pc - pa), n) >= 0) cells.add(out, sun, a, bb, cc, d, n, self, sunward, b.scenery);
+          else cells.add(out, sun, a, d, cc, bb, n, self, sunward, b.scenery);
         }
     }
 }
@@ -282,9 +311,11 @@ void add_floor(LitBatch& out, Cells& cells, const std::vector<StaticBox>& boxes,
   const Vec3 ax = b.rotation * Vec3{1, 0, 0}, az = b.rotation * Vec3{0, 0, 1}, n = b.rotation * Vec3{0, 1, 0};
   const Vec3 top = b.centre + n * b.half.y;
   // Where the eye stands over the floor, in the floor's own axes.
-  const float largest = checker ? 4 : 16;
-  const std::vector<float> cx = floor_cuts(b.half.x, dot(eye - top, ax), largest),
-                           cz = floor_cuts(b.half.z, dot(eye - top, az), largest);
+  // The land round the level reaches the horizon: coarse out there, whatever the step.
+  const float largest = b.scenery ? 128 : checker ? 4 : 16;
+  const float ex = dot(eye - top, ax), ez = dot(eye - top, az);
+  const float near = std::hypot(std::max(0.0f, std::fabs(ex) - b.half.x), std::max(0.0f, std::fabs(ez) - b.half.z));
+  const std::vector<float> cx = floor_cuts(b.half.x, ex, largest, near), cz = floor_cuts(b.half.z, ez, largest, near);
   const float tile = material_tile(b.material), layer = static_cast<float>(b.material);
   // Each corner is shared by four cells: its occlusion and its sun are worked out once.
   struct Corner {
@@ -295,29 +326,25 @@ void add_floor(LitBatch& out, Cells& cells, const std::vector<StaticBox>& boxes,
     const int64_t k = static_cast<int64_t>(i) << 32 | static_cast<int64_t>(j);
     auto it = corners.find(k);
     if (it != corners.end()) return it->second;
-    return corners[k] = Corner{occ.at(p, n, self), sun.lit(p, n, self) ? 1.0f : 0.0f};
+    // The land round a level lies in cells too coarse for the occlusion's short rays.
+    return corners[k] = Corner{b.scenery ? 1.0f : occ.at(p, n, self), sun.lit(p, n, self) ? 1.0f : 0.0f};
   };
   const bool sunward = dot(n, sun_dir) > 0;
   for (size_t j = 0; j + 1 < cz.size(); ++j)
     for (size_t i = 0; i + 1 < cx.size(); ++i) {
-      Rgb c = b.color;
-      if (checker) {
-        const float mx = (cx[i] + cx[i + 1]) / 2, mz = (cz[j] + cz[j + 1]) / 2;
-        const int sq = static_cast<int>(std::floor(mx / 4)) + static_cast<int>(std::floor(mz / 4));
-        if (sq % 2) c = scaled(c, 0.87f);
-      }
       uint32_t k[4];
       const size_t ci[4] = {i, i + 1, i + 1, i}, cj[4] = {j, j, j + 1, j + 1};
       for (int q = 0; q < 4; ++q) {
         const Vec3 p = top + ax * cx[ci[q]] + az * cz[cj[q]];
         const Corner at = corner_at(ci[q], cj[q], p);
-        k[q] = out.add(p, n, cx[ci[q]] / tile, cz[cj[q]] / tile, c, at.ao, layer, at.sun);
+        k[q] = out.add(p, n, cx[ci[q]] / tile, cz[cj[q]] / tile, scaled(b.color, mottle(p)), at.ao, layer, at.sun);
       }
       const Vec3 p0{out.v[k[0]].p[0], out.v[k[0]].p[1], out.v[k[0]].p[2]},
           p1{out.v[k[1]].p[0], out.v[k[1]].p[1], out.v[k[1]].p[2]},
           p2{out.v[k[2]].p[0], out.v[k[2]].p[1], out.v[k[2]].p[2]};
-      if (dot(cross(p1 - p0, p2 - p0), n) >= 0) cells.add(out, sun, k[0], k[1], k[2], k[3], n, self, sunward);
-      else cells.add(out, sun, k[0], k[3], k[2], k[1], n, self, sunward);
+      if (dot(cross(p1 - p0, p2 - p0), n) >= 0)
+        cells.add(out, sun, k[0], k[1], k[2], k[3], n, self, sunward, b.scenery);
+      else cells.add(out, sun, k[0], k[3], k[2], k[1], n, self, sunward, b.scenery);
     }
 }
 
@@ -347,6 +374,30 @@ void add_caster(StaticWorldMesh& m, const StaticBox& b) {
 
 }  // namespace
 
+// Value noise on a lattice, smoothly blended: two scales, the broad patches and the smaller wear.
+float mottle(Vec3 p) {
+  auto lattice = [](int x, int y, int z) {
+    uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u ^
+                 static_cast<uint32_t>(z) * 83492791u;
+    h ^= h >> 13, h *= 0x5bd1e995u, h ^= h >> 15;
+    return static_cast<float>(h & 0xffff) / 65535.0f;
+  };
+  auto noise = [&](Vec3 q) {
+    const float fx = std::floor(q.x), fy = std::floor(q.y), fz = std::floor(q.z);
+    const int x = static_cast<int>(fx), y = static_cast<int>(fy), z = static_cast<int>(fz);
+    auto smooth = [](float t) { return t * t * (3 - 2 * t); };
+    const float tx = smooth(q.x - fx), ty = smooth(q.y - fy), tz = smooth(q.z - fz);
+    float v = 0;
+    for (int c = 0; c < 8; ++c) {
+      const float w = (c & 1 ? tx : 1 - tx) * (c & 2 ? ty : 1 - ty) * (c & 4 ? tz : 1 - tz);
+      v += w * lattice(x + (c & 1), y + (c >> 1 & 1), z + (c >> 2 & 1));
+    }
+    return v;
+  };
+  const float broad = noise(p * (1.0f / 9.0f)), wear = noise(p * (1.0f / 2.5f) + Vec3{17.3f, 5.1f, 9.7f});
+  return 0.86f + 0.16f * broad + 0.08f * wear;
+}
+
 float occlusion_at(const std::vector<StaticBox>& boxes, Vec3 p, Vec3 n, int self) {
   return Occluders(boxes).at(p, n, self);
 }
@@ -372,18 +423,34 @@ StaticWorldMesh build_static_world(const std::vector<StaticBox>& boxes, Vec3 eye
       floor_top = std::max(floor_top, boxes[k].centre.y + boxes[k].half.y);
     } else {
       order.push_back(static_cast<int>(k));
-      add_caster(m, boxes[k]);
+      if (!boxes[k].scenery) add_caster(m, boxes[k]);
     }
   }
   // Near first: what stands in front sets the depth, and what it hides is never shaded.
   auto distance = [&](int k) { return length(boxes[k].centre - eye) - length(boxes[k].half); };
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return distance(a) < distance(b); });
+  Cells near_scenery, sectors[StaticWorldMesh::kSectors];
   for (int k : order) {
     const StaticBox& b = boxes[k];
     const float bottom = b.centre.y - std::fabs((b.rotation * Vec3{0, b.half.y, 0}).y);
-    add_box(m.lit, wall_cells, top_cells, boxes, occ, sun, sun_dir, k, bottom <= floor_top + 0.05f, eye);
+    Cells *walls = &wall_cells, *tops = &top_cells;
+    if (b.scenery) {
+      const Vec3 to = b.centre - eye;
+      if (std::hypot(to.x, to.z) < StaticWorldMesh::kNearScenery) {
+        walls = tops = &near_scenery;
+      } else {
+        const float bearing = std::atan2(to.x, to.z) * 180 / 3.14159265f + 360;
+        const int sector = static_cast<int>(bearing / StaticWorldMesh::kSectorDegrees) % StaticWorldMesh::kSectors;
+        walls = tops = &sectors[sector];
+      }
+    }
+    add_box(m.lit, *walls, *tops, boxes, occ, sun, sun_dir, k, bottom <= floor_top + 0.05f, eye);
   }
-  for (int k : floors) add_floor(m.lit, floor_cells, boxes, occ, sun, sun_dir, k, eye, checker);
+  Cells land_cells;
+  land_cells.finest = finest;
+  land_cells.eye = eye;
+  for (int k : floors)
+    add_floor(m.lit, boxes[k].scenery ? land_cells : floor_cells, boxes, occ, sun, sun_dir, k, eye, checker);
   // In drawing order: the boxes' sides and tops before the floors they stand on, each part baked,
   // then edged.
   auto append = [&](const std::vector<uint32_t>& from) {
@@ -396,6 +463,9 @@ StaticWorldMesh build_static_world(const std::vector<StaticBox>& boxes, Vec3 eye
   m.walls_edged = append(wall_cells.edged);
   m.tops_baked = append(top_cells.baked);
   m.tops_edged = append(top_cells.edged);
+  m.near_scenery = append(near_scenery.baked);
+  for (int k = 0; k < StaticWorldMesh::kSectors; ++k) m.scenery[k] = append(sectors[k].baked);
+  m.land = append(land_cells.baked);
   m.floors_baked = append(floor_cells.baked);
   m.floors_edged = append(floor_cells.edged);
   return m;

@@ -23,21 +23,35 @@ struct StaticWorldMesh {
     uint32_t first = 0, count = 0;
   };
   Range walls_baked, walls_edged, tops_baked, tops_edged, floors_baked, floors_edged;  // walls: upright faces
-  std::vector<float> casters;                                                          // positions, 3 floats a vertex
+  // Scenery standing round the eye, all of it baked: what lies near
+  // the eye in `near_scenery`, the rest by the bearing it stands at from the eye, sector k from
+  // k * kSectorDegrees clockwise from +z, so that a view draws only the sectors it looks into.
+  static constexpr int kSectors = 16;
+  static constexpr float kSectorDegrees = 360.0f / kSectors;
+  static constexpr float kNearScenery = 40;  // metres
+  Range near_scenery;
+  Range scenery[kSectors];
+  Range land;                  // the scenery's floors: the land round the level
+  std::vector<float> casters;  // positions, 3 floats a vertex
   std::vector<uint32_t> caster_i;
   Vec3 caster_min, caster_max;  // bounds of what casts (no floors); min > max when nothing
   bool eye_in_sun = true;       // whether the sun reaches the eye (the weapon in hand)
 };
 
 // `eye`: where the batch is seen from, for its order and the size of its cells. `sun`: towards
-// the sun. `checker`: floors alternate their shade in 4-unit squares (where no texture shows
-// distance and motion on them). `finest`: cells a shadow's edge crosses are cut down to this size
-// (metres), for a renderer that shades by the sun baked at the corners alone; 0 leaves them whole.
+// the sun. `checker`: floors are cut no coarser than 4 units, so that the mottle of their paint
+// (which every surface carries) shows distance and motion where no texture does. `finest`: cells a shadow's edge
+// crosses are cut down to this size (metres), for a renderer that shades by the sun baked at the corners alone; 0
+// leaves them whole.
 StaticWorldMesh build_static_world(const std::vector<StaticBox>& boxes, Vec3 eye, Vec3 sun, bool checker,
                                    float finest = 0);
 
 // The ambient occlusion at a point of a surface facing `n`: 1 open to the sky, less where other
 // boxes stand close around it. `self` is left out (the box the point lies on).
 float occlusion_at(const std::vector<StaticBox>& boxes, Vec3 p, Vec3 n, int self);
+
+// How a paint varies over a surface at a point: slow, soft patches of wear and weather, 0.86 to
+// 1.1, the same at a shared corner whichever cell asks.
+float mottle(Vec3 p);
 
 }  // namespace eng::desktop

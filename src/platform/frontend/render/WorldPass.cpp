@@ -124,7 +124,16 @@ void Renderer::Impl::prepare_world(const SceneDescription& d, float aspect) {
   cam_right = d.eye.right();
   cam_up = d.eye.up();
   sun = d.sun;
+  // The light, sky and haze of the level's place.
+  sun_col = d.light.sun;
+  sky_col = d.light.sky;
+  ground_col = d.light.ground;
+  horizon = d.light.horizon;
+  zenith = d.light.zenith;
+  below = d.light.below;
+  fog_density = d.light.haze;
   flash = d.flash;
+  view_aspect = aspect;
   viewproj = view_projection(d.eye, aspect, std::max(0.05f, d.eye.near_plane), 700);
   if (d.held_view) held_viewproj = view_projection(d.hand, aspect, 0.02f, 20);
   if (d.static_signature != static_signature) {
@@ -146,6 +155,24 @@ void Renderer::Impl::prepare_world(const SceneDescription& d, float aspect) {
 // boxes textured and its floors in flat colours, each reading the shadow map only in the cells a
 // shadow's edge crosses; figures and the weapon textured and shadowed. High: all textured and
 // shadowed by a map the figures cast into too.
+// The scenery behind the play: only the sectors of bearing the view looks into (a software
+// renderer shades every vertex it is handed, seen or not), then the land it stands on.
+void Renderer::Impl::draw_scenery(const SceneDescription& d,
+                                  const std::function<void(const StaticWorldMesh::Range&)>& draw) const {
+  draw(static_ranges.near_scenery);
+  const float half_fov = std::atan(std::tan(deg2rad(std::clamp(d.eye.field_of_view, 1.0f, 170.0f)) / 2) * view_aspect);
+  const Vec3 fwd = d.eye.forward();
+  const float yaw = std::atan2(fwd.x, fwd.z);
+  const bool all = std::fabs(fwd.y) > 0.85f;  // looking up or down: every bearing
+  constexpr float kMargin = 0.15f;            // radians: what stands across a sector's edge
+  for (int k = 0; k < StaticWorldMesh::kSectors; ++k) {
+    const float middle = deg2rad((static_cast<float>(k) + 0.5f) * StaticWorldMesh::kSectorDegrees);
+    const float off = std::fabs(std::remainder(middle - yaw, 2 * 3.14159265f));
+    if (all || off < half_fov + deg2rad(StaticWorldMesh::kSectorDegrees / 2) + kMargin) draw(static_ranges.scenery[k]);
+  }
+  draw(static_ranges.land);
+}
+
 void Renderer::Impl::draw_world(const SceneDescription& d) {
   struct Way {
     LitProgram program;
@@ -157,6 +184,8 @@ void Renderer::Impl::draw_world(const SceneDescription& d) {
             kFloorsBaked[3] = {{kLitFlat, true}, {kLitFlat, true}, {kLitSoftShadowed, false}},
             kFloorsEdged[3] = {{kLitFlat, true}, {kLitFlatShadowed, false}, {kLitSoftShadowed, false}},
             kFigures[3] = {{kLitFlat, true}, {kLitShadowed, false}, {kLitSoftShadowed, false}},
+            // The scenery and its land: far, hazy and baked, textured at High alone.
+      kScenery[3] = {{kLitFlat, true}, {kLitFlat, true}, {kLitTextured, true}},
             // The weapon in hand takes the sun as it falls where the player stands.
       kHeld[3] = {{kLitFlat, true}, {kLitTextured, true}, {kLitSoftShadowed, false}};
   if (d.held_view && !held.empty()) {
@@ -176,6 +205,7 @@ void Renderer::Impl::draw_world(const SceneDescription& d) {
   draw_static(static_ranges.tops_edged, kBoxesEdged[q]);
   use_lit(kFigures[q].program, viewproj, eye, fog_density, kFigures[q].baked);
   draw_lit(dyn_vao, static_cast<GLsizei>(d.dyn.i.size()));
+  draw_scenery(d, [&](const StaticWorldMesh::Range& r) { draw_static(r, kScenery[q]); });
   draw_static(static_ranges.floors_baked, kFloorsBaked[q]);
   draw_static(static_ranges.floors_edged, kFloorsEdged[q]);
   glDepthFunc(GL_LEQUAL);
@@ -193,7 +223,9 @@ void Renderer::Impl::rebuild_static(const std::vector<StaticBox>& boxes, uint64_
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.lit.i.size() * sizeof(uint32_t)), m.lit.i.data(),
                GL_STATIC_DRAW);
-  static_ranges = {m.walls_baked, m.walls_edged, m.tops_baked, m.tops_edged, m.floors_baked, m.floors_edged};
+  static_ranges = {m.walls_baked,  m.walls_edged,  m.tops_baked, m.tops_edged, m.floors_baked,
+                   m.floors_edged, m.near_scenery, {},           m.land};
+  std::copy(std::begin(m.scenery), std::end(m.scenery), std::begin(static_ranges.scenery));
   glBindVertexArray(caster_vao);
   glBindBuffer(GL_ARRAY_BUFFER, caster_vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.casters.size() * sizeof(float)), m.casters.data(),

@@ -17,7 +17,8 @@ constexpr const char* kAssist = "desktop.aim_assist";
 constexpr const char* kHintSeen = "desktop.first_hint_seen";
 constexpr const char* kQuality = "desktop.quality";
 constexpr const char* kMusic = "desktop.music_volume";
-constexpr const char* kQualityNames[] = {"Low", "Medium", "High"};
+constexpr const char* kAutoStep = "desktop.auto_step";
+constexpr const char* kQualityNames[] = {"Low", "Medium", "High", "Auto"};
 
 constexpr int kCaps[] = {0, 30, 60, 120, 144};
 constexpr int kScaleRow = 4;
@@ -48,7 +49,8 @@ DesktopPrefs DesktopPrefs::read(const Prefs& p) {
   s.frame_cap = read_or(p, kCap, 0, 0, 1000);
   s.aim_assist = read_or(p, kAssist, 1, 0, 1) == 1;
   s.first_hint_seen = read_or(p, kHintSeen, 0, 0, 1) == 1;
-  s.quality = read_or(p, kQuality, kDefaultQuality, 0, 2);
+  s.quality = read_or(p, kQuality, kDefaultQuality, 0, kAuto);
+  s.auto_step = read_or(p, kAutoStep, 1, 0, 2);
   s.music_volume = read_or(p, kMusic, DesktopPrefs{}.music_volume, 0, 100);
   return s;
 }
@@ -63,6 +65,7 @@ void DesktopPrefs::write(Prefs& p) const {
   put(p, kAssist, aim_assist ? 1 : 0);
   put(p, kHintSeen, first_hint_seen ? 1 : 0);
   put(p, kQuality, quality);
+  put(p, kAutoStep, auto_step);
   put(p, kMusic, music_volume);
 }
 
@@ -75,7 +78,10 @@ std::vector<SettingRow> setting_rows(const DesktopPrefs& s) {
            SettingRow::Slider{kScaleRange.min, kScaleRange.max, kScaleRange.step, s.ui_scale}},
           {"Frame-rate cap", s.frame_cap ? std::to_string(s.frame_cap) : "Off", {}},
           {"Aim assist (touch, pad)", s.aim_assist ? "On" : "Off", {}},
-          {"Graphics", kQualityNames[std::clamp(s.quality, 0, 2)], {}},
+          {"Graphics",
+           s.quality == DesktopPrefs::kAuto ? std::string("Auto (") + kQualityNames[std::clamp(s.auto_step, 0, 2)] + ")"
+                                            : kQualityNames[std::clamp(s.quality, 0, 2)],
+           {}},
           {"Music volume", std::to_string(s.music_volume) + "%", {}}};
 }
 
@@ -109,7 +115,7 @@ bool step_setting(DesktopPrefs& s, int row, int direction) {
       s.aim_assist = !s.aim_assist;
       return true;
     case 7:
-      s.quality = std::clamp(s.quality + d, 0, 2);
+      s.quality = std::clamp(s.quality + d, 0, DesktopPrefs::kAuto);
       return true;
     case 8:
       s.music_volume = std::clamp(s.music_volume + 10 * d, 0, 100);

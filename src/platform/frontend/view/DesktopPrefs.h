@@ -18,12 +18,16 @@ struct DesktopPrefs {
   int frame_cap = 0;              // frames per second at most; 0 leaves it to vsync
   bool aim_assist = true;         // touch and gamepad: the view slows while the crosshair is on an enemy
   bool first_hint_seen = false;   // the first level's hint was shown once; not a row of the panel
-  int quality = kDefaultQuality;  // graphics: 0 Low, 1 Medium, 2 High
+  int quality = kDefaultQuality;  // graphics: 0 Low, 1 Medium, 2 High, 3 Auto
+  int auto_step = 1;              // Auto's step: the one the device held last time (Medium at first)
   int music_volume = 80;          // percent: the menus' music sits under their clicks
 
-  // What holds 60 frames a second on two cores of software OpenGL (README, Performance): Medium's
-  // textures cost a software renderer a fifth of its frame.
-  static constexpr int kDefaultQuality = 0;
+  static constexpr int kAuto = 3;
+  // Auto: each device finds the step it holds 55 frames a second at, from Medium down.
+  static constexpr int kDefaultQuality = kAuto;
+
+  // The step the graphics are drawn at now.
+  int step() const { return quality == kAuto ? auto_step : quality; }
 
   static DesktopPrefs read(const Prefs& p);
   // Writes only the values that differ from what is stored, so an unchanged setting does not

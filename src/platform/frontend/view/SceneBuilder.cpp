@@ -9,6 +9,7 @@
 #include "platform/core/Camera.h"
 #include "platform/fx/Paint.h"
 #include "platform/fx/ParticleEffect.h"
+#include "platform/fx/Scenery.h"
 #include "platform/physics/Physics.h"
 #include "platform/ui/Widgets.h"
 
@@ -29,9 +30,10 @@ ViewPoint view_point(const Camera& c) {
   return {pose.position(), pose.rotation(), c.field_of_view, c.near_plane};
 }
 
-// Behind the player's right shoulder, as he faces at the level's start.
-Vec3 sun_behind(const Vec3& forward) {
-  const float yaw = std::atan2(forward.x, forward.z) + deg2rad(125.0f), rise = deg2rad(38.0f);
+// Behind the player's right shoulder, as he faces at the level's start, as high and as far round
+// as the place's time of day puts it.
+Vec3 sun_behind(const Vec3& forward, const Atmosphere& a) {
+  const float yaw = std::atan2(forward.x, forward.z) + deg2rad(a.sun_turn), rise = deg2rad(a.sun_height);
   return normalize(Vec3{std::sin(yaw) * std::cos(rise), std::sin(rise), std::cos(yaw) * std::cos(rise)});
 }
 
@@ -131,6 +133,7 @@ void SceneBuilder::walk_scene(const Engine& e, const Object& camera, SceneDescri
   std::vector<const Object*> characters;
   uint64_t signature = 1469598103934665603ull;
   auto mix = [&signature](uint64_t v) { signature = (signature ^ v) * 1099511628211ull; };
+  const Atmosphere* theme = nullptr;
   for (ObjectRef n : nodes) {
     const Object* o = n.get();
     // The player's own body would fill the view.
@@ -144,6 +147,11 @@ void SceneBuilder::walk_scene(const Engine& e, const Object& camera, SceneDescri
     if (!look_.bullet_tag.empty() && o->tag() == look_.bullet_tag) {
       bullets_.push_back(o);
       continue;
+    }
+    if (const Scenery* sc = o->get<Scenery>(); sc && sc->enabled) {
+      scenery(n, *sc, d);
+      if (!theme) theme = look_.theme(sc->theme);
+      mix(key_of(n));
     }
     for (auto& comp : o->components()) {
       if (auto* c = dynamic_cast<const Collider*>(comp.get()); c && c->enabled && !c->is_trigger) {
@@ -169,10 +177,59 @@ void SceneBuilder::walk_scene(const Engine& e, const Object& camera, SceneDescri
   }
   // Floors alternate their shade where no texture shows their distance and their motion.
   mix(quality_ == Quality::Low ? 1 : 2);
-  if (signature != signature_) sun_ = sun_behind(camera.forward());
+  if (signature != signature_) {
+    const Atmosphere a = theme ? *theme : Atmosphere{};
+    sun_ = sun_behind(camera.forward(), a);
+    const SkyLight fallback;
+    light_ = {paint_rgb(a.sun, fallback.sun),
+              paint_rgb(a.sky, fallback.sky),
+              paint_rgb(a.ground, fallback.ground),
+              paint_rgb(a.horizon, fallback.horizon),
+              paint_rgb(a.zenith, fallback.zenith),
+              paint_rgb(a.below, fallback.below),
+              a.haze};
+  }
   signature_ = signature;
   d.static_signature = signature;
   d.sun = sun_;
+  d.light = light_;
+}
+
+// A Scenery's boxes, in its object's axes, into the level's fixed geometry; worked out once for
+// the object that carries it.
+void SceneBuilder::scenery(ObjectRef at, const Scenery& sc, SceneDescription& d) {
+  if (at != scenery_of_ || scenery_boxes_.empty()) {
+    scenery_of_ = at;
+    scenery_boxes_.clear();
+    const Object& o = sc.object();
+    struct Finish {
+      Rgb color;
+      SurfaceStyle style;
+    };
+    std::vector<Finish> finishes;
+    for (const std::string& f : sc.finishes) {
+      const size_t space = f.find(' ');
+      const SurfaceStyle style = look_.surface(space == std::string::npos ? std::string() : f.substr(space + 1));
+      finishes.push_back({paint_rgb(f.substr(0, space), style.floor ? kUnpaintedFloor : kUnpainted), style});
+    }
+    const Quat turn = o.rotation();
+    for (size_t k = 0; k < sc.count(); ++k) {
+      const float* v = &sc.boxes[k * Scenery::kStride];
+      StaticBox b;
+      b.centre = o.position() + turn * Vec3{v[0], v[1], v[2]};
+      b.rotation = turn * Quat::euler({v[7], v[6], 0});
+      b.half = Vec3{v[3], v[4], v[5]} * 0.5f;
+      const size_t f = static_cast<size_t>(std::max(0.0f, v[8]));
+      b.color = f < finishes.size() ? finishes[f].color : kUnpainted;
+      if (f < finishes.size()) {
+        b.material = finishes[f].style.material;
+        b.floor = finishes[f].style.floor;
+      }
+      b.scenery = true;
+      scenery_boxes_.push_back(b);
+    }
+  }
+  d.boxes.insert(d.boxes.end(), scenery_boxes_.begin(), scenery_boxes_.end());
 }
 
 void SceneBuilder::static_box(const Object& o, const Collider& c, SceneDescription& d) const {

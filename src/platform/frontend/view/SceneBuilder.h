@@ -16,6 +16,7 @@
 #include "platform/frontend/view/SceneDescription.h"
 #include "platform/frontend/view/UiLayout.h"
 #include "platform/fx/Feedback.h"
+#include "platform/fx/Scenery.h"
 
 namespace eng {
 class Collider;
@@ -80,6 +81,7 @@ class SceneBuilder {
   void figure(const Object& root, const Animator& anim, SceneDescription& d);
   void collider(const Collider& c, SceneDescription& d) const;
   void static_box(const Object& o, const Collider& c, SceneDescription& d) const;
+  void scenery(ObjectRef at, const Scenery& sc, SceneDescription& d);
   void gun(LitBatch& b, const M4& at, GunStyle style, int variant, float kick) const;
   void held_gun(const Object& o, const Object& camera, const GunModel& g, int variant, SceneDescription& d,
                 Vec3& muzzle);
@@ -102,6 +104,9 @@ class SceneBuilder {
   uint32_t noise_ = 1;
   uint64_t signature_ = 0;  // of the fixed boxes the sun was last aimed for
   Vec3 sun_ = normalize(Vec3{0.45f, 0.8f, 0.3f});
+  SkyLight light_;
+  ObjectRef scenery_of_;  // the object whose Scenery's boxes are kept
+  std::vector<StaticBox> scenery_boxes_;
 };
 
 }  // namespace eng::desktop

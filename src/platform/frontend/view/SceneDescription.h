@@ -28,6 +28,10 @@ struct StaticBox {
   Rgb color;
   Material material = Material::Plain;
   bool floor = false;
+  // Dressing and surroundings (a Scenery's): lit by the sun as baked at its corners, never read
+  // from the shadow map, into which it casts nothing; it shades only other scenery, so that the
+  // map stays fitted to the play area.
+  bool scenery = false;
 };
 
 // How many metres of a material one repeat of its texture covers.
@@ -65,6 +69,13 @@ struct FigurePose {
   Vec3 behind;                                     // the world's way the figure falls when dead
 };
 
+// The light, sky and haze of the level's place (its theme in the game's look).
+struct SkyLight {
+  Rgb sun{1.0f, 0.92f, 0.78f}, sky{0.43f, 0.5f, 0.62f}, ground{0.3f, 0.27f, 0.22f};         // direct, from above, below
+  Rgb horizon{0.74f, 0.8f, 0.86f}, zenith{0.24f, 0.44f, 0.78f}, below{0.42f, 0.4f, 0.34f};  // the sky's
+  float haze = 0.0065f;  // fog density a metre, in the horizon's colour
+};
+
 // The muzzle's light this frame: where, how far it reaches (0: none), its colour.
 struct MuzzleLight {
   Vec3 at;
@@ -94,6 +105,7 @@ struct SceneDescription {
   std::vector<StaticBox> boxes;
   uint64_t static_signature = 0;
   Vec3 sun = normalize(Vec3{0.45f, 0.8f, 0.3f});
+  SkyLight light;
   MuzzleLight flash;
 
   std::vector<FigurePose> figures;

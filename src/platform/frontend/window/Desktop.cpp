@@ -85,7 +85,23 @@ void Desktop::Impl::make_controls(Recorder* rec) {
 void Desktop::Impl::apply_prefs() {
   if (mixer) mixer->set_effects_volume(static_cast<float>(prefs.effects_volume) / 100.0f);
   if (mixer) mixer->set_music_volume(static_cast<float>(prefs.music_volume) / 100.0f);
-  renderer.set_quality(static_cast<Quality>(quality_override >= 0 ? quality_override : prefs.quality));
+  renderer.set_quality(static_cast<Quality>(quality_override >= 0 ? quality_override : prefs.step()));
+}
+
+// A level is known by its scene's first object, new with each load.
+void Desktop::Impl::govern() {
+  const auto now = std::chrono::steady_clock::now();
+  const double seconds = drawn_at ? std::chrono::duration<double>(now - *drawn_at).count() : 0;
+  drawn_at = now;
+  if (quality_override >= 0 || prefs.quality != DesktopPrefs::kAuto) return;
+  if (auto_quality.step() != prefs.auto_step) auto_quality = AutoQuality(prefs.auto_step);
+  uint64_t level = 0;
+  if (e.scene_name() == names.hud.level_scene && !e.roots().empty())
+    level = static_cast<uint64_t>(e.roots().front().index) << 32 | e.roots().front().gen;
+  if (!auto_quality.frame(seconds, level)) return;
+  prefs.auto_step = auto_quality.step();
+  prefs.write(e.services().prefs());
+  apply_prefs();
 }
 
 void Desktop::Impl::set_debug(bool on) {
@@ -101,6 +117,7 @@ void Desktop::Impl::toggle_fullscreen() {
 }
 
 void Desktop::Impl::draw(float frame_seconds, bool offscreen) {
+  govern();
   int w, h;
   drawable(w, h);
   UiFrame ui = layout();

@@ -110,6 +110,8 @@ class Desktop {
   // Runs `frames` frames as fast as the machine draws them (vsync off); frames per second of
   // frame + draw + present.
   double measure_fps(int frames);
+  // The graphics' step now (0 Low, 1 Medium, 2 High): the one asked for, or the one Auto holds.
+  int quality_step() const;
 
  private:
   struct Impl;

@@ -14,6 +14,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Services.h"
 #include "platform/frontend/render/Renderer.h"
+#include "platform/frontend/view/AutoQuality.h"
 #include "platform/frontend/view/Controls.h"
 #include "platform/frontend/view/DesktopPrefs.h"
 #include "platform/frontend/view/Guide.h"
@@ -89,6 +90,8 @@ struct Desktop::Impl {
   int pixel_w = 0, pixel_h = 0;                      // the host's drawable size, with host_sized
   std::chrono::steady_clock::time_point last_frame;  // the start of the last frame played
   int quality_override = -1;
+  AutoQuality auto_quality{1};
+  std::optional<std::chrono::steady_clock::time_point> drawn_at;  // the last frame drawn
   bool sdl_started = false;
   MixerAudio* mixer = nullptr;  // owned by the engine's audio once handed over
   Air air;                      // what loops under the scene now
@@ -119,6 +122,8 @@ struct Desktop::Impl {
   void set_debug(bool on);
   void toggle_fullscreen();
   void draw(float frame_seconds, bool offscreen = false);
+  // Graphics Auto follows the rate the frames are drawn at while a level is played.
+  void govern();
   void prefs_changed();
   // What a frame asked of the speakers and the motors: the front end's own sounds and rumbles.
   void play_feedback();

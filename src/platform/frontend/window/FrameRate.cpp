@@ -5,6 +5,11 @@
 
 namespace eng::desktop {
 
+int Desktop::quality_step() const {
+  const Impl& d = *impl_;
+  return d.quality_override >= 0 ? d.quality_override : d.prefs.step();
+}
+
 double Desktop::measure_fps(int frames) {
   Impl& d = *impl_;
   SDL_GL_SetSwapInterval(0);
