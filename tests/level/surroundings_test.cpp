@@ -44,8 +44,9 @@ struct Piece {
 std::vector<Piece> pieces_of(const eng::Scenery& s) {
   std::vector<Piece> out;
   const eng::Object& o = s.object();
+  const std::vector<float>& numbers = s.numbers();
   for (size_t k = 0; k < s.count(); ++k) {
-    const float* v = &s.boxes[k * eng::Scenery::kStride];
+    const float* v = &numbers[k * eng::Scenery::kStride];
     out.push_back({o.position() + o.rotation() * eng::Vec3{v[0], v[1], v[2]}, eng::Vec3{v[3], v[4], v[5]} * 0.5f,
                    o.rotation() * eng::Quat::euler({v[7], v[6], 0})});
   }

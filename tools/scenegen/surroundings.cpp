@@ -100,7 +100,10 @@ class Builder {
   }
   // A box standing on `base` (its bottom), turned by `yaw` and tilted by `tilt` about its own x.
   void box(double x, double base, double z, double w, double h, double d, double yaw, int f, double tilt = 0) {
-    for (double v : {x, base + h / 2, z, w, h, d, yaw, tilt, static_cast<double>(f)}) boxes_.push_back(num(v));
+    std::string line;
+    for (double v : {x, base + h / 2, z, w, h, d, yaw, tilt, static_cast<double>(f)})
+      line += (line.empty() ? "" : " ") + num(v).dump();
+    boxes_ += line + ";";
   }
   // Whether a footprint of radius `r` round (x, z) stays clear of the play area and of what was
   // placed before; taken when it does.
@@ -127,7 +130,7 @@ class Builder {
     double x, z, r;
   };
   const PlayArea& area_;
-  json boxes_ = json::array();
+  std::string boxes_;
   std::vector<std::string> finishes_;
   std::map<std::string, int> index_;
   std::vector<Spot> taken_;

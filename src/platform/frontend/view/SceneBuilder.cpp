@@ -213,8 +213,9 @@ void SceneBuilder::scenery(ObjectRef at, const Scenery& sc, SceneDescription& d)
       finishes.push_back({paint_rgb(f.substr(0, space), style.floor ? kUnpaintedFloor : kUnpainted), style});
     }
     const Quat turn = o.rotation();
+    const std::vector<float>& numbers = sc.numbers();
     for (size_t k = 0; k < sc.count(); ++k) {
-      const float* v = &sc.boxes[k * Scenery::kStride];
+      const float* v = &numbers[k * Scenery::kStride];
       StaticBox b;
       b.centre = o.position() + turn * Vec3{v[0], v[1], v[2]};
       b.rotation = turn * Quat::euler({v[7], v[6], 0});
