@@ -294,19 +294,32 @@ struct RapidFire {
   double tails_kept = 0;  // the window after the last shot, of what it holds with every tail the cap keeps
   double burst = 0;       // the burst's energy, of ten lone shots'
 };
+// Whether a burst's shots came the given time apart: a busy machine can wake the player late,
+// and a burst it did not pace measures the machine, not the mixer.
+inline bool paced(const std::vector<double>& shots, double apart) {
+  for (size_t k = 1; k < shots.size(); ++k)
+    if (std::fabs(shots[k] - shots[k - 1] - apart) > 0.03) return false;
+  return true;
+}
+
 inline RapidFire rapid_fire(const fs::path& work, const fs::path& sounds, std::string_view clip) {
   const Capture alone = clip_alone(work, sounds, clip, 1.0);
   const double at = static_cast<double>(alone.first_sound()) / kRate;
-  DiskMixer d(work / "burst.raw", sounds, true);
-  d.mixer().play(clip, 0);  // read before the burst
-  for (int k = 0; k < RapidFire::kShots; ++k) {
-    d.mixer().play_one_shot(3, clip, 1);
-    d.wait_seconds(RapidFire::kApart);
+  Capture burst;
+  std::vector<double> shots;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    DiskMixer d(work / "burst.raw", sounds, true);
+    d.mixer().play(clip, 0);  // read before the burst
+    for (int k = 0; k < RapidFire::kShots; ++k) {
+      d.mixer().play_one_shot(3, clip, 1);
+      d.wait_seconds(RapidFire::kApart);
+    }
+    d.wait_seconds(1.0);
+    burst = d.finish();
+    shots = cracks(burst);
+    if (paced(shots, RapidFire::kApart)) break;
   }
-  d.wait_seconds(1.0);
-  const Capture burst = d.finish();
   RapidFire r;
-  const std::vector<double> shots = cracks(burst);
   r.shots = shots.size();
   if (shots.empty()) return r;
   double whole = 0;

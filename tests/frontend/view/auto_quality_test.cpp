@@ -2,6 +2,8 @@
 // never up within it, starting where the device was left; hitches and menus count for nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 #include "platform/frontend/view/AutoQuality.h"
@@ -68,7 +70,11 @@ TEST(AutoQuality, IsTheDefaultAndKeepsTheStepTheDeviceHeld) {
   EXPECT_EQ(d.step(), 0);
   d.quality = 2;  // a step chosen by hand holds, whatever Auto found
   EXPECT_EQ(d.step(), 2);
-  EXPECT_EQ(eng::desktop::setting_rows(eng::desktop::DesktopPrefs::read(p)).back().value, "Auto (Low)");
+  const auto rows = eng::desktop::setting_rows(eng::desktop::DesktopPrefs::read(p));
+  const auto graphics =
+      std::find_if(rows.begin(), rows.end(), [](const eng::desktop::SettingRow& r) { return r.label == "Graphics"; });
+  ASSERT_NE(graphics, rows.end());
+  EXPECT_EQ(graphics->value, "Auto (Low)");
 }
 
 }  // namespace

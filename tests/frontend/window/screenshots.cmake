@@ -9,7 +9,7 @@ endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 execute_process(
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x720x24" ${SHOOTER} --script ${SCRIPT} --fast --data-dir ${WORK}/data
+  COMMAND ${XVFB_RUN} -a -n 120 -s "-screen 0 1280x720x24" ${SHOOTER} --script ${SCRIPT} --fast --data-dir ${WORK}/data
   WORKING_DIRECTORY ${WORK}
   OUTPUT_FILE ${WORK}/trace.txt ERROR_VARIABLE err RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
