@@ -596,7 +596,8 @@ TEST(DesktopOverlays, ANoteOfItsOwnShowsForAWhile) {
   Scene s;
   s.overlays.say("The store page could not be opened.");
   s.run(0.1f);
-  const OverlayWidget* note = with_text(s.widgets(), "The store page could not be opened.");
+  const std::vector<OverlayWidget> shown = s.widgets();  // the note points into it
+  const OverlayWidget* note = with_text(shown, "The store page could not be opened.");
   ASSERT_NE(note, nullptr);
   EXPECT_FALSE(note->takes_presses);
   EXPECT_LT(note->rect.cy(), s.ui().height / 3) << "low on the screen";
