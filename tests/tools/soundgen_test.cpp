@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "soundgen/meter.h"
+#include "soundgen/ogg.h"
 #include "soundgen/synth.h"
 
 namespace {
@@ -198,8 +199,12 @@ TEST(Sounds, EveryClipTheScenesNameIsGeneratedAndCommitted) {
     const bool made = std::any_of(std::begin(soundgen::kSounds), std::end(soundgen::kSounds),
                                   [&](const soundgen::Sound& s) { return s.name == c; });
     EXPECT_TRUE(made) << "no sound is generated for the clip \"" << c << "\"";
-    EXPECT_TRUE(fs::exists(fs::path(SHOOTER_ASSETS_DIR) / "sounds" / (c + ".wav")))
-        << "sounds/" << c << ".wav is not in assets (run tools/regen)";
+    const auto it = std::find_if(std::begin(soundgen::kSounds), std::end(soundgen::kSounds),
+                                 [&](const soundgen::Sound& s) { return s.name == c; });
+    if (it == std::end(soundgen::kSounds)) continue;
+    const std::string file = c + "." + std::string(it->ext());
+    EXPECT_TRUE(fs::exists(fs::path(SHOOTER_ASSETS_DIR) / "sounds" / file))
+        << "sounds/" << file << " is not in assets (run tools/regen)";
   }
 }
 
@@ -270,6 +275,54 @@ TEST(Sounds, FilesAreSmall) {
   }
   EXPECT_LT(total, 1024u * 1024);
   EXPECT_LT(loops, 2048u * 1024);
+}
+
+// What the page downloads: the Ogg streams and the one WAV, all of them in a budget that leaves
+// the page room under its 3 MB.
+TEST(Sounds, ShippedFilesAreSmall) {
+  size_t total = 0;
+  for (const auto& s : soundgen::kSounds) {
+    const size_t bytes =
+        fs::file_size(fs::path(SHOOTER_ASSETS_DIR) / "sounds" / (std::string(s.name) + "." + std::string(s.ext())));
+    EXPECT_LT(bytes, (s.loop ? 64u : 32u) * 1024) << s.name;
+    total += bytes;
+  }
+  EXPECT_LT(total, 512u * 1024);
+}
+
+std::vector<uint8_t> committed(const soundgen::Sound& s) {
+  std::ifstream in(fs::path(SHOOTER_ASSETS_DIR) / "sounds" / (std::string(s.name) + "." + std::string(s.ext())),
+                   std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A committed Ogg stream, decoded as a player decodes it, is the sound that was made: every
+// sample of it, at the level it was made for, clear of full scale, starting and ending at
+// silence, and a loop still joins without a click.
+TEST(Sounds, OggFilesDecodeToTheSoundMade) {
+  int oggs = 0;
+  for (const auto& s : soundgen::kSounds) {
+    if (s.store != soundgen::Store::Ogg) continue;
+    SCOPED_TRACE(std::string(s.name));
+    ++oggs;
+    const Pcm& made = sound(s.name);
+    const Pcm heard = soundgen::ogg_pcm(committed(s));
+    ASSERT_EQ(heard.size(), made.size());
+    const double db = 10 * std::log10(soundgen::heard_power(heard) / soundgen::heard_power(made));
+    EXPECT_LT(std::abs(db), 0.05) << "decoded " << db << " dB from the level made";
+    const soundgen::Clipping k = soundgen::clipping(heard);
+    EXPECT_EQ(k.flat_tops, 0u) << "the longest is " << k.longest_top << " samples";
+    EXPECT_LT(k.peak, 0.95 * 32768);
+    if (s.loop) {
+      int steepest = 0;
+      for (size_t i = 1; i < heard.size(); ++i) steepest = std::max(steepest, std::abs(heard[i] - heard[i - 1]));
+      EXPECT_LE(std::abs(heard.front() - heard.back()), steepest);
+    } else {
+      EXPECT_LT(std::abs(at(heard, 0)), 0.01);
+      EXPECT_LT(std::abs(at(heard, heard.size() - 1)), 0.01);
+    }
+  }
+  EXPECT_GE(oggs, 4) << "the loops at least are Ogg";
 }
 
 // Every sound starts and ends at silence (no click when it starts or stops), has no flat tops
