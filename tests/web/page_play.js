@@ -53,9 +53,9 @@ runTest(async (t) => {
     t.check(colours(png) > 20, `the menu is drawn (${path.basename(png.file)}, first frame at ${ms} ms)`);
     const css = await g.page.evaluate(() => [innerWidth, innerHeight, devicePixelRatio]);
     let s = await g.stats();
-    t.check(css.join() === '844,390,3' && s.width === Math.round(844 * s.ratio) && s.height === Math.round(390 * s.ratio) &&
-            s.ratio >= 1 && s.ratio <= 3,
-            `the canvas fills the page at the render scale's pixel ratio (${s.width}x${s.height}, ratio ${s.ratio})`);
+    // The canvas at the screen's own ratio (the HUD and text sharp), the 3D at the render scale's.
+    t.check(css.join() === '844,390,3' && s.width === 844 * 3 && s.height === 390 * 3 && s.ratio >= 1 && s.ratio <= 3,
+            `the canvas fills the page at the screen's pixel ratio (${s.width}x${s.height}, 3D at ratio ${s.ratio})`);
     const before = await audio();
     await g.page.evaluate(() => {
       window.mice = [];
@@ -90,14 +90,12 @@ runTest(async (t) => {
     t.check(await g.becomes('active MainMenu.levelSelectionPanel', 'true'), 'Select opens the level selection');
     await g.shot('levels');
 
-    // --- Level 1, through the house ad ------------------------------------------------------
+    // --- Level 1: the game asks for a house ad, which a new player is not shown ------------
     from = g.mark();
     await g.tap('Level1');
     await g.waitLine(/^ad: interstitial$/, from);
-    await g.where('Close');
-    await g.frames(2);
-    await g.shot('interstitial');
-    await g.tap('Close');  // shown once it may be closed
+    await g.frames(20);
+    t.check(!(await g.page.evaluate(() => window.shooter.locate('Close'))), 'no ad card in a new player\'s first minutes');
     await g.waitLine(/^scene: 2 Gameplay$/, from, 20000);
     t.check((await g.print('MainMenu.currentlevel')) === '1', 'level 1 is played');
     await g.where('Got it');
@@ -194,7 +192,7 @@ runTest(async (t) => {
     });
     s = await g.stats();
     const gone = await g.page.evaluate(() => getComputedStyle(document.getElementById('turn')).display === 'none');
-    t.check(gone && s.width === Math.round(844 * s.ratio) && s.height === Math.round(390 * s.ratio),
+    t.check(gone && s.width === 844 * 3 && s.height === 390 * 3,
             `turned back, the canvas follows the new size (${s.width}x${s.height})`);
     await g.tap('Resume');
 

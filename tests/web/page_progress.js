@@ -272,8 +272,7 @@ runTest(async (t) => {
     await g.shot('offline');
 
     // --- Quit ends the game with a card that starts it again ----------------------------------------
-    await g.tap('Quit');
-    await g.tap('Close');  // the house ad the quit panel brings
+    await g.tap('Quit');  // the game asks for a house ad, never shown in front of the question
     await g.tap('Yes');
     await g.page.locator('#message').waitFor({ state: 'visible', timeout: 10000 });
     t.check(g.log.lines.includes('quit') && /Thanks for playing/.test(await g.page.locator('#message').innerText()),

@@ -56,7 +56,8 @@ struct Page::Impl {
   Impl(Engine& eng, const GameExports& game, PageOptions o)
       : e(eng), options(std::move(o)), desk(eng, game), mirror(options.data_dir) {}
 
-  // The canvas's backing store: its CSS size times the render scale's ratio.
+  // The canvas's backing store: its CSS size times the screen's own ratio, so that the HUD and
+  // every text are sharp; the 3D is drawn at the render scale's share of it.
   void fit_canvas() {
     const float dpr = static_cast<float>(emscripten_get_device_pixel_ratio());
     if (dpr != device_ratio) {  // another screen, or the page zoomed
@@ -65,12 +66,15 @@ struct Page::Impl {
     }
     double css_w = 0, css_h = 0;
     emscripten_get_element_css_size(kCanvas, &css_w, &css_h);
-    const int w = std::max(1, static_cast<int>(std::lround(css_w * scale.ratio())));
-    const int h = std::max(1, static_cast<int>(std::lround(css_h * scale.ratio())));
+    const float device = std::isfinite(device_ratio) && device_ratio > 0 ? device_ratio : 1;
+    const float full = std::max(device, scale.ratio());
+    const int w = std::max(1, static_cast<int>(std::lround(css_w * full)));
+    const int h = std::max(1, static_cast<int>(std::lround(css_h * full)));
     int now_w = 0, now_h = 0;
     emscripten_get_canvas_element_size(kCanvas, &now_w, &now_h);
     if (now_w != w || now_h != h) emscripten_set_canvas_element_size(kCanvas, w, h);
     desk.set_pixel_size(w, h);
+    desk.set_world_scale(scale.ratio() / full);
   }
 
   void store_changes() {

@@ -270,6 +270,9 @@ class Pad {
     if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
   }
   bool ok() const { return joy_ != nullptr; }
+  // Whether the window has taken the pad up as a game controller (it does so at the event
+  // that announces it, which a loaded machine may deliver some frames later).
+  bool taken() const { return joy_ && SDL_GameControllerFromInstanceID(SDL_JoystickInstanceID(joy_)) != nullptr; }
   void button(SDL_GameControllerButton b, bool down) { SDL_JoystickSetVirtualButton(joy_, b, down ? 1 : 0); }
   void axis(SDL_GameControllerAxis a, float v) { SDL_JoystickSetVirtualAxis(joy_, a, static_cast<Sint16>(v * 32767)); }
   // A trigger pulled `v` of its way: the virtual axis spans the whole range, which SDL's mapping
@@ -298,6 +301,7 @@ TEST_F(WindowInput, AGamepadLooksFiresReloadsSwitchesScopesAndPauses) {
   Pad pad;
   ASSERT_TRUE(pad.ok()) << SDL_GetError();
   for (auto t : {SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT}) pad.trigger(t, 0);
+  ASSERT_TRUE(w.frames_until([&] { return pad.taken(); })) << "the window never took the pad up";
   w.frames(5);
 
   // The right stick looks: full right turns the view 150 degrees a second.
@@ -357,10 +361,13 @@ TEST_F(WindowInput, AGamepadAloneFindsItsWayThroughTheMenus) {
   Pad pad;
   ASSERT_TRUE(pad.ok()) << SDL_GetError();
   for (auto t : {SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT}) pad.trigger(t, 0);
+  ASSERT_TRUE(w.frames_until([&] { return pad.taken(); })) << "the window never took the pad up";
   w.frames(5);
   EXPECT_EQ(w.desk().focused(), "") << "focused before the pad was touched";
-  pad.tap(w, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
   ASSERT_TRUE(w.frames_until([&] { return !w.desk().focused().empty(); })) << "the d-pad focused nothing";
+  pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+  w.frames(2);
   // Every direction the d-pad takes, until Play has the focus.
   const SDL_GameControllerButton ways[] = {SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
                                            SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_LEFT};

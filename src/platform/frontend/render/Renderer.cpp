@@ -143,27 +143,38 @@ bool Renderer::Impl::load_fonts(const std::string& font_dir, std::string& err) {
   return true;
 }
 
-void Renderer::Impl::ensure_target(int w, int h) {
-  if (fbo && w == fbo_w && h == fbo_h) return;
+namespace {
+
+// A frame to draw into: a colour texture and a depth buffer of w x h, made again on a new size.
+void make_target(GLuint& fbo, GLuint& color, GLuint& depth, int& fw, int& fh, int w, int h) {
+  if (fbo && w == fw && h == fh) return;
   if (fbo) {
     glDeleteFramebuffers(1, &fbo);
-    glDeleteTextures(1, &fbo_color);
-    glDeleteRenderbuffers(1, &fbo_depth);
+    glDeleteTextures(1, &color);
+    glDeleteRenderbuffers(1, &depth);
   }
-  fbo_w = w;
-  fbo_h = h;
-  glGenTextures(1, &fbo_color);
-  glBindTexture(GL_TEXTURE_2D, fbo_color);
+  fw = w;
+  fh = h;
+  glGenTextures(1, &color);
+  glBindTexture(GL_TEXTURE_2D, color);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glGenRenderbuffers(1, &fbo_depth);
-  glBindRenderbuffer(GL_RENDERBUFFER, fbo_depth);
+  glGenRenderbuffers(1, &depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
   glGenFramebuffers(1, &fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fbo_color, 0);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, fbo_depth);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+}
+
+}  // namespace
+
+void Renderer::Impl::ensure_target(int w, int h) { make_target(fbo, fbo_color, fbo_depth, fbo_w, fbo_h, w, h); }
+
+void Renderer::Impl::ensure_world(int w, int h) {
+  make_target(world_fbo, world_color, world_depth, world_w, world_h, w, h);
 }
 
 void Renderer::Impl::ensure_shadow_map(int size) {

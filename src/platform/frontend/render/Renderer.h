@@ -57,6 +57,9 @@ struct DrawState {
   // Into the offscreen frame, to be read back (a screenshot). A software renderer pays a
   // whole-screen copy for it, so ordinary frames go straight to the window.
   bool offscreen = false;
+  // The share of the frame's pixels the 3D is drawn at (the page's render scale); the UI is
+  // drawn at all of them.
+  float world_scale = 1;
 };
 
 class Renderer {

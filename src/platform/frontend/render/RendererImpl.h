@@ -48,6 +48,9 @@ struct Renderer::Impl {
   GLuint font_tex[2] = {0, 0};
   GLuint fbo = 0, fbo_color = 0, fbo_depth = 0;
   int fbo_w = 0, fbo_h = 0;
+  // The 3D at a lower render scale, drawn up to the frame before the UI goes over it sharp.
+  GLuint world_fbo = 0, world_color = 0, world_depth = 0;
+  int world_w = 0, world_h = 0;
   bool offscreen = false;  // the last frame went to the offscreen frame
   GLuint shadow_fbo = 0, shadow_tex = 0;
   int shadow_size = 0;
@@ -84,6 +87,7 @@ struct Renderer::Impl {
   bool init(const std::string& font_dir, std::string& err);
   bool load_fonts(const std::string& font_dir, std::string& err);
   void ensure_target(int w, int h);
+  void ensure_world(int w, int h);
   void ensure_shadow_map(int size);
   void set_quality(Quality q);
 

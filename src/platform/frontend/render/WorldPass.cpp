@@ -68,11 +68,32 @@ void Renderer::Impl::world(const SceneDescription& d, int w, int h, const DrawSt
             vh = std::max(1, static_cast<int>(std::lround(area.h())));
   const float aspect = static_cast<float>(vw) / static_cast<float>(vh);
   prepare_world(d, aspect);
-  glBindFramebuffer(GL_FRAMEBUFFER, s.offscreen ? fbo : 0);
-  glViewport(0, 0, w, h);
+  // At a render scale under 1 the 3D goes to a smaller frame of its own, drawn up to the whole
+  // before the UI, which is drawn at every pixel: text stays sharp whatever the scale.
+  const GLuint frame = s.offscreen ? fbo : 0;
+  const float k = std::clamp(s.world_scale, 0.25f, 1.0f);
+  const bool scaled = k < 0.999f;
+  if (scaled) {
+    ensure_world(std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * k))),
+                 std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * k))));
+    glBindFramebuffer(GL_FRAMEBUFFER, world_fbo);
+    glViewport(0, 0, world_w, world_h);
+  } else {
+    glBindFramebuffer(GL_FRAMEBUFFER, frame);
+    glViewport(0, 0, w, h);
+  }
   glClearColor(0.08f, 0.1f, 0.13f, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glViewport(vx, vy, vw, vh);
+  if (scaled) {
+    const float kx = static_cast<float>(world_w) / static_cast<float>(w),
+                ky = static_cast<float>(world_h) / static_cast<float>(h);
+    glViewport(static_cast<int>(std::lround(static_cast<float>(vx) * kx)),
+               static_cast<int>(std::lround(static_cast<float>(vy) * ky)),
+               std::max(1, static_cast<int>(std::lround(static_cast<float>(vw) * kx))),
+               std::max(1, static_cast<int>(std::lround(static_cast<float>(vh) * ky))));
+  } else {
+    glViewport(vx, vy, vw, vh);
+  }
   draw_world(d);
   // The sky last, behind everything by its depth: only the pixels the world left are shaded
   // (software OpenGL is bound by how many pixels it shades).
@@ -89,6 +110,12 @@ void Renderer::Impl::world(const SceneDescription& d, int w, int h, const DrawSt
   glDisable(GL_BLEND);
   depth_range(0, 1);
   if (s.debug) lines(s.debug->lines());
+  if (scaled) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, world_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame);
+    glBlitFramebuffer(0, 0, world_w, world_h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame);
+  }
   glViewport(0, 0, w, h);
 }
 

@@ -125,8 +125,11 @@ void Overlays::offer(std::vector<OverlayWidget>& out, const UiFrame& ui) const {
   const AdMoment now = moment(ui);
   if (!presenter_.offer_shown(now)) return;
   const Rect& r = ui.items[ui.find(now.end.get())].rect;
-  out.push_back(button(centred(r.cx(), r.cy() - 390, 560, 130), "Watch a video", OverlayWidget::kWatchVideo,
-                       {0.42f, 0.27f, 0.62f, 1}));
+  // Quieter than the level's own buttons: an offer, not the way on.
+  OverlayWidget offer = button(centred(r.cx(), r.cy() - 390, 440, 122), "Watch a video", OverlayWidget::kWatchVideo,
+                               {0.3f, 0.26f, 0.4f, 1});
+  offer.text_size = 40;
+  out.push_back(offer);
 }
 
 void Overlays::cards(std::vector<OverlayWidget>& out, const UiFrame& ui) const {

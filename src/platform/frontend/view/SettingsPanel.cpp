@@ -14,7 +14,7 @@ namespace {
 
 // Reference units. A control is kControl square: 44 CSS pixels on a phone 375 pixels tall,
 // with a gap of a fingertip's edge to the next; the rows stand in two columns of five.
-constexpr float kControl = 130, kPitch = 150, kColumn = 470, kWidth = 1900, kHeight = 1060;
+constexpr float kControl = 130, kPitch = 150, kColumn = 460, kWidth = 1880, kHeight = 1060;
 constexpr int kRowsPerColumn = 5;
 const Rgba kTrack{0.2f, 0.24f, 0.3f, 1};
 
@@ -34,32 +34,32 @@ void SettingsPanel::widgets(std::vector<OverlayWidget>& out, const UiFrame& ui, 
   for (size_t k = 0; k < rows.size(); ++k) {
     const int row = static_cast<int>(k);
     const float x = column_x(row), y = row_y(row);
-    out.push_back(label(d.at(x - 235, y, 430, kControl), rows[k].label, d.size(44), kSoft));
+    out.push_back(label(d.at(x - 245, y, 400, kControl), rows[k].label, d.size(44), kSoft));
     if (const auto& slider = rows[k].slider) {
       const bool held = slider_row_ == row;
       const int value = held ? slider_.value : slider->value;
-      OverlayWidget track = panel(d.at(x + 195, y, 300, 36), kTrack);
+      OverlayWidget track = panel(d.at(x + 165, y, 300, 36), kTrack);
       track.takes_presses = false;
       out.push_back(track);
-      OverlayWidget bar = panel(d.at(x + 195, y, 300, 36), held ? kWhite : kGold);
+      OverlayWidget bar = panel(d.at(x + 165, y, 300, 36), held ? kWhite : kGold);
       bar.takes_presses = false;
       bar.progress = std::clamp(static_cast<float>(value - slider->min) / static_cast<float>(slider->max - slider->min),
                                 0.0f, 1.0f);
       out.push_back(bar);
       // What a finger holds: the track's width and a control's height.
       OverlayWidget grip;
-      grip.rect = d.at(x + 195, y, 300, kControl);
+      grip.rect = d.at(x + 165, y, 300, kControl);
       grip.action = OverlayWidget::kSettingSlider;
       grip.row = row;
       grip.progress = bar.progress;
       out.push_back(grip);
-      out.push_back(label(d.at(x + 410, y, 130, kControl), held ? slider_text(row, value) : rows[k].value, d.size(44),
+      out.push_back(label(d.at(x + 380, y, 130, kControl), held ? slider_text(row, value) : rows[k].value, d.size(44),
                           kGold, true));
       continue;
     }
-    out.push_back(button(d.at(x + 110, y, kControl, kControl), "-", OverlayWidget::kSettingDown, kGrey, true, row));
-    out.push_back(label(d.at(x + 260, y, 160, kControl), rows[k].value, d.size(44), kGold, true));
-    out.push_back(button(d.at(x + 410, y, kControl, kControl), "+", OverlayWidget::kSettingUp, kGrey, true, row));
+    out.push_back(button(d.at(x + 90, y, kControl, kControl), "-", OverlayWidget::kSettingDown, kGrey, true, row));
+    out.push_back(label(d.at(x + 235, y, 150, kControl), rows[k].value, d.size(44), kGold, true));
+    out.push_back(button(d.at(x + 380, y, kControl, kControl), "+", OverlayWidget::kSettingUp, kGrey, true, row));
   }
   const float bottom = -430;
   if (remove.offered)

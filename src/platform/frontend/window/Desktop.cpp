@@ -112,6 +112,7 @@ void Desktop::Impl::draw(float frame_seconds, bool offscreen) {
   s.width = w;
   s.height = h;
   s.offscreen = offscreen;
+  s.world_scale = world_scale;
   s.ui = &ui;
   s.overlays = &over;
   if (controls) {
@@ -282,6 +283,8 @@ bool Desktop::open(const WindowOptions& w, std::string& err) {
 }
 
 void Desktop::watch_pages(std::function<bool()> failed) { impl_->page_failed = std::move(failed); }
+
+void Desktop::set_world_scale(float share) { impl_->world_scale = std::clamp(share, 0.25f, 1.0f); }
 
 void Desktop::use_sound(const std::filesystem::path& dir) {
   Impl& d = *impl_;

@@ -73,6 +73,9 @@ class Desktop {
   void attention_lost();
   // With WindowOptions::host_sized: the drawable's size in pixels, as the host made it.
   void set_pixel_size(int width, int height);
+  // The share of those pixels the 3D is drawn at (a render scale under the screen's own); the
+  // HUD and every text are drawn at all of them.
+  void set_world_scale(float share);
   // Where a shown control is, for tests that press it as a person would: an overlay's button
   // by its text, else (when no overlay holds the input) a scene button by its object's name.
   // Its centre in drawable pixels (origin top left); false when none is shown.

@@ -72,6 +72,7 @@ struct Desktop::Impl {
   Guide guide;
   bool hint_paused = false;  // the hint paused the level, and lets it go on when it closes
   std::function<bool()> page_failed;
+  float world_scale = 1;  // the share of the pixels the 3D is drawn at
   std::map<SDL_JoystickID, SDL_GameController*> pads;
   std::function<void(float strength, int ms)> vibrate;
   bool triggers_pulled[2] = {};  // the right and the left trigger, by the input's table
