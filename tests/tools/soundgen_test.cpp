@@ -277,6 +277,22 @@ TEST(Sounds, FilesAreSmall) {
   EXPECT_LT(loops, 2048u * 1024);
 }
 
+// A sound starts and ends at silence (no click when it starts or stops), a loop's join steps no
+// more than the loop does anywhere else, and no crest is flattened or near full scale.
+void expect_clean_edges_and_crests(const Pcm& p, bool loop) {
+  if (loop) {
+    int steepest = 0;
+    for (size_t i = 1; i < p.size(); ++i) steepest = std::max(steepest, std::abs(p[i] - p[i - 1]));
+    EXPECT_LE(std::abs(p.front() - p.back()), steepest);
+  } else {
+    EXPECT_LT(std::abs(at(p, 0)), 0.01);
+    EXPECT_LT(std::abs(at(p, p.size() - 1)), 0.01);
+  }
+  const soundgen::Clipping k = soundgen::clipping(p);
+  EXPECT_EQ(k.flat_tops, 0u) << "the longest is " << k.longest_top << " samples";
+  EXPECT_LT(k.peak, 0.95 * 32768);
+}
+
 // What the page downloads: the Ogg streams and the one WAV, all of them in a budget that leaves
 // the page room under its 3 MB.
 TEST(Sounds, ShippedFilesAreSmall) {
@@ -310,17 +326,7 @@ TEST(Sounds, OggFilesDecodeToTheSoundMade) {
     ASSERT_EQ(heard.size(), made.size());
     const double db = 10 * std::log10(soundgen::heard_power(heard) / soundgen::heard_power(made));
     EXPECT_LT(std::abs(db), 0.05) << "decoded " << db << " dB from the level made";
-    const soundgen::Clipping k = soundgen::clipping(heard);
-    EXPECT_EQ(k.flat_tops, 0u) << "the longest is " << k.longest_top << " samples";
-    EXPECT_LT(k.peak, 0.95 * 32768);
-    if (s.loop) {
-      int steepest = 0;
-      for (size_t i = 1; i < heard.size(); ++i) steepest = std::max(steepest, std::abs(heard[i] - heard[i - 1]));
-      EXPECT_LE(std::abs(heard.front() - heard.back()), steepest);
-    } else {
-      EXPECT_LT(std::abs(at(heard, 0)), 0.01);
-      EXPECT_LT(std::abs(at(heard, heard.size() - 1)), 0.01);
-    }
+    expect_clean_edges_and_crests(heard, s.loop);
   }
   EXPECT_GE(oggs, 4) << "the loops at least are Ogg";
 }
@@ -333,18 +339,8 @@ TEST(Sounds, CleanEdgesNoFlatTopsNoOffset) {
     SCOPED_TRACE(std::string(s.name));
     const Pcm& p = sound(s.name);
     ASSERT_GT(p.size(), 100u);
-    if (s.loop) {
-      // Round the loop's join, no step larger than the loop takes anywhere else.
-      int steepest = 0;
-      for (size_t i = 1; i < p.size(); ++i) steepest = std::max(steepest, std::abs(p[i] - p[i - 1]));
-      EXPECT_LE(std::abs(p.front() - p.back()), steepest);
-    } else {
-      EXPECT_LT(std::abs(at(p, 0)), 0.01);
-      EXPECT_LT(std::abs(at(p, p.size() - 1)), 0.01);
-    }
+    expect_clean_edges_and_crests(p, s.loop);
     const soundgen::Clipping k = soundgen::clipping(p);
-    EXPECT_EQ(k.flat_tops, 0u) << "the longest is " << k.longest_top << " samples";
-    EXPECT_LT(k.peak, 0.95 * 32768);
     EXPECT_GT(k.peak, 0.05 * 32768);
     double sum = 0;
     for (size_t i = 0; i < p.size(); ++i) sum += at(p, i);
