@@ -327,6 +327,19 @@ TEST(Sounds, OggFilesDecodeToTheSoundMade) {
     const double db = 10 * std::log10(soundgen::heard_power(heard) / soundgen::heard_power(made));
     EXPECT_LT(std::abs(db), 0.05) << "decoded " << db << " dB from the level made";
     expect_clean_edges_and_crests(heard, s.loop);
+    if (s.loop) {
+      // Played round, the join is no kink: the sharpest bend within 2 ms of it (a click is one)
+      // is no sharper than the loop bends elsewhere, and its step a small part of the steepest.
+      const auto n = static_cast<long>(heard.size());
+      const auto v = [&](long i) { return static_cast<int>(heard[static_cast<size_t>((i % n + n) % n)]); };
+      const auto bend = [&](long i) { return std::abs(v(i + 1) - 2 * v(i) + v(i - 1)); };
+      int at_join = 0, elsewhere = 0, steepest = 0;
+      for (long i = -88; i <= 88; ++i) at_join = std::max(at_join, bend(i));
+      for (long i = 89; i < n - 89; ++i) elsewhere = std::max(elsewhere, bend(i));
+      for (long i = 1; i < n; ++i) steepest = std::max(steepest, std::abs(v(i) - v(i - 1)));
+      EXPECT_LE(at_join, elsewhere);
+      EXPECT_LE(4 * std::abs(v(0) - v(-1)), steepest);
+    }
   }
   EXPECT_GE(oggs, 4) << "the loops at least are Ogg";
 }
