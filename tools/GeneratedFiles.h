@@ -12,9 +12,10 @@
 
 namespace tools {
 
-template <class Items, class BytesOf>
+// EXT_OF(item), where given, names each item's own extension (`ext` is then only for the usage).
+template <class Items, class BytesOf, class ExtOf>
 int write_generated(int argc, char** argv, const char* tool, const char* folder, const char* ext, const Items& items,
-                    BytesOf bytes_of) {
+                    BytesOf bytes_of, ExtOf ext_of) {
   namespace fs = std::filesystem;
   if (argc != 3 || std::string_view(argv[1]) != "--out") {
     std::fprintf(stderr, "usage: %s --out DIR   (writes DIR/%s/NAME.%s)\n", tool, folder, ext);
@@ -28,7 +29,7 @@ int write_generated(int argc, char** argv, const char* tool, const char* folder,
     return 1;
   }
   for (const auto& item : items) {
-    const fs::path file = dir / (std::string(item.name) + "." + ext);
+    const fs::path file = dir / (std::string(item.name) + "." + std::string(ext_of(item)));
     const std::vector<uint8_t> bytes = bytes_of(item);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -39,6 +40,12 @@ int write_generated(int argc, char** argv, const char* tool, const char* folder,
     }
   }
   return 0;
+}
+
+template <class Items, class BytesOf>
+int write_generated(int argc, char** argv, const char* tool, const char* folder, const char* ext, const Items& items,
+                    BytesOf bytes_of) {
+  return write_generated(argc, argv, tool, folder, ext, items, bytes_of, [ext](const auto&) { return ext; });
 }
 
 }  // namespace tools

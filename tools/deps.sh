@@ -9,6 +9,7 @@ SHOOTER_BUILD_PACKAGES=(
   nlohmann-json3-dev libcli11-dev
   libbullet-dev librecast-dev
   libsdl2-dev libsdl2-mixer-dev libepoxy-dev libstb-dev fonts-dejavu-core
+  libvorbis-dev
 )
 # Only ./test needs these.
 # clang and its runtime (libFuzzer, sanitizers) build the fuzz preset (tools/fuzz.sh); clang-format

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "soundgen/meter.h"
+#include "soundgen/ogg.h"
 #include "soundgen/synth.h"
 
 namespace {
@@ -198,8 +199,12 @@ TEST(Sounds, EveryClipTheScenesNameIsGeneratedAndCommitted) {
     const bool made = std::any_of(std::begin(soundgen::kSounds), std::end(soundgen::kSounds),
                                   [&](const soundgen::Sound& s) { return s.name == c; });
     EXPECT_TRUE(made) << "no sound is generated for the clip \"" << c << "\"";
-    EXPECT_TRUE(fs::exists(fs::path(SHOOTER_ASSETS_DIR) / "sounds" / (c + ".wav")))
-        << "sounds/" << c << ".wav is not in assets (run tools/regen)";
+    const auto it = std::find_if(std::begin(soundgen::kSounds), std::end(soundgen::kSounds),
+                                 [&](const soundgen::Sound& s) { return s.name == c; });
+    if (it == std::end(soundgen::kSounds)) continue;
+    const std::string file = c + "." + std::string(it->ext());
+    EXPECT_TRUE(fs::exists(fs::path(SHOOTER_ASSETS_DIR) / "sounds" / file))
+        << "sounds/" << file << " is not in assets (run tools/regen)";
   }
 }
 
@@ -272,6 +277,73 @@ TEST(Sounds, FilesAreSmall) {
   EXPECT_LT(loops, 2048u * 1024);
 }
 
+// A sound starts and ends at silence (no click when it starts or stops), a loop's join steps no
+// more than the loop does anywhere else, and no crest is flattened or near full scale.
+void expect_clean_edges_and_crests(const Pcm& p, bool loop) {
+  if (loop) {
+    int steepest = 0;
+    for (size_t i = 1; i < p.size(); ++i) steepest = std::max(steepest, std::abs(p[i] - p[i - 1]));
+    EXPECT_LE(std::abs(p.front() - p.back()), steepest);
+  } else {
+    EXPECT_LT(std::abs(at(p, 0)), 0.01);
+    EXPECT_LT(std::abs(at(p, p.size() - 1)), 0.01);
+  }
+  const soundgen::Clipping k = soundgen::clipping(p);
+  EXPECT_EQ(k.flat_tops, 0u) << "the longest is " << k.longest_top << " samples";
+  EXPECT_LT(k.peak, 0.95 * 32768);
+}
+
+// What the page downloads: the Ogg streams and the one WAV, all of them in a budget that leaves
+// the page room under its 3 MB.
+TEST(Sounds, ShippedFilesAreSmall) {
+  size_t total = 0;
+  for (const auto& s : soundgen::kSounds) {
+    const size_t bytes =
+        fs::file_size(fs::path(SHOOTER_ASSETS_DIR) / "sounds" / (std::string(s.name) + "." + std::string(s.ext())));
+    EXPECT_LT(bytes, (s.loop ? 64u : 32u) * 1024) << s.name;
+    total += bytes;
+  }
+  EXPECT_LT(total, 512u * 1024);
+}
+
+std::vector<uint8_t> committed(const soundgen::Sound& s) {
+  std::ifstream in(fs::path(SHOOTER_ASSETS_DIR) / "sounds" / (std::string(s.name) + "." + std::string(s.ext())),
+                   std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A committed Ogg stream, decoded as a player decodes it, is the sound that was made: every
+// sample of it, at the level it was made for, clear of full scale, starting and ending at
+// silence, and a loop still joins without a click.
+TEST(Sounds, OggFilesDecodeToTheSoundMade) {
+  int oggs = 0;
+  for (const auto& s : soundgen::kSounds) {
+    if (s.store != soundgen::Store::Ogg) continue;
+    SCOPED_TRACE(std::string(s.name));
+    ++oggs;
+    const Pcm& made = sound(s.name);
+    const Pcm heard = soundgen::ogg_pcm(committed(s));
+    ASSERT_EQ(heard.size(), made.size());
+    const double db = 10 * std::log10(soundgen::heard_power(heard) / soundgen::heard_power(made));
+    EXPECT_LT(std::abs(db), 0.05) << "decoded " << db << " dB from the level made";
+    expect_clean_edges_and_crests(heard, s.loop);
+    if (s.loop) {
+      // Played round, the join is no kink: the sharpest bend within 2 ms of it (a click is one)
+      // is no sharper than the loop bends elsewhere, and its step a small part of the steepest.
+      const auto n = static_cast<long>(heard.size());
+      const auto v = [&](long i) { return static_cast<int>(heard[static_cast<size_t>((i % n + n) % n)]); };
+      const auto bend = [&](long i) { return std::abs(v(i + 1) - 2 * v(i) + v(i - 1)); };
+      int at_join = 0, elsewhere = 0, steepest = 0;
+      for (long i = -88; i <= 88; ++i) at_join = std::max(at_join, bend(i));
+      for (long i = 89; i < n - 89; ++i) elsewhere = std::max(elsewhere, bend(i));
+      for (long i = 1; i < n; ++i) steepest = std::max(steepest, std::abs(v(i) - v(i - 1)));
+      EXPECT_LE(at_join, elsewhere);
+      EXPECT_LE(4 * std::abs(v(0) - v(-1)), steepest);
+    }
+  }
+  EXPECT_GE(oggs, 4) << "the loops at least are Ogg";
+}
+
 // Every sound starts and ends at silence (no click when it starts or stops), has no flat tops
 // (a clipped or over-driven crest) and keeps clear of full scale, and has no offset that would
 // thump when a channel starts.
@@ -280,18 +352,8 @@ TEST(Sounds, CleanEdgesNoFlatTopsNoOffset) {
     SCOPED_TRACE(std::string(s.name));
     const Pcm& p = sound(s.name);
     ASSERT_GT(p.size(), 100u);
-    if (s.loop) {
-      // Round the loop's join, no step larger than the loop takes anywhere else.
-      int steepest = 0;
-      for (size_t i = 1; i < p.size(); ++i) steepest = std::max(steepest, std::abs(p[i] - p[i - 1]));
-      EXPECT_LE(std::abs(p.front() - p.back()), steepest);
-    } else {
-      EXPECT_LT(std::abs(at(p, 0)), 0.01);
-      EXPECT_LT(std::abs(at(p, p.size() - 1)), 0.01);
-    }
+    expect_clean_edges_and_crests(p, s.loop);
     const soundgen::Clipping k = soundgen::clipping(p);
-    EXPECT_EQ(k.flat_tops, 0u) << "the longest is " << k.longest_top << " samples";
-    EXPECT_LT(k.peak, 0.95 * 32768);
     EXPECT_GT(k.peak, 0.05 * 32768);
     double sum = 0;
     for (size_t i = 0; i < p.size(); ++i) sum += at(p, i);

@@ -72,31 +72,110 @@ TEST(Textures, EachIsItsOwnPicture) {
   }
 }
 
-// The file: a PNG signature, an RGBA header of the right size, and the chunks' checksums.
-TEST(Textures, TheFileIsAPngOfTheImage) {
-  const std::vector<uint8_t> rgba = texgen::kTextures[0].make().bytes();
-  const std::vector<uint8_t> png = texgen::png_bytes(rgba, kSize, kSize);
+// The pixels read back from one of texgen's files (stored deflate blocks, no filters), as RGBA,
+// with the colour type of its header; the chunks' checksums are checked on the way.
+std::vector<uint8_t> read_png(const std::vector<uint8_t>& png, int& form, std::vector<std::string>& chunks) {
   const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  ASSERT_TRUE(std::equal(std::begin(signature), std::end(signature), png.begin()));
+  EXPECT_TRUE(std::equal(std::begin(signature), std::end(signature), png.begin()));
   auto be32 = [&](size_t at) {
     return uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
   };
-  std::vector<std::string> chunks;
+  std::vector<uint8_t> plte, trns, z;
   for (size_t at = 8; at < png.size();) {
     const uint32_t n = be32(at);
-    chunks.emplace_back(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                        png.begin() + static_cast<std::ptrdiff_t>(at + 8));
-    EXPECT_EQ(be32(at + 8 + n), texgen::png_detail::crc32(png.data() + at + 4, n + 4)) << chunks.back();
-    if (chunks.back() == "IHDR") {
+    const std::string type(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                           png.begin() + static_cast<std::ptrdiff_t>(at + 8));
+    chunks.push_back(type);
+    EXPECT_EQ(be32(at + 8 + n), texgen::png_detail::crc32(png.data() + at + 4, n + 4)) << type;
+    const auto data = png.begin() + static_cast<std::ptrdiff_t>(at + 8);
+    if (type == "IHDR") {
       EXPECT_EQ(be32(at + 8), static_cast<uint32_t>(kSize));
       EXPECT_EQ(be32(at + 12), static_cast<uint32_t>(kSize));
       EXPECT_EQ(png[at + 16], 8);  // bits
-      EXPECT_EQ(png[at + 17], 6);  // RGBA
+      form = png[at + 17];
     }
+    if (type == "PLTE") plte.assign(data, data + n);
+    if (type == "tRNS") trns.assign(data, data + n);
+    if (type == "IDAT") z.insert(z.end(), data, data + n);
     at += 12 + n;
   }
-  EXPECT_EQ(chunks, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
-  EXPECT_EQ(be32(png.size() - 4), 0xAE426082u) << "every PNG's IEND checksum";
+  std::vector<uint8_t> raw;
+  for (size_t at = 2; at + 4 < z.size();) {  // past the zlib header, block by stored block
+    const bool last = z[at] & 1;
+    EXPECT_EQ(z[at] >> 1, 0) << "a stored block";
+    const size_t n = z[at + 1] | z[at + 2] << 8;
+    raw.insert(raw.end(), z.begin() + static_cast<std::ptrdiff_t>(at + 5),
+               z.begin() + static_cast<std::ptrdiff_t>(at + 5 + n));
+    at += 5 + n;
+    if (last) break;
+  }
+  const size_t bpp = form == 6 ? 4 : 1, row = 1 + bpp * kSize;
+  EXPECT_EQ(raw.size(), row * kSize);
+  std::vector<uint8_t> rgba;
+  for (size_t y = 0; y < static_cast<size_t>(kSize) && raw.size() >= row * kSize; ++y) {
+    EXPECT_EQ(raw[y * row], 0) << "no filter";
+    for (size_t x = 0; x < static_cast<size_t>(kSize); ++x) {
+      const uint8_t* p = &raw[y * row + 1 + bpp * x];
+      if (form == 0) {
+        rgba.insert(rgba.end(), {p[0], p[0], p[0], 255});
+      } else if (form == 3) {
+        EXPECT_LT(3u * p[0] + 2, plte.size());
+        if (3u * p[0] + 2 >= plte.size()) return {};
+        rgba.insert(rgba.end(), {plte[3 * p[0]], plte[3 * p[0] + 1], plte[3 * p[0] + 2],
+                                 p[0] < trns.size() ? trns[p[0]] : uint8_t{255}});
+      } else {
+        rgba.insert(rgba.end(), p, p + 4);
+      }
+    }
+  }
+  return rgba;
+}
+
+// Every file reads back as its image, pixel for pixel, in the leanest form that holds it: grey
+// for the painted surfaces, a palette for few colours, RGBA only for the rest.
+TEST(Textures, EachFileReadsBackAsItsImageInItsLeanestForm) {
+  std::set<int> forms;
+  for (const auto& t : texgen::kTextures) {
+    SCOPED_TRACE(std::string(t.name));
+    const std::vector<uint8_t> rgba = t.make().bytes();
+    const std::vector<uint8_t> png = texgen::png_bytes(rgba, kSize, kSize);
+    int form = -1;
+    std::vector<std::string> chunks;
+    EXPECT_TRUE(read_png(png, form, chunks) == rgba);
+    bool grey = true;
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+      grey = grey && rgba[i] == rgba[i + 1] && rgba[i + 1] == rgba[i + 2] && rgba[i + 3] == 255;
+      colours.insert(uint32_t(rgba[i]) << 24 | uint32_t(rgba[i + 1]) << 16 | uint32_t(rgba[i + 2]) << 8 | rgba[i + 3]);
+    }
+    EXPECT_EQ(form, grey ? 0 : colours.size() <= 256 ? 3 : 6);
+    forms.insert(form);
+    EXPECT_EQ(chunks.front(), "IHDR");
+    EXPECT_EQ(chunks.back(), "IEND");
+    EXPECT_EQ(std::count(chunks.begin(), chunks.end(), "IDAT"), 1);
+    EXPECT_EQ(std::count(chunks.begin(), chunks.end(), "PLTE"), form == 3 ? 1 : 0);
+    EXPECT_EQ(texgen::png_detail::crc32(png.data() + png.size() - 8, 4), 0xAE426082u) << "every PNG's IEND checksum";
+  }
+  EXPECT_GE(forms.size(), 2u) << "the textures take more than one form: " << forms.size();
+}
+
+// The forms on images made for them: a palette with see-through colours, and past 256 colours RGBA.
+TEST(Textures, APaletteKeepsItsAlphaAndTooManyColoursStayRgba) {
+  for (const int colours : {2, 256, 257}) {
+    SCOPED_TRACE(colours);
+    std::vector<uint8_t> rgba(static_cast<size_t>(kSize) * kSize * 4);
+    for (size_t i = 0; i < rgba.size() / 4; ++i) {
+      const auto c = static_cast<uint32_t>(i % static_cast<size_t>(colours));
+      rgba[4 * i] = static_cast<uint8_t>(c);
+      rgba[4 * i + 1] = static_cast<uint8_t>(c >> 8);
+      rgba[4 * i + 2] = 7;
+      rgba[4 * i + 3] = static_cast<uint8_t>(c % 3 ? 255 : 40);
+    }
+    int form = -1;
+    std::vector<std::string> chunks;
+    EXPECT_TRUE(read_png(texgen::png_bytes(rgba, kSize, kSize), form, chunks) == rgba);
+    EXPECT_EQ(form, colours <= 256 ? 3 : 6);
+  }
 }
 
 }  // namespace

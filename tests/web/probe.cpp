@@ -43,6 +43,16 @@ int main() {
   std::printf("probe: GL_VERSION %s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) std::printf("probe: audio open\n");
   else std::printf("probe: audio failed: %s\n", Mix_GetError());
+  // The game's long sounds are Ogg Vorbis: this build's mixer decodes one whole (stb_vorbis) and plays it.
+  int rate = 0, channels = 0;
+  Uint16 format = 0;
+  Mix_QuerySpec(&rate, &format, &channels);
+  if (Mix_Chunk* ogg = Mix_LoadWAV("/menu_music.ogg")) {
+    const double seconds = static_cast<double>(ogg->alen) / (rate * channels * (SDL_AUDIO_BITSIZE(format) / 8));
+    std::printf("probe: ogg %.3f s, played on channel %d\n", seconds, Mix_PlayChannel(-1, ogg, 0));
+  } else {
+    std::printf("probe: ogg failed: %s\n", Mix_GetError());
+  }
   emscripten_set_main_loop(frame, 0, 0);
   return 0;
 }

@@ -1,5 +1,5 @@
 // Opens the probe page (probe.cpp: SDL2 and SDL2_mixer for wasm) in headless Chromium as a
-// phone and checks that it got a WebGL2 context, opened audio and drew: its console lines,
+// phone and checks that it got a WebGL2 context, opened audio, played an Ogg and drew: its console lines,
 // and its colour in a screenshot of the page. Usage: node webgl2_probe.js BUILD_DIR OUT_DIR
 'use strict';
 const fs = require('fs');
@@ -23,6 +23,10 @@ async function main() {
     const version = await log.waitFor(/^probe: (GL_VERSION|no OpenGL|SDL_Init)/, 30000);
     check(/^probe: GL_VERSION OpenGL ES 3\.0 \(WebGL 2\.0/.test(version), `a WebGL2 context (${version})`);
     check((await log.waitFor(/^probe: audio/, 10000)) === 'probe: audio open', 'SDL_mixer opened the audio device');
+    // menu_music.ogg is eight seconds (soundgen's 16 beats at 120 a minute), decoded whole and played.
+    const ogg = await log.waitFor(/^probe: ogg/, 10000);
+    const m = /^probe: ogg ([\d.]+) s, played on channel (-?\d+)$/.exec(ogg);
+    check(m && Math.abs(Number(m[1]) - 8) < 0.01 && Number(m[2]) >= 0, `SDL_mixer decoded and played an Ogg (${ogg})`);
     await log.waitFor(/^probe: frames/, 10000);
     const shot = await page.screenshot({ path: path.join(out, 'probe.png') });
     const png = decodePng(shot);

@@ -98,6 +98,8 @@ const std::vector<Library>& libraries() {
       {"Bullet", {"bt*", "bullet/*", "LinearMath/*", "BulletCollision/*", "BulletDynamics/*"}, {"physics"}},
       {"Recast/Detour", {"Recast*", "Detour*", "recastnavigation/*"}, {"nav"}},
       {"CLI11", {"CLI/*"}, {"app", "bench"}},
+      // soundgen writes the long sounds as Ogg Vorbis; the sound tests read them back.
+      {"libvorbis", {"vorbis/*", "ogg/*"}, {"tools", "tests", "window tests"}},
       // The scene files' vocabulary: the engine reads and writes it; the game sees the engine's types.
       {"nlohmann-json", {"nlohmann/*"}, engine_and({"tools", "bench", "fuzz", "tests", "window tests", "web tests"})},
       {"GoogleTest", {"gtest/*", "gmock/*"}, {"tests", "window tests", "web tests"}},

@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     double jingle = 0, click = 0;
     std::vector<std::pair<std::string, Capture>> alone;
     for (const soundgen::Sound& s : soundgen::kSounds) {
-      if (!fs::exists(sounds / (std::string(s.name) + ".wav"))) continue;  // an older set of sounds
+      if (!fs::exists(sounds / (std::string(s.name) + "." + std::string(s.ext())))) continue;  // an older set
       const Capture c = soundcheck::clip_alone(out, sounds, s.name, 1.7);
       row(std::string(s.name), c);
       if (s.name == "level_failed") jingle = c.loudness();

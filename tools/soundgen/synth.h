@@ -639,10 +639,16 @@ inline Pcm menu_music() {
 
 // --- The table ----------------------------------------------------------------------------
 
+// How a sound is stored: a few milliseconds of PCM are smaller than an Ogg stream's headers
+// (its codebooks alone are some 3 KB); everything longer goes as Ogg Vorbis (ogg.h).
+enum class Store { Wav, Ogg };
+
 struct Sound {
-  std::string_view name;  // the clip name the scenes use; the file is sounds/NAME.wav
+  std::string_view name;  // the clip name the scenes use; the file is sounds/NAME.wav or NAME.ogg
   Pcm (*make)();
   bool loop = false;  // played round and round: it starts and ends mid-sound, and joins up
+  Store store = Store::Ogg;
+  std::string_view ext() const { return store == Store::Ogg ? "ogg" : "wav"; }
 };
 
 inline const Sound kSounds[] = {
@@ -657,7 +663,7 @@ inline const Sound kSounds[] = {
     {"hurt", hurt},
     {"reload", reload},
     {"headshot", headshot},
-    {"click", click},
+    {"click", click, false, Store::Wav},
     {"warning", warning},
     {"level_complete", level_complete},
     {"level_failed", level_failed},

@@ -1,9 +1,9 @@
 #pragma once
-// A PNG writer for the generated textures: 8-bit RGBA, no filtering, the image data in stored
+// A PNG writer for the generated textures: 8-bit grey, palette or RGBA, no filtering, the image data in stored
 // (uncompressed) deflate blocks. Every byte of the file follows from the pixels and this code
 // alone, so a committed texture compares equal on every machine, whatever zlib or stb a
-// system carries; the price is size (a 128 x 128 texture is 64 KiB), which the small textures
-// afford. Any PNG reader takes the files.
+// system carries; the price is size (a 128 x 128 RGBA texture is 64 KiB, grey or with a palette
+// 16 KiB), which the page's gzip takes back in part. Any PNG reader takes the files.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -43,23 +43,58 @@ inline void chunk(std::vector<uint8_t>& out, std::string_view type, const std::v
 
 }  // namespace png_detail
 
+// The leanest of three lossless forms for the pixels: grey (one byte a pixel) where every pixel
+// is an opaque grey, as the painted surfaces are; a palette (one byte a pixel, PLTE and tRNS)
+// where there are at most 256 colours; RGBA otherwise. The page downloads every byte.
+enum class PngForm : uint8_t { Grey = 0, Palette = 3, Rgba = 6 };
+
 // `rgba`: width x height pixels, rows top first, 4 bytes each.
 inline std::vector<uint8_t> png_bytes(const std::vector<uint8_t>& rgba, int width, int height) {
   using namespace png_detail;
+  bool grey = true;
+  std::vector<uint32_t> palette;  // in the order the colours first appear: the file follows from the pixels
+  std::vector<uint8_t> index(rgba.size() / 4);
+  for (size_t i = 0; i < index.size(); ++i) {
+    const uint8_t* p = &rgba[4 * i];
+    grey = grey && p[0] == p[1] && p[1] == p[2] && p[3] == 255;
+    if (palette.size() > 256) continue;
+    const uint32_t c = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    const auto at = std::find(palette.begin(), palette.end(), c);
+    index[i] = static_cast<uint8_t>(at - palette.begin());
+    if (at == palette.end()) palette.push_back(c);
+  }
+  const PngForm form = grey ? PngForm::Grey : palette.size() <= 256 ? PngForm::Palette : PngForm::Rgba;
+
   std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<uint8_t> header;
   put32(header, static_cast<uint32_t>(width));
   put32(header, static_cast<uint32_t>(height));
-  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
+  header.insert(header.end(), {8, static_cast<uint8_t>(form), 0, 0, 0});  // 8 bits, deflate, no filter, no interlace
   chunk(out, "IHDR", header);
+  if (form == PngForm::Palette) {
+    std::vector<uint8_t> plte, trns;
+    for (uint32_t c : palette) {
+      plte.insert(plte.end(),
+                  {static_cast<uint8_t>(c >> 24), static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8)});
+      trns.push_back(static_cast<uint8_t>(c));
+    }
+    chunk(out, "PLTE", plte);
+    if (std::any_of(trns.begin(), trns.end(), [](uint8_t a) { return a != 255; })) chunk(out, "tRNS", trns);
+  }
 
   // Each row: its filter byte (none), then its pixels.
   std::vector<uint8_t> raw;
-  const size_t row = static_cast<size_t>(width) * 4;
-  for (int y = 0; y < height; ++y) {
+  const size_t w = static_cast<size_t>(width);
+  for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
     raw.push_back(0);
-    raw.insert(raw.end(), rgba.begin() + static_cast<std::ptrdiff_t>(row * y),
-               rgba.begin() + static_cast<std::ptrdiff_t>(row * (y + 1)));
+    for (size_t x = 0; x < w; ++x) {
+      const size_t i = y * w + x;
+      if (form == PngForm::Grey) raw.push_back(rgba[4 * i]);
+      else if (form == PngForm::Palette) raw.push_back(index[i]);
+      else
+        raw.insert(raw.end(), rgba.begin() + static_cast<std::ptrdiff_t>(4 * i),
+                   rgba.begin() + static_cast<std::ptrdiff_t>(4 * i + 4));
+    }
   }
   std::vector<uint8_t> z = {0x78, 0x01};  // deflate, 32 KiB window, no preset dictionary
   constexpr size_t kBlock = 65535;

@@ -48,15 +48,40 @@ target_include_directories(engine_web PUBLIC ${CMAKE_BINARY_DIR}/include/web)
 target_link_libraries(engine_web PUBLIC engine_frontend)
 shooter_web_front_end(engine_web)
 
-# The fonts the renderer bakes, from fonts-dejavu-core, packaged at /fonts.
+# The fonts the renderer bakes, from fonts-dejavu-core, packaged at /fonts. Whole, the two are
+# 720 KB of the download gzipped; the page gets them cut down (pyftsubset, fonttools) to the
+# glyphs the renderer bakes: Latin-1 and the symbols Font.cpp lists, read from there so that a
+# symbol added to the UI comes along. No hinting: stb_truetype draws without it.
+find_program(SHOOTER_PYFTSUBSET pyftsubset)
+if(NOT SHOOTER_PYFTSUBSET)
+  message(FATAL_ERROR "pyftsubset is missing: install fonttools (tools/web/deps.sh)")
+endif()
+set(font_source ${PROJECT_SOURCE_DIR}/src/platform/frontend/render/Font.cpp)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${font_source})
+file(READ ${font_source} font_code)
+if(NOT font_code MATCHES "for \\(int c : {(0x[0-9A-Fa-f]+(, *0x[0-9A-Fa-f]+)*)}\\)")
+  message(FATAL_ERROR "${font_source}: the list of symbols the renderer bakes is not where Web.cmake looks")
+endif()
+string(REGEX REPLACE "0x([0-9A-Fa-f]+)" "U+\\1" font_symbols "${CMAKE_MATCH_1}")
+string(REPLACE " " "" font_symbols "${font_symbols}")
+set(font_unicodes "U+0020-007E,U+00A0-00FF,${font_symbols}")
 set(fonts)
+set(font_files)
 foreach(font DejaVuSans.ttf DejaVuSans-Bold.ttf)
   find_file(font_${font} ${font} PATHS /usr/share/fonts/truetype/dejavu NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   if(NOT font_${font})
     message(FATAL_ERROR "${font} is missing: install fonts-dejavu-core (tools/deps.sh)")
   endif()
-  list(APPEND fonts "SHELL:--preload-file ${font_${font}}@/fonts/${font}")
+  set(cut ${CMAKE_BINARY_DIR}/fonts/${font})
+  add_custom_command(OUTPUT ${cut}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fonts
+    COMMAND ${SHOOTER_PYFTSUBSET} ${font_${font}} --unicodes=${font_unicodes} --no-hinting --drop-tables+=FFTM
+            --output-file=${cut}
+    DEPENDS ${font_${font}} ${font_source} COMMENT "Cutting ${font} down to the glyphs the renderer bakes")
+  list(APPEND fonts "SHELL:--preload-file ${cut}@/fonts/${font}")
+  list(APPEND font_files ${cut})
 endforeach()
+add_custom_target(page_fonts DEPENDS ${font_files})
 
 add_executable(shooter_page app/web/main.cpp)
 set_target_properties(shooter_page PROPERTIES OUTPUT_NAME shooter RUNTIME_OUTPUT_DIRECTORY "${SHOOTER_WEB_PAGE}")
@@ -64,7 +89,8 @@ target_link_libraries(shooter_page PRIVATE app_lib game engine engine_physics en
 target_link_options(shooter_page PRIVATE ${SHOOTER_WEB_SDL_LINK_OPTIONS} -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1
   "-sEXPORTED_RUNTIME_METHODS=[FS,ccall]" "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets" ${fonts})
 file(GLOB_RECURSE page_assets CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*)
-set_property(TARGET shooter_page APPEND PROPERTY LINK_DEPENDS ${page_assets})
+set_property(TARGET shooter_page APPEND PROPERTY LINK_DEPENDS ${page_assets} ${font_files})
+add_dependencies(shooter_page page_fonts)
 
 # The icons, drawn by a tool of ours (run under node), and the page put together around the
 # program: index.html, its script, the manifest and the service worker (tools/web/page.cmake).

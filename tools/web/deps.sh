@@ -6,8 +6,9 @@
 # to start over). Setup output goes to stderr, as in tools/deps.sh.
 
 # The web build's own packages, beside tools/deps.sh's: the compiler, and what fetching and
-# building Debian's sources takes (dpkg-source unpacks them).
-SHOOTER_WEB_PACKAGES=(emscripten cmake ninja-build dpkg-dev xz-utils)
+# building Debian's sources takes (dpkg-source unpacks them), and pyftsubset (fonttools), which
+# cuts the page's fonts down to the glyphs the game draws.
+SHOOTER_WEB_PACKAGES=(emscripten cmake ninja-build dpkg-dev xz-utils fonttools)
 # Only the browser tests need these.
 SHOOTER_WEB_TEST_PACKAGES=(chromium)
 

@@ -31,6 +31,7 @@
 #include "platform/fx/Feedback.h"
 #include "soundcheck/capture.h"
 #include "soundgen/meter.h"
+#include "soundgen/ogg.h"
 #include "soundgen/synth.h"
 #include "support/Harness.h"
 #include "support/LiveScene.h"
@@ -185,7 +186,7 @@ TEST_F(MixerAudioTest, TheCommittedSoundsLoadWhole) {
   Uint16 format = 0;
   ASSERT_EQ(Mix_QuerySpec(&rate, &format, &channels), 1);
   for (const auto& s : soundgen::kSounds) {
-    const fs::path file = kGameSounds / (std::string(s.name) + ".wav");
+    const fs::path file = kGameSounds / (std::string(s.name) + "." + std::string(s.ext()));
     Mix_Chunk* chunk = Mix_LoadWAV(file.string().c_str());
     ASSERT_NE(chunk, nullptr) << file << ": " << Mix_GetError();
     if (rate == soundgen::kRate) {
@@ -207,6 +208,25 @@ TEST_F(MixerAudioTest, AClipIsReadOnceAndKept) {
   d->wait_seconds(0.5);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(bursts(d->finish(), 0.1), 2);
+}
+
+// A clip with an Ogg file plays from it, whatever WAV of the same name lies beside it; one
+// with only a WAV still plays from that.
+TEST_F(MixerAudioTest, AClipPlaysFromItsOggWhereThereIsOne) {
+  write_wav(dir_.path() / "both.wav", tone(300, 0.5, 1));
+  const std::vector<uint8_t> ogg = soundgen::ogg_bytes(tone(1000, 0.5, 1), soundgen::kOggClipQuality);
+  std::ofstream(dir_.path() / "both.ogg", std::ios::binary)
+      .write(reinterpret_cast<const char*>(ogg.data()), static_cast<std::streamsize>(ogg.size()));
+  auto d = disk();
+  d->mixer().play("both", 1);
+  d->wait_seconds(0.5);
+  d->mixer().play("low", 1);
+  d->wait_seconds(0.5);
+  const Capture c = d->finish();
+  const double from = static_cast<double>(onset(c)) / kRate;
+  EXPECT_GT(amplitude_at(c, 1000, from + 0.1, from + 0.4), 0.2);
+  EXPECT_LT(amplitude_at(c, 300, from + 0.1, from + 0.4), 0.02);
+  EXPECT_GT(amplitude_at(c, 300, from + 0.6, from + 0.9), 0.2);
 }
 
 TEST_F(MixerAudioTest, AMissingClipIsSilentAndReportedOnce) {

@@ -406,7 +406,7 @@ class SdlMixerAudio final : public MixerAudio {
   // A clip that fails to load is remembered with no samples, so it is reported once, not every shot.
   const Clip* load(std::string_view name) {
     if (auto it = clips_.find(name); it != clips_.end()) return it->second.frames > 0 ? &it->second : nullptr;
-    const fs::path file = dir_ / (std::string(name) + ".wav");
+    const fs::path file = clip_file(name);
     Clip c;
     c.chunk = Mix_LoadWAV(file.string().c_str());
     if (!c.chunk) warn("sound: cannot load " + file.string() + ": " + Mix_GetError());
@@ -422,6 +422,14 @@ class SdlMixerAudio final : public MixerAudio {
     // Map nodes stay put, so the mixing thread may hold a clip while others are added.
     auto [it, added] = clips_.emplace(std::string(name), std::move(c));
     return it->second.frames > 0 ? &it->second : nullptr;
+  }
+
+  // The long sounds ship as Ogg Vorbis, the shortest as WAV: NAME.ogg where there is one. Both
+  // decode whole into a chunk, so the mixer never sees which it was.
+  fs::path clip_file(std::string_view name) const {
+    std::error_code ec;
+    fs::path ogg = dir_ / (std::string(name) + ".ogg");
+    return fs::is_regular_file(ogg, ec) ? ogg : dir_ / (std::string(name) + ".wav");
   }
 
   // With every voice sounding, the least important and then the quietest of them fades out
