@@ -217,7 +217,7 @@ TEST_F(MixerAudioTest, AClipPlaysFromItsOggWhereThereIsOne) {
   const std::vector<uint8_t> ogg = soundgen::ogg_bytes(tone(1000, 0.5, 1), soundgen::kOggClipQuality);
   std::ofstream(dir_.path() / "both.ogg", std::ios::binary)
       .write(reinterpret_cast<const char*>(ogg.data()), static_cast<std::streamsize>(ogg.size()));
-  auto d = disk();
+  auto d = disk(true);  // at a sound card's pace: the second play must land half a second in
   d->mixer().play("both", 1);
   d->wait_seconds(0.5);
   d->mixer().play("low", 1);
