@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/core/Charconv.h"
 #include "platform/data/Describe.h"
 
 namespace eng {
@@ -16,8 +17,10 @@ const std::vector<float>& Scenery::numbers() const {
     float box[kStride] = {};
     for (int i = 0; i < kStride && p < stop; ++i) {
       while (p < stop && (*p == ' ' || *p == '\n')) ++p;
-      const auto r = std::from_chars(p, stop, box[i]);
+      double v = 0;  // read as double: the web build's library has no float from_chars
+      const auto r = double_from_chars(p, stop, v);
       if (r.ec != std::errc()) break;
+      box[i] = static_cast<float>(v);
       p = r.ptr;
     }
     if (stop < end) numbers_.insert(numbers_.end(), box, box + kStride);  // a box is ended by ';'
