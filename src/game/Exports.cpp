@@ -159,7 +159,7 @@ eng::GameLook look() {
   h.paid_reward = "MainMenu.currentCash";
   h.bonus_line = "Head shots +10 each";
   h.next_scene = 1;
-  h.first_hint = {"Don't shoot the civilians in blue: one shot down loses the level.",
+  h.first_hint = {"Don't shoot the civilians in yellow vests: one shot down loses the level.",
                   "Top left: your kills and head shots. Top centre: the enemies left.",
                   "Bottom: your health. Beside FIRE: the rounds loaded and the rounds to load."};
   h.game_won = {"You won the game!", "All " + std::to_string(slots::kLevels) + " levels are cleared.",

@@ -77,4 +77,31 @@ TEST(AutoQuality, IsTheDefaultAndKeepsTheStepTheDeviceHeld) {
   EXPECT_EQ(graphics->value, "Auto (Low)");
 }
 
+// `--quality` beats every saved setting, a step chosen by hand and Auto's alike; without it the
+// saved one is drawn.
+TEST(AutoQuality, TheCommandLinesStepBeatsTheSavedOne) {
+  struct Case {
+    int saved, auto_step, override_step, drawn;
+  } cases[] = {
+      // given: it wins
+      {2, 1, 0, 0},
+      {0, 1, 2, 2},
+      {1, 1, 0, 0},
+      {3, 0, 2, 2},
+      {3, 2, 1, 1},
+      // not given: the saved step
+      {2, 1, -1, 2},
+      {0, 2, -1, 0},
+      {3, 0, -1, 0},
+      {3, 2, -1, 2},
+  };
+  for (const Case& c : cases) {
+    eng::desktop::DesktopPrefs d;
+    d.quality = c.saved;
+    d.auto_step = c.auto_step;
+    EXPECT_EQ(d.step(c.override_step), c.drawn)
+        << "saved " << c.saved << " auto " << c.auto_step << " --quality " << c.override_step;
+  }
+}
+
 }  // namespace

@@ -125,7 +125,7 @@ TEST(Guide, TheHintIsDueOnceInTheFirstLevelToAPlayer) {
   Played p(1);
   p.guide.show_hint();
   EXPECT_FALSE(p.guide.hint_due(p.e(), true, false)) << "shown already";
-  EXPECT_TRUE(p.shows("Don't shoot the civilians in blue: one shot down loses the level."));
+  EXPECT_TRUE(p.shows("Don't shoot the civilians in yellow vests: one shot down loses the level."));
   EXPECT_TRUE(p.guide.blocks_input());
   EXPECT_EQ(p.press("Got it"), Guide::Closed::Hint);
   EXPECT_FALSE(p.guide.blocks_input());

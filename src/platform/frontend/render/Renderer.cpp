@@ -212,7 +212,7 @@ void Renderer::Impl::ensure_shadow_map(int size) {
 void Renderer::Impl::set_quality(Quality q) {
   quality = q;
   shadows_stale = true;
-  materials.set_trilinear(q == Quality::High);
+  materials.set_quality(q);
   ensure_shadow_map(kShadowSize[static_cast<int>(q)]);
 }
 

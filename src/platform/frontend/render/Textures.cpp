@@ -83,13 +83,19 @@ void MaterialTextures::load(const std::filesystem::path& dir) {
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
-  set_trilinear(false);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, min_filter_);
 }
 
-void MaterialTextures::set_trilinear(bool on) {
+GLint material_min_filter(Quality q) {
+  static constexpr GLint kByStep[] = {GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR};
+  return kByStep[static_cast<int>(q)];
+}
+
+void MaterialTextures::set_quality(Quality q) {
+  min_filter_ = material_min_filter(q);
   if (!tex_) return;
   glBindTexture(GL_TEXTURE_2D_ARRAY, tex_);
-  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, on ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, min_filter_);
 }
 
 }  // namespace eng::desktop

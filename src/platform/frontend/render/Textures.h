@@ -11,11 +11,16 @@
 #include <vector>
 
 #include "platform/exports/Look.h"
+#include "platform/frontend/view/SceneDescription.h"
 
 namespace eng::desktop {
 
 // The file name (without .png) of a material's texture; "" for the plain one.
 const char* material_file(Material m);
+
+// The minifying filter a quality step asks of the materials: High blends between mipmap levels
+// too (trilinear); Low and Medium stay within the nearest level, which is cheaper.
+GLint material_min_filter(Quality q);
 
 // Reads a PNG as RGBA, rows top first. False with `err` naming the file.
 bool read_png(const std::filesystem::path& file, std::vector<uint8_t>& rgba, int& w, int& h, std::string& err);
@@ -26,12 +31,13 @@ class MaterialTextures {
   ~MaterialTextures();
   // Needs a current OpenGL context. `dir` empty: every layer plain.
   void load(const std::filesystem::path& dir);
-  // Trilinear (between mipmap levels too) or bilinear within the nearest level, which is cheaper.
-  void set_trilinear(bool on);
+  // The step's filter (material_min_filter), kept for a load after it.
+  void set_quality(Quality q);
   GLuint texture() const { return tex_; }
 
  private:
   GLuint tex_ = 0;
+  GLint min_filter_ = material_min_filter(Quality::Low);
 };
 
 }  // namespace eng::desktop

@@ -28,6 +28,8 @@ struct DesktopPrefs {
 
   // The step the graphics are drawn at now.
   int step() const { return quality == kAuto ? auto_step : quality; }
+  // The step this run draws at: `--quality`'s (0-2) wherever given, over the saved one.
+  int step(int quality_override) const { return quality_override >= 0 ? quality_override : step(); }
 
   static DesktopPrefs read(const Prefs& p);
   // Writes only the values that differ from what is stored, so an unchanged setting does not

@@ -53,6 +53,12 @@ void torso(const FigurePose& p, const Clothes& c, LitBatch& out) {
     // A long coat, open at the hem: the outline of an unarmed figure.
     out.box(t * translate({0, -0.12f * k, 0}) * scale(Vec3{0.43f, 0.34f, 0.25f} * k), scaled(c.jacket, 0.9f), kCloth, 0,
             {0.7f, 0.85f});
+    // The vest over it, at every detail: the mark a player learns to hold his fire for.
+    out.box(t * translate({0, chest * 0.5f, 0}) * scale({width * 1.08f, chest * 0.78f, depth * breath * 1.14f}),
+            kCivilianVest, kPlain, 0, {0.9f, 1});
+    if (p.detail >= 1)  // its reflective band
+      out.box(t * translate({0, chest * 0.38f, 0}) * scale({width * 1.1f, chest * 0.1f, depth * breath * 1.16f}),
+              {0.78f, 0.8f, 0.82f}, kMetal, 0, {0.9f, 1});
     return;
   }
   // The vest, its pouches and a small pack: the bulk of an armed figure.

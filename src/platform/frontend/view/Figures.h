@@ -40,6 +40,10 @@ struct Figure {
 FigurePose pose_figure(const Object& root, Pose pose, float in_state, bool civilian, const Figure& fig, double now,
                        Vec3 eye);
 
+// The one mark every civilian wears whatever else they have on, and no enemy: a high-visibility
+// vest of this yellow, which reads at any distance against the enemies' reds and browns.
+inline constexpr Rgb kCivilianVest{0.86f, 0.96f, 0.12f};
+
 // What a figure wears: the paint on the character, else its kind's colours.
 struct Clothes {
   Rgb jacket, trousers, skin, boots, gear;

@@ -85,7 +85,7 @@ void Desktop::Impl::make_controls(Recorder* rec) {
 void Desktop::Impl::apply_prefs() {
   if (mixer) mixer->set_effects_volume(static_cast<float>(prefs.effects_volume) / 100.0f);
   if (mixer) mixer->set_music_volume(static_cast<float>(prefs.music_volume) / 100.0f);
-  renderer.set_quality(static_cast<Quality>(quality_override >= 0 ? quality_override : prefs.step()));
+  renderer.set_quality(static_cast<Quality>(prefs.step(quality_override)));
 }
 
 // A level is known by its scene's first object, new with each load.

@@ -7,7 +7,7 @@ namespace eng::desktop {
 
 int Desktop::quality_step() const {
   const Impl& d = *impl_;
-  return d.quality_override >= 0 ? d.quality_override : d.prefs.step();
+  return d.prefs.step(d.quality_override);
 }
 
 double Desktop::measure_fps(int frames) {
