@@ -46,7 +46,10 @@ bool OverlayFocus::move(const std::vector<OverlayWidget>& ws, int dx, int dy) {
       const float along = ox * static_cast<float>(dx) + oy * static_cast<float>(dy);
       if (along <= 1) continue;
       const float across = dx != 0 ? oy : ox;
-      cost = along + 3 * (across < 0 ? -across : across);  // straight on before aside
+      // Straight on first: one that shares the row (or the column) before any aside.
+      const Rect& f = from->rect;
+      const bool in_line = dx != 0 ? r.y0 < f.y1 && f.y0 < r.y1 : r.x0 < f.x1 && f.x0 < r.x1;
+      cost = along + 3 * (across < 0 ? -across : across) + (in_line ? 0 : 1e5f);
     }
     if (cost < best_cost) best_cost = cost, best = &ws[i];
   }
