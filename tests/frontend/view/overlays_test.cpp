@@ -3,7 +3,14 @@
 // clock, and the settings panel stepping its values into the preference store.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "DesktopFixture.h"
+#include "platform/frontend/view/OverlayFocus.h"
 #include "platform/frontend/view/Overlays.h"
 #include "platform/prefs/Prefs.h"
 
@@ -623,3 +630,78 @@ TEST(DesktopOverlays, NoSettingsButtonThroughACard) {
 }
 
 }  // namespace
+
+namespace {
+
+using PadFocusKey = std::tuple<int, int, std::string>;  // a control by action, row and text
+
+// Every control the d-pad's focus can reach from none, moving any way any number of times.
+std::map<PadFocusKey, eng::desktop::OverlayFocus> pad_reach(const std::vector<OverlayWidget>& ws) {
+  std::map<PadFocusKey, eng::desktop::OverlayFocus> seen;
+  std::vector<eng::desktop::OverlayFocus> todo{{}};
+  while (!todo.empty()) {
+    const eng::desktop::OverlayFocus from = todo.back();
+    todo.pop_back();
+    for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+      eng::desktop::OverlayFocus f = from;
+      if (!f.move(ws, dx, dy)) continue;
+      const OverlayWidget* w = f.focused(ws);
+      if (!w) {
+        ADD_FAILURE() << "a move landed on nothing";
+        continue;
+      }
+      if (seen.emplace(PadFocusKey{w->action, w->row, w->text}, f).second) todo.push_back(f);
+    }
+  }
+  return seen;
+}
+
+}  // namespace
+
+// A gamepad alone in the settings: its focus reaches every row's controls, the "+" it is on
+// steps that setting when pressed, and with the question over the panel only the question's
+// answers can take it.
+TEST(DesktopOverlays, APadsFocusReachesEverySettingAndNothingUnderACard) {
+  Scene s;
+  s.ads.show_banner();
+  ASSERT_TRUE(s.press_widget(OverlayWidget::kOpenSettings));
+  const std::vector<OverlayWidget> ws = s.widgets();
+  const auto reached = pad_reach(ws);
+  int controls = 0;
+  for (const OverlayWidget& w : ws) {
+    if (w.action == OverlayWidget::kNone) continue;
+    ++controls;
+    EXPECT_TRUE(reached.count({w.action, w.row, w.text})) << "unreachable: " << w.action << " row " << w.row;
+  }
+  EXPECT_GE(controls, 10);
+  const auto plus = reached.find({OverlayWidget::kSettingUp, 0, "+"});
+  ASSERT_NE(plus, reached.end());
+  const OverlayWidget* w = plus->second.focused(ws);
+  ASSERT_NE(w, nullptr);
+  const auto f = s.ui();
+  const Rect r = f.to_window(w->rect);
+  bool changed = false;
+  ASSERT_TRUE(s.overlays.press(r.cx(), r.cy(), s.e, &s.ads, f, s.settings, changed));
+  EXPECT_TRUE(changed);
+  EXPECT_FLOAT_EQ(s.settings.look_sensitivity, 1.1f);
+
+  ASSERT_TRUE(s.press_widget(OverlayWidget::kRemoveAds));
+  std::set<int> answers;
+  for (const auto& [key, focus] : pad_reach(s.widgets())) answers.insert(std::get<0>(key));
+  EXPECT_EQ(answers, (std::set<int>{OverlayWidget::kConfirmRemoveAds, OverlayWidget::kKeepAds}));
+}
+
+// Over an ad card the pad reaches the card's Close once it can be closed, and nothing under it
+// (the menu's Settings button).
+TEST(DesktopOverlays, APadsFocusOverAnAdCardIsOnItsCloseOnly) {
+  Scene s;
+  s.run(kFirstMinutes, 1);
+  ASSERT_NE(s.find(OverlayWidget::kOpenSettings), nullptr);
+  s.ads.show_interstitial();
+  s.run(0.1f);
+  EXPECT_TRUE(pad_reach(s.widgets()).empty()) << "nothing to take the focus before the card can be closed";
+  s.run(2.1f);
+  std::set<int> reached;
+  for (const auto& [key, focus] : pad_reach(s.widgets())) reached.insert(std::get<0>(key));
+  EXPECT_EQ(reached, std::set<int>{OverlayWidget::kCloseInterstitial});
+}

@@ -181,3 +181,41 @@ TEST(SceneBuilder, NoMainCameraIsNoWorld) {
 }
 
 }  // namespace
+
+// The shop's longest rifle on its stand as the menu places it: 3.1 m before a 40-degree camera
+// whose showcase is 540x320. Over a minute of frames it always shows its length (never turned
+// towards the end-on view) and stays whole inside the showcase.
+TEST(SceneBuilder, TheShopRifleSwingsSideOnAndStaysInsideTheShowcase) {
+  eng::Engine e;
+  eng::ObjectRef cam = e.create_object("MenuCamera");
+  cam->add<eng::Camera>().main = true;
+  eng::ObjectRef model = e.create_object("Model4");
+  model->set_position({0, 0, 3.1f});
+  model->set_rotation(eng::Quat::euler({0, 90, 0}));  // side on
+  eng::SceneLook look;
+  look.guns.push_back({"Model", true, eng::GunStyle::Rifle});
+  SceneBuilder builder{look};
+  SceneDescription d;
+  const float half_height = std::tan(20.0f * 3.14159265f / 180), half_width = half_height * 540 / 320;
+  float widest = 0, narrowest = 1e9f;
+  e.set_frame_time(0.25f);
+  for (int k = 0; k < 240; ++k) {
+    e.frame();
+    builder.build(e, nullptr, 540, 320, d);
+    ASSERT_FALSE(d.dyn.v.empty());
+    float lo = 1e9f, hi = -1e9f;
+    for (const auto& v : d.dyn.v) {
+      ASSERT_GT(v.p[2], 0.5f);
+      const float x = v.p[0] / v.p[2], y = v.p[1] / v.p[2];
+      EXPECT_LT(std::abs(x), half_width * 0.95f) << "at " << e.time() << " s";
+      EXPECT_LT(std::abs(y), half_height * 0.95f) << "at " << e.time() << " s";
+      lo = std::min(lo, v.p[0]);
+      hi = std::max(hi, v.p[0]);
+    }
+    widest = std::max(widest, hi - lo);
+    narrowest = std::min(narrowest, hi - lo);
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(narrowest, 0.85f * widest) << "the rifle turns towards its end";
+  EXPECT_LT(narrowest, 0.98f * widest) << "the rifle stands still";
+}

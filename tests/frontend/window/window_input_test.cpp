@@ -353,8 +353,8 @@ TEST_F(WindowInput, AGamepadLooksFiresReloadsSwitchesScopesAndPauses) {
   EXPECT_EQ(w.engine().time_scale(), 1);
 }
 
-// The menus with a pad alone: the d-pad moves a ringed focus between the buttons, A presses
-// the focused one, B goes back.
+// The menus with a pad alone: the d-pad moves a ringed focus between the buttons (the scene's
+// and the desktop's own), A presses the focused one, B goes back.
 TEST_F(WindowInput, AGamepadAloneFindsItsWayThroughTheMenus) {
   Window w;
   ASSERT_TRUE(w.ok());
@@ -382,6 +382,25 @@ TEST_F(WindowInput, AGamepadAloneFindsItsWayThroughTheMenus) {
   pad.tap(w, SDL_CONTROLLER_BUTTON_B);
   ASSERT_TRUE(w.frames_until([&] { return !w.shown("Canvas/RifleSelectionPanel"); })) << "B did not go back";
   EXPECT_EQ(w.engine().scene_name(), "MainMenu");
+  // The desktop's own controls too: past the menu's buttons the focus reaches the Settings
+  // button, A opens the panel, the d-pad goes over its rows to a "+" and to "Done", and A on
+  // "Done" closes it.
+  const auto walk_to = [&](const std::string& name, std::initializer_list<SDL_GameControllerButton> turns) {
+    std::vector<std::string> path;
+    for (int i = 0; i < 40 && w.desk().focused() != name; ++i) {
+      pad.tap(w, *(turns.begin() + (i / 4) % turns.size()));
+      path.push_back(w.desk().focused());
+    }
+    EXPECT_EQ(w.desk().focused(), name) << "went through " << testing::PrintToString(path);
+    return w.desk().focused() == name;
+  };
+  ASSERT_TRUE(walk_to("Settings", {SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_LEFT}));
+  pad.tap(w, SDL_CONTROLLER_BUTTON_A);
+  ASSERT_TRUE(w.frames_until([&] { return w.desk().showing("Done"); })) << "A did not open the settings";
+  ASSERT_TRUE(walk_to("+", {SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_RIGHT}));
+  ASSERT_TRUE(walk_to("Done", {SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_RIGHT}));
+  pad.tap(w, SDL_CONTROLLER_BUTTON_A);
+  EXPECT_TRUE(w.frames_until([&] { return !w.desk().showing("Done"); })) << "A on Done left the settings open";
 }
 
 }  // namespace

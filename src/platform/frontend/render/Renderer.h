@@ -43,9 +43,10 @@ struct DrawState {
   int width = 0, height = 0;  // drawable pixels
   const UiFrame* ui = nullptr;
   const std::vector<OverlayWidget>* overlays = nullptr;
-  const Object* hovered = nullptr;  // the button under the pointer
-  const Object* held = nullptr;     // the button a pointer holds down
-  const Object* focused = nullptr;  // the button a gamepad's focus is on: ringed
+  const Object* hovered = nullptr;                 // the button under the pointer
+  const Object* held = nullptr;                    // the button a pointer holds down
+  const Object* focused = nullptr;                 // the button a gamepad's focus is on: ringed
+  const OverlayWidget* focused_overlay = nullptr;  // or the front end's own control it is on
   bool crosshair = false;
   // What the last frames did to the player (hit markers, the damage flash, low health, the
   // reload cue), over the HUD; null when no level is in play.

@@ -244,6 +244,7 @@ void Renderer::Impl::draw_ui(const DrawState& s) {
         if (!w.enabled) c.a *= 0.6f;
         text(w.text, r, w.text_size * f.scale, c, w.bold, screen);
       }
+      if (&w == s.focused_overlay) focus_ring(r, std::max(3.0f, 8 * f.scale), screen);
     }
   if (!s.debug_text.empty()) {
     const float h = 30;

@@ -169,10 +169,12 @@ void SceneBuilder::walk_scene(const Engine& e, const Object& camera, SceneDescri
     int variant = 1;
     for (const GunModel& g : look_.guns)
       if (gun_name(o->name(), g, variant)) {
-        // Shop display: turned slowly on its stand.
-        gun(d.dyn,
-            pose_of(*o) * rot_y(static_cast<float>(std::fmod(d.now * 25.0, 360.0))) * scale(Vec3{1, 1, 1} * 2.2f),
-            g.style, variant, 0);
+        // Shop display: swung slowly a little either way of side on, so the rifle always shows
+        // its length, centred on that length and sized so the longest stays whole in the showcase.
+        constexpr double kSwing = 25, kPeriod = 9;  // degrees either way; seconds
+        const auto swing = static_cast<float>(kSwing * std::sin(d.now * 2 * 3.14159265358979 / kPeriod));
+        gun(d.dyn, pose_of(*o) * rot_y(swing) * scale(Vec3{1, 1, 1} * 2.0f) * translate({0, 0, -0.25f}), g.style,
+            variant, 0);
       }
   }
   // Floors alternate their shade where no texture shows their distance and their motion.

@@ -121,10 +121,7 @@ void Desktop::Impl::draw(float frame_seconds, bool offscreen) {
   int w, h;
   drawable(w, h);
   UiFrame ui = layout();
-  // An ad card or the settings cover everything while shown, the guide's widgets too; else
-  // the guide's lie over the banner.
-  std::vector<OverlayWidget> over = overlays.widgets(e, ads(), ui, prefs), guided = guide.widgets(e, ui);
-  over.insert(overlays.blocks_input(ads()) ? over.begin() : over.end(), guided.begin(), guided.end());
+  std::vector<OverlayWidget> over = front_widgets(ui);
   DrawState s;
   s.width = w;
   s.height = h;
@@ -136,7 +133,8 @@ void Desktop::Impl::draw(float frame_seconds, bool offscreen) {
     if (hover_x >= 0 && !modal())
       if (int b = button_at(ui, hover_x, hover_y); b >= 0) s.hovered = ui.items[b].object;
     s.held = controls->held_button();
-    s.focused = controls->focused();
+    s.focused_overlay = pad_focus.focused(over);
+    s.focused = s.focused_overlay ? nullptr : controls->focused();
     // The crosshair while a weapon is in hand and nothing covers the view; the scope draws
     // its own. What the last frames did shows over either.
     const bool in_play = level_in_play();
@@ -232,6 +230,39 @@ bool Desktop::Impl::press_overlay(float px, float py) {
   taken = guide.press(px, py, e, controls->ui(), closed);
   guide_closed(closed);
   return taken;
+}
+
+std::vector<OverlayWidget> Desktop::Impl::front_widgets(const UiFrame& ui) {
+  // An ad card or the settings cover everything while shown, the guide's widgets too; else
+  // the guide's lie over the banner.
+  std::vector<OverlayWidget> over = overlays.widgets(e, ads(), ui, prefs), guided = guide.widgets(e, ui);
+  over.insert(overlays.blocks_input(ads()) ? over.begin() : over.end(), guided.begin(), guided.end());
+  return over;
+}
+
+bool Desktop::Impl::pad_focus_move(int dx, int dy, bool modal) {
+  const std::vector<OverlayWidget> ws = front_widgets(controls->ui());
+  const OverlayWidget* on = pad_focus.focused(ws);
+  // Left and right on a slider step it; up and down leave its row.
+  if (on && on->action == OverlayWidget::kSettingSlider && dx != 0) {
+    if (step_setting(prefs, on->row, dx)) prefs_changed();
+    return true;
+  }
+  if (!modal && !on) return false;               // the scene's buttons lead
+  if (pad_focus.move(ws, dx, -dy)) return true;  // window terms (down positive) to the canvas's
+  if (!modal) pad_focus.clear();                 // off the front end's own, back to the scene's
+  return modal;
+}
+
+bool Desktop::Impl::pad_focus_press() {
+  const UiFrame& ui = controls->ui();
+  const std::vector<OverlayWidget> ws = front_widgets(ui);
+  const OverlayWidget* on = pad_focus.focused(ws);
+  // A slider is stepped from side to side: a press at its centre would set it half way.
+  if (!on || on->action == OverlayWidget::kSettingSlider) return on != nullptr;
+  const Rect r = ui.to_window(on->rect);
+  press_overlay(r.cx(), r.cy());
+  return true;
 }
 
 bool Desktop::Impl::release_overlay(float px, float py) {

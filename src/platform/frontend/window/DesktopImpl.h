@@ -19,6 +19,7 @@
 #include "platform/frontend/view/DesktopPrefs.h"
 #include "platform/frontend/view/Guide.h"
 #include "platform/frontend/view/HudFeedback.h"
+#include "platform/frontend/view/OverlayFocus.h"
 #include "platform/frontend/view/Overlays.h"
 #include "platform/frontend/view/Recorder.h"
 #include "platform/frontend/window/Desktop.h"
@@ -71,6 +72,7 @@ struct Desktop::Impl {
   std::unique_ptr<Controls> controls;
   HudFeedback feel;
   Guide guide;
+  OverlayFocus pad_focus;    // a gamepad's focus on the front end's own controls
   bool hint_paused = false;  // the hint paused the level, and lets it go on when it closes
   std::function<bool()> page_failed;
   float world_scale = 1;  // the share of the pixels the 3D is drawn at
@@ -134,6 +136,13 @@ struct Desktop::Impl {
   bool back();
   bool press_overlay(float px, float py);
   bool release_overlay(float px, float py);
+  // The front end's own widgets as drawn: its overlays with the guide's, in drawing order.
+  std::vector<OverlayWidget> front_widgets(const UiFrame& ui);
+  // The d-pad and A on the front end's own controls: among them only while they hold the input,
+  // else where the scene's buttons end that way (the Settings button). False when they are not
+  // the pad's to take.
+  bool pad_focus_move(int dx, int dy, bool modal);
+  bool pad_focus_press();
 
   // --- Input (Input.cpp) ---------------------------------------------------------------------
 

@@ -138,10 +138,12 @@ void Desktop::Impl::act(Action a, bool modal) {
     case Action::FocusUp:
     case Action::FocusDown:
       // Menus and panels only: in play the d-pad is no pointer.
-      if (!modal && !level_in_play()) controls->move_focus(kFocusSteps.at(a).first, kFocusSteps.at(a).second);
+      if (level_in_play()) break;
+      if (const auto [dx, dy] = kFocusSteps.at(a); !pad_focus_move(dx, dy, modal) && !controls->move_focus(dx, dy))
+        pad_focus_move(dx, dy, true);  // past the scene's last button that way: the front end's own
       break;
     case Action::FocusPress:
-      if (!modal && !level_in_play()) controls->press_focus();
+      if (!level_in_play() && !pad_focus_press() && !modal) controls->press_focus();
       break;
     case Action::BackOrPause:
       if (!back() && !modal) controls->pause_toggle();

@@ -45,6 +45,8 @@ bool Desktop::showing(const std::string& text) {
 }
 
 std::string Desktop::focused() const {
+  const std::vector<OverlayWidget> shown = impl_->front_widgets(impl_->controls->ui());
+  if (const OverlayWidget* w = impl_->pad_focus.focused(shown)) return w->text;
   const Object* o = impl_->controls->focused();
   return o ? o->name() : "";
 }
