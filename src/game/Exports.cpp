@@ -96,11 +96,9 @@ eng::GameLook look() {
   l.scene.firing_state = "Firing";
   // The enemies' and the civilians' animator states; "Idle" stands.
   l.scene.poses = {{"Walk", Pose::Walk}, {"Run", Pose::Run}, {"Shoot", Pose::Shoot}, {"Dead", Pose::Dead}};
-  l.scene.icons = {{"lock", Icon::Lock},
-                   {"sound_on", Icon::SoundOn},
-                   {"sound_off", Icon::SoundOff},
-                   {"scope", Icon::Scope},
-                   {"coin", Icon::Coin}};
+  l.scene.icons = {{"lock", Icon::Lock},   {"sound_on", Icon::SoundOn}, {"sound_off", Icon::SoundOff},
+                   {"scope", Icon::Scope}, {"coin", Icon::Coin},        {"health", Icon::Health},
+                   {"ammo", Icon::Ammo},   {"kills", Icon::Kills},      {"headshots", Icon::HeadShots}};
   using eng::Material;
   l.scene.surfaces = {
       {"concrete", {.material = Material::Concrete}},
@@ -132,7 +130,7 @@ eng::GameLook look() {
   // offered on the won level's panel and shown only when the player takes the offer.
   l.overlays.asked_rewards = {};
   // The only buttons the game shuts are the levels not yet opened.
-  l.overlays.locked_hint = "Level {} is locked: win the level before it to open it.";
+  l.overlays.locked_hint = "{} is locked: win the level before it to open it.";
   l.overlays.won_end = "LevelComplete";
   l.overlays.hush_panels = {"QuitPanel"};
   // Once down, the player is struck on and the level plays its failed sound at every hit.

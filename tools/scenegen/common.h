@@ -114,6 +114,14 @@ inline json button(std::string_view name, Rect r, std::string_view caption, doub
   return o;
 }
 
+// An image: one of the look's drawn icons, a picture file's or a plain fill, by its sprite.
+inline json picture(std::string_view name, Rect r, std::string_view sprite) {
+  json o = object(name);
+  add_component(o, rect_layout(r));
+  add_component(o, {{"type", "Image"}, {"sprite", sprite}});
+  return o;
+}
+
 inline json sound(std::string_view name, std::string_view clip) {
   json o = object(name);
   add_component(o, {{"type", "AudioSource"}, {"clip", clip}});
@@ -137,6 +145,7 @@ constexpr double kGunRight = 0.3, kGunUp = 1.3, kGunAhead = 0.3, kMuzzleAhead = 
 // A level's group of scene objects (levels.cpp), and where its player stands: the world
 // position of the player's node and the yaw he faces.
 json level_group(int level);
+const json& built_level_group(int level);  // level_group's, built once a run
 std::array<double, 4> spawn_pose(int level);
 
 // What a level's surroundings are built round: its play area as levels.cpp lays it out, in
@@ -161,5 +170,12 @@ json gameplay_scene();
 // The object templates and animator controllers the gameplay scene uses, by file name.
 std::vector<std::pair<std::string, json>> gameplay_assets();
 json menu_scene();
+
+// The menu's pictures (pictures.cpp): each level's, named by level_picture, and the title's, as
+// PNG files by name; and a level's world as one Scenery (its play area's boxes added to its
+// surroundings), which the pictures and the menu's backdrop are drawn from.
+std::string level_picture(int level);
+json level_scenery(int level);
+std::vector<std::pair<std::string, std::vector<uint8_t>>> menu_pictures();
 
 }  // namespace scenegen

@@ -130,9 +130,10 @@ void add_weapon_hud(json& hud) {
   for (const char* name : {"RifleAmmo", "SniperAmmo"}) {
     json group = object(name);
     // Left of the reload control, clear of the health bar at the largest UI scale.
-    add_component(group, rect_layout(pinned(1, 0, -680, 60, 260, 80)));
-    add_child(group, text("Magazine", centred(-60, 0, 120, 80), "0", 56));
-    add_child(group, text("Reserve", centred(70, 0, 120, 80), "0", 40, "#cbd5e0ff"));
+    add_component(group, rect_layout(pinned(1, 0, -680, 60, 260, 84, kPlate)));
+    add_child(group, picture("Icon", centred(-96, 0, 56, 60), "ammo"));
+    add_child(group, text("Magazine", centred(-14, 0, 96, 80), "0", 56));
+    add_child(group, text("Reserve", centred(82, 0, 90, 80), "0", 40, "#cbd5e0ff"));
     add_child(hud, std::move(group));
   }
 }
@@ -202,7 +203,7 @@ json gameplay_scene() {
   add_child(sounds, sound("SniperFire", "sniper_fire"));
 
   json level_root = object("Levels");
-  for (int L = 1; L <= slots::kLevels; ++L) add_child(level_root, level_group(L));
+  for (int L = 1; L <= slots::kLevels; ++L) add_child(level_root, built_level_group(L));
 
   json canvas = object("Canvas");
   add_component(canvas, rect_layout(full_screen()));
@@ -211,23 +212,26 @@ json gameplay_scene() {
   // pause top right; no fill so the world shows through.
   json hud = panel("Gameplay", true, full_screen());
   // Narrow enough for the wave's banner to pass between the plates at the largest UI scale.
-  add_child(hud, panel("TallyPlate", true, pinned(0, 1, 170, -105, 300, 190, kPlate)));
-  add_child(hud, text("KillsLabel", pinned(0, 1, 100, -60, 150, 80), "Kills", 34, kLabel));
-  add_child(hud, text("HeadShotsLabel", pinned(0, 1, 100, -150, 150, 80), "Head shots", 34, kLabel));
+  // Kills and head shots each on a compact plate, an icon beside the figure.
+  add_child(hud, panel("KillsPlate", true, pinned(0, 1, 130, -62, 220, 84, kPlate)));
+  add_child(hud, panel("HeadShotsPlate", true, pinned(0, 1, 130, -154, 220, 84, kPlate)));
+  add_child(hud, picture("KillsIcon", pinned(0, 1, 62, -62, 64, 64), "kills"));
+  add_child(hud, picture("HeadShotsIcon", pinned(0, 1, 62, -154, 64, 64), "headshots"));
   add_child(hud, panel("EnemyPlate", true, pinned(0.5, 1, 0, -80, 360, 150, kPlate)));
   add_child(hud, text("EnemyCount", pinned(0.5, 1, 0, -58, 340, 80), "0", 64, "#ff5a4aff"));
   add_child(hud, text("EnemyCountLabel", pinned(0.5, 1, 0, -125, 340, 50), "Enemies left", 30, kLabel));
-  add_child(hud, text("Kills", pinned(0, 1, 250, -60, 140, 80), "0", 52));
-  add_child(hud, text("HeadShots", pinned(0, 1, 250, -150, 140, 80), "0", 52, "#ffd54aff"));
+  add_child(hud, text("Kills", pinned(0, 1, 170, -62, 120, 80), "0", 56));
+  add_child(hud, text("HeadShots", pinned(0, 1, 170, -154, 120, 80), "0", 56, "#ffd54aff"));
   add_child(hud, button("Pause", pinned(1, 1, -100, -100, 140, 140, kHud), "II", 64));
   json bar = object("HealthBar");
   // Bottom left: the weapon controls take the bottom right at any UI scale.
-  add_component(bar, rect_layout(pinned(0, 0, 240, 60, 380, 40, "#1a202ccc")));
+  add_component(bar, rect_layout(pinned(0, 0, 290, 60, 360, 40, "#1a202ccc")));
   json fill = object("Fill");
-  add_component(fill, rect_layout(centred(0, 0, 372, 32)));
+  add_component(fill, rect_layout(centred(0, 0, 352, 32)));
   add_component(fill, {{"type", "Image"}, {"sprite", "bar"}, {"fill", 1}, {"color", "#e53e3eff"}});
   add_child(bar, std::move(fill));
   add_child(hud, std::move(bar));
+  add_child(hud, picture("HealthIcon", pinned(0, 0, 64, 60, 64, 64), "health"));
   add_weapon_hud(hud);
 
   json pause = panel("Pause", false, full_screen("#000000b3"));

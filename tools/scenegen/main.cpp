@@ -118,7 +118,8 @@ bool write_file(const fs::path& p, const json& j) {
 int usage(FILE* to) {
   std::fprintf(to,
                "usage: scenegen --out DIR\n"
-               "Writes DIR/build.json, DIR/scenes/menu.json and DIR/scenes/gameplay.json.\n");
+               "Writes DIR/build.json, DIR/scenes/menu.json, DIR/scenes/gameplay.json and the menu's pictures,\n"
+               "DIR/pictures/*.png.\n");
   return to == stdout ? 0 : 2;
 }
 
@@ -147,5 +148,17 @@ int main(int argc, char** argv) {
   ok = write_file(out / "scenes" / "menu.json", menu_scene()) && ok;
   ok = write_file(out / "scenes" / "gameplay.json", gameplay) && ok;
   for (const auto& [name, content] : gameplay_assets()) ok = write_file(out / name, content) && ok;
+  for (const auto& [name, bytes] : menu_pictures()) {
+    const fs::path file = out / "pictures" / (name + ".png");
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    std::ofstream png(file, std::ios::binary | std::ios::trunc);
+    png.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    png.close();
+    if (!png) {
+      std::fprintf(stderr, "scenegen: cannot write %s\n", file.string().c_str());
+      ok = false;
+    }
+  }
   return ok ? 0 : 1;
 }

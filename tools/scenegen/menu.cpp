@@ -2,13 +2,14 @@
 // choice, the rifle shop with its display models, the deal panel, the level selection and the
 // loading screen, all driven by the MainMenu component.
 #include "common.h"
+#include "level/LevelThemes.h"
 
 namespace scenegen {
 namespace {
 
 constexpr int kShopRifles = 4;
 constexpr double kLevelPitch = 260;  // level buttons, centre to centre
-constexpr double kLevelSize = 230;
+constexpr double kLevelSize = 236, kLevelHeight = 250;
 
 // Every panel fits the smallest canvas a window of 16:9 or wider gives at the largest UI scale
 // (1280x720 units, less the banner's 80 at the bottom): offsets from the middle stay within
@@ -37,20 +38,16 @@ json menu_button(std::string_view name, Rect r, std::string_view caption, double
   return o;
 }
 
-json picture(std::string_view name, Rect r, std::string_view sprite) {
-  json o = object(name);
-  add_component(o, rect_layout(r));
-  add_component(o, {{"type", "Image"}, {"sprite", sprite}});
-  return o;
-}
-
 // Bottom left on every panel that has a way back.
 Rect back_corner() { return pinned(0, 0, 140, 68, 240, 124, kMenu); }
 // A panel's heading, top middle, clear of the coin balance in the corner.
 json heading(std::string_view shown) { return text("Title", pinned(0.5, 1, 0, -100, 520, 100), shown, 80); }
 
 json main_panel() {
-  json p = panel("MainPanel", true, full_screen("#14202eff"));
+  // No fill of its own: the place behind it stays in view (the backdrop camera's), under a veil
+  // that keeps the white captions readable on a bright sky, and a darker card behind the buttons.
+  json p = panel("MainPanel", true, full_screen("#0a121c40"));
+  add_child(p, panel("Card", true, centred(0, -5, 620, 630, "#0a121c99")));
   // Its picture is swapped by the menu: sound on or muted.
   json sound = object("soundOnOff");
   add_component(sound, rect_layout(pinned(0, 1, 90, -90, 120, 120, kHud)));
@@ -59,7 +56,7 @@ json main_panel() {
                         {"on_click",
                          {{"target", "MainMenu"}, {"type", "MainMenu"}, {"op", "butonsarg"}, {"arg", "soundOnOff"}}}});
   add_child(p, std::move(sound));
-  add_child(p, text("Title", centred(0, 175, 620, 110), "Shooter", 100));
+  add_child(p, picture("Title", centred(0, 192, 600, 150), "title"));
   add_child(p, menu_button("Play", centred(0, 40, 520, 130, kGo), "Play", 72));
   add_child(p, menu_button("RateUs", centred(0, -110, 520, 124, kMenu), "Rate Us"));
   add_child(p, menu_button("Quit", centred(0, -250, 520, 124, kMenu), "Quit"));
@@ -75,7 +72,7 @@ json quit_panel() {
 }
 
 json weapon_selection_panel() {
-  json p = panel("WeaponSelectionPanel", false, full_screen("#14202eff"));
+  json p = panel("WeaponSelectionPanel", false, full_screen("#0b141ee6"));
   add_child(p, heading("Choose your weapon"));
   add_child(p, menu_button("Rifle", centred(-260, -10, 460, 260, kGo), "Assault Rifles", 56));
   add_child(p, menu_button("Sniper", centred(260, -10, 460, 260, kGo), "Sniper Rifle", 56));
@@ -140,25 +137,31 @@ json deal_panel() {
   return p;
 }
 
+// A level's button: its picture (pictures.cpp: its own play area in its place's colours), its
+// number and the place it is set in.
 json level_button(int level) {
   const std::string n = std::to_string(level);
   json o = object("Level" + n);
-  add_component(o, rect_layout(pinned(0, 0.5, kLevelPitch * (level - 0.5), 0, kLevelSize, kLevelSize, kGo)));
+  add_component(o, rect_layout(pinned(0, 0.5, kLevelPitch * (level - 0.5), 0, kLevelSize, kLevelHeight, kGo)));
   // Shut until the menu opens the levels won so far plus the next one.
   add_component(o,
                 {{"type", "Button"},
                  {"interactable", false},
                  {"on_click", {{"target", "MainMenu"}, {"type", "MainMenu"}, {"op", "levelSelect"}, {"arg", level}}}});
-  add_child(o, text("Label", centred(0, 25, kLevelSize, 150), n, 100, "#ffffffff", true));
-  // Shown by the menu once the level is won.
-  json won = text("Won", centred(0, -80, kLevelSize, 56), "\xE2\x9C\x93 Won", 36, "#ffd54aff", true);
+  json shot = picture("Picture", centred(0, 58, kLevelSize - 12, 122), level_picture(level));
+  // Shown by the menu once the level is won: a badge in the picture's corner.
+  json won = text("Won", centred(60, 40, 100, 40, "#1a202cdd"), "\xE2\x9C\x93 Won", 30, "#ffd54aff", true);
   won["active"] = false;
-  add_child(o, std::move(won));
+  add_child(shot, std::move(won));
+  // The caption first: it is what a note about the button names.
+  add_child(o, text("Label", centred(0, -34, kLevelSize - 12, 52), "Level " + n, 44, "#ffffffff", true));
+  add_child(o, text("Place", centred(0, -88, kLevelSize - 12, 44), themes::of_level(level).place, 30, "#e2e8f0ff"));
+  add_child(o, std::move(shot));
   return o;
 }
 
 json level_selection_panel() {
-  json p = panel("LevelSelectionPanel", false, full_screen("#14202eff"));
+  json p = panel("LevelSelectionPanel", false, full_screen("#0b141ee6"));
   add_child(p, heading("Select a level"));
   json list = object("LevelList");
   add_component(list, rect_layout(centred(0, 10, 1200, 260)));
@@ -170,6 +173,30 @@ json level_selection_panel() {
   add_child(p, std::move(list));
   add_child(p, menu_button("Back2", back_corner(), "Back"));
   return p;
+}
+
+// The place behind the main menu: one level's world, its play area and its surroundings, drawn
+// and never collided with, far from the showcase so that neither camera sees the other's, and a
+// camera flying slowly round it.
+constexpr int kBackdropLevel = 3;
+const double kBackdropAt[3] = {0, 0, -4000};
+
+json backdrop() {
+  json scenery = level_scenery(kBackdropLevel);
+  scenery["name"] = "Backdrop";
+  scenery["position"] = vec3(kBackdropAt[0], kBackdropAt[1], kBackdropAt[2]);
+
+  json camera = object("BackdropCamera");
+  add_component(camera, {{"type", "Camera"}, {"field_of_view", 50}});
+  // Round the middle of the play ground, high enough to see over its walls into the streets.
+  add_component(camera, {{"type", "Flyover"},
+                         {"centre", vec3(kBackdropAt[0], kBackdropAt[1], kBackdropAt[2] + 30)},
+                         {"radius", 58},
+                         {"height", 17},
+                         {"look_height", 4},
+                         {"period", 160},
+                         {"start", 200}});
+  return json::array({scenery, camera});
 }
 
 // The rifles on show in the shop, in front of the menu camera; the first one stands on the
@@ -195,7 +222,7 @@ json menu_scene() {
   json levels = json::array(), cash = json::array(), won = json::array();
   for (int L = 1; L <= slots::kLevels; ++L) {
     levels.push_back("Canvas/LevelSelectionPanel/LevelList/Content/Level" + std::to_string(L));
-    won.push_back("Canvas/LevelSelectionPanel/LevelList/Content/Level" + std::to_string(L) + "/Won");
+    won.push_back("Canvas/LevelSelectionPanel/LevelList/Content/Level" + std::to_string(L) + "/Picture/Won");
     cash.push_back(cash_reward(L));
   }
   const std::string shop = "Canvas/RifleSelectionPanel";
@@ -258,7 +285,9 @@ json menu_scene() {
   json sounds = object("Sounds");
   add_child(sounds, sound("Button", "click"));
 
-  return json{{"objects", json::array({menu, camera, showcase(), canvas, sounds})}};
+  json objects = json::array({menu, camera, showcase(), canvas, sounds});
+  for (json& o : backdrop()) objects.push_back(std::move(o));
+  return json{{"objects", objects}};
 }
 
 }  // namespace scenegen

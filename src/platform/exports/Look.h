@@ -27,6 +27,11 @@ enum class Icon {
   SoundOff,
   Scope,  // black all round a clear circle with its reticle; the view behind is the zoomed one
   Coin,   // a gold coin
+  // The HUD's counters, each beside its figure.
+  Health,     // a white cross on red
+  Ammo,       // three cartridges
+  Kills,      // a red crosshair
+  HeadShots,  // a head in a gold ring
 };
 
 // What a surface is made of: the front ends texture it by this, coloured by its paint.

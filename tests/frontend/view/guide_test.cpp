@@ -71,6 +71,25 @@ TEST(Guide, TheLevelsNumberShowsForItsFirstSecondsInPlay) {
   EXPECT_FALSE(p.shows("Level 3"));
 }
 
+// Over the opening seconds the player looks for the first enemy round the crosshair: the number
+// keeps to a strip above it and covers little of the view, on a desktop and on a phone's canvas.
+TEST(Guide, TheLevelsNumberIsSmallAndAboveTheMiddle) {
+  Played p(5);
+  for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{844, 390}, std::pair{1920, 1080}}) {
+    const eng::desktop::UiFrame f = eng::desktop::layout_ui(p.e(), w, h);
+    bool found = false;
+    for (const OverlayWidget& wd : p.guide.widgets(p.e(), f)) {
+      if (wd.text != "Level 5") continue;
+      found = true;
+      const eng::desktop::Rect r = f.to_window(wd.rect);  // y down
+      EXPECT_LT(r.y1, h * 0.4f) << w << "x" << h << ": it reaches down to the view's middle";
+      EXPECT_LT(r.w() * r.h(), 0.03f * w * h) << w << "x" << h << ": it covers too much of the view";
+      EXPECT_GT(r.h(), 0.04f * h) << w << "x" << h << ": too small to read";
+    }
+    EXPECT_TRUE(found) << w << "x" << h;
+  }
+}
+
 TEST(Guide, TheRewardShowsWhatIsPaidAndWhatHeadShotsAdd) {
   Played p(2, 150);
   EXPECT_FALSE(p.shows("Reward 150")) << "before the win";

@@ -120,6 +120,7 @@ bool Renderer::Impl::init(const std::string& font_dir, std::string& err) {
   glBindVertexArray(0);
 
   materials.load(texture_dir);
+  if (!texture_dir.empty()) pictures.load(texture_dir.parent_path() / "pictures");
   if (!load_fonts(font_dir, err)) return false;
   set_quality(quality);
   return true;

@@ -219,13 +219,21 @@ in vec4 v_col;
 in float v_kind;
 uniform mediump sampler2D u_font;
 uniform mediump sampler2D u_bold;
+uniform mediump sampler2D u_pictures;
 out vec4 o_color;
 void main() {
   float a = 1.0;
+  if (v_kind > 4.5) {
+    vec4 t = texture(u_pictures, v_uv);
+    vec3 rgb = t.rgb;
+    if (v_kind > 5.5) rgb = vec3(dot(rgb, vec3(0.3, 0.55, 0.15))) * 0.6;
+    o_color = vec4(rgb * v_col.rgb, t.a * v_col.a);
+    return;
+  }
   if (v_kind > 0.5 && v_kind < 1.5) a = texture(u_font, v_uv).r;
   else if (v_kind > 1.5 && v_kind < 2.5) a = texture(u_bold, v_uv).r;
   else if (v_kind > 2.5 && v_kind < 3.5) a = smoothstep(0.985, 1.0, length(v_uv));  // outside the scope's circle
-  else if (v_kind > 3.5) a = 1.0 - smoothstep(0.9, 1.0, length(v_uv));             // a disc
+  else if (v_kind > 3.5) a = 1.0 - smoothstep(0.9, 1.0, length(v_uv));  // a disc
   o_color = vec4(v_col.rgb, v_col.a * a);
 })";
 

@@ -19,7 +19,8 @@ GLuint link_program(const char* vertex_body, const char* fragment_body, std::str
                     const std::string& defines = "");
 
 // What a UI vertex draws (the UI program's a_kind).
-enum UiKind { kSolid = 0, kText = 1, kBold = 2, kScope = 3, kDisc = 4 };
+// kPicture samples the pictures' atlas; kPictureShut draws it greyed, for a control that is shut.
+enum UiKind { kSolid = 0, kText = 1, kBold = 2, kScope = 3, kDisc = 4, kPicture = 5, kPictureShut = 6 };
 
 // The sky is a smooth gradient, so it is worked out at the corners of a coarse screen grid
 // and only blended across each cell: a software renderer pays for every instruction of a

@@ -2,6 +2,8 @@
 
 #include <stb_image.h>
 
+#include <algorithm>
+
 #include "platform/core/Log.h"
 
 namespace eng::desktop {
@@ -84,6 +86,68 @@ void MaterialTextures::load(const std::filesystem::path& dir) {
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, min_filter_);
+}
+
+PictureAtlas::~PictureAtlas() {
+  if (tex_) glDeleteTextures(1, &tex_);
+}
+
+void PictureAtlas::load(const std::filesystem::path& dir) {
+  struct Read {
+    std::string name;
+    std::vector<uint8_t> px;
+    int w = 0, h = 0, x = 0, y = 0;
+  };
+  std::vector<Read> read;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    if (entry.path().extension() != ".png") continue;
+    Read r;
+    r.name = entry.path().stem().string();
+    std::string err;
+    if (!read_png(entry.path(), r.px, r.w, r.h, err)) warn("picture: " + err + "; left out");
+    else if (r.w + 2 * kPad > kWidth) warn("picture: " + entry.path().string() + " is wider than the atlas; left out");
+    else read.push_back(std::move(r));
+  }
+  // Tallest first, in rows (the order of a folder's listing is no order).
+  std::sort(read.begin(), read.end(),
+            [](const Read& a, const Read& b) { return a.h != b.h ? a.h > b.h : a.name < b.name; });
+  int x = 0, y = 0, row = 0;
+  for (Read& r : read) {
+    if (x + r.w + 2 * kPad > kWidth) x = 0, y += row, row = 0;
+    r.x = x + kPad, r.y = y + kPad;
+    x += r.w + 2 * kPad;
+    row = std::max(row, r.h + 2 * kPad);
+  }
+  int height = 1;
+  while (height < y + row) height *= 2;
+  std::vector<uint8_t> atlas(static_cast<size_t>(kWidth) * height * 4, 0);
+  places_.clear();
+  for (const Read& r : read) {
+    // Each picture's edge repeated into its padding, so filtering never blends in a neighbour.
+    for (int py = -kPad; py < r.h + kPad; ++py)
+      for (int px = -kPad; px < r.w + kPad; ++px) {
+        const int sx = std::clamp(px, 0, r.w - 1), sy = std::clamp(py, 0, r.h - 1);
+        const uint8_t* from = &r.px[(static_cast<size_t>(sy) * r.w + sx) * 4];
+        std::copy(from, from + 4, &atlas[(static_cast<size_t>(r.y + py) * kWidth + r.x + px) * 4]);
+      }
+    const float W = kWidth, H = static_cast<float>(height);
+    places_.push_back({r.name, {r.x / W, r.y / H, (r.x + r.w) / W, (r.y + r.h) / H}});
+  }
+  if (!tex_) glGenTextures(1, &tex_);
+  glBindTexture(GL_TEXTURE_2D, tex_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, atlas.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+}
+
+const PictureAtlas::Place* PictureAtlas::find(const std::string& name) const {
+  for (const auto& [n, p] : places_)
+    if (n == name) return &p;
+  return nullptr;
 }
 
 GLint material_min_filter(Quality q) {

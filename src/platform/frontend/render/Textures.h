@@ -40,4 +40,25 @@ class MaterialTextures {
   GLint min_filter_ = material_min_filter(Quality::Low);
 };
 
+// The UI's pictures (the menu's title, the levels' pictures: PNG files in the assets' pictures/
+// folder, by file name without .png) packed into one texture, so the UI stays one batch. A
+// sprite that names none of them is drawn as before; a file that cannot be read is left out
+// and said once on stderr.
+class PictureAtlas {
+ public:
+  static constexpr int kWidth = 1024, kPad = 2;
+  struct Place {
+    float u0, v0, u1, v1;
+  };
+  ~PictureAtlas();
+  // Needs a current OpenGL context.
+  void load(const std::filesystem::path& dir);
+  const Place* find(const std::string& name) const;
+  GLuint texture() const { return tex_; }
+
+ private:
+  GLuint tex_ = 0;
+  std::vector<std::pair<std::string, Place>> places_;
+};
+
 }  // namespace eng::desktop

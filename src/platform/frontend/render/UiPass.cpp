@@ -114,7 +114,80 @@ void Renderer::Impl::text(std::string_view s, const Rect& r, float size_px, Rgba
   for (const Font::Quad& q : qs) quad(q.x0, q.y0, q.x1, q.y1, q.s0, q.t0, q.s1, q.t1, c, bold ? kBold : kText, clip);
 }
 
+void Renderer::Impl::lock(float cx, float cy, float s, Rgba c, const Rect& clip) {
+  // Window pixels run down: the body below, the shackle over it.
+  const Rgba gold{0.93f * c.r, 0.72f * c.g, 0.25f * c.b, c.a}, dark{0.2f, 0.15f, 0.05f, c.a};
+  rect({cx - s * 0.32f, cy - s * 0.08f, cx + s * 0.32f, cy + s * 0.38f}, gold, clip);
+  rect({cx - s * 0.24f, cy - s * 0.36f, cx - s * 0.14f, cy - s * 0.08f}, gold, clip);
+  rect({cx + s * 0.14f, cy - s * 0.36f, cx + s * 0.24f, cy - s * 0.08f}, gold, clip);
+  rect({cx - s * 0.24f, cy - s * 0.38f, cx + s * 0.24f, cy - s * 0.28f}, gold, clip);
+  rect({cx - s * 0.04f, cy + s * 0.04f, cx + s * 0.04f, cy + s * 0.22f}, dark, clip);
+}
+
+// Flat, bold shapes over a dark edge, so that each reads at a glance on a bright sky or a dark wall.
+void Renderer::Impl::hud_icon(Icon icon, float cx, float cy, float s, float a, const Rect& clip) {
+  const Rgba edge{0, 0, 0, 0.55f * a}, white{1, 1, 1, a}, red{0.9f, 0.2f, 0.17f, a}, gold{1, 0.8f, 0.25f, a},
+      brass{0.95f, 0.72f, 0.3f, a}, tip{0.75f, 0.45f, 0.2f, a};
+  auto disc = [&](float x, float y, float r, Rgba c) {
+    quad(x - r, y - r, x + r, y + r, -1, -1, 1, 1, c, kDisc, clip);
+  };
+  switch (icon) {
+    case Icon::Health: {
+      const float R = s * 0.46f, t = s * 0.13f, l = s * 0.3f;
+      disc(cx, cy, R + s * 0.04f, edge);
+      disc(cx, cy, R, red);
+      rect({cx - l, cy - t, cx + l, cy + t}, white, clip);
+      rect({cx - t, cy - l, cx + t, cy + l}, white, clip);
+      break;
+    }
+    case Icon::Ammo:
+      // Window pixels run down: each cartridge's tip is at its top.
+      for (int k = -1; k <= 1; ++k) {
+        const float x = cx + k * s * 0.27f, w = s * 0.1f, top = cy - s * 0.42f, body = cy - s * 0.16f,
+                    base = cy + s * 0.42f;
+        rect({x - w - 2, top - 2, x + w + 2, base + 2}, edge, clip);
+        rect({x - w * 0.6f, top, x + w * 0.6f, body}, tip, clip);
+        rect({x - w, body, x + w, base}, brass, clip);
+        rect({x - w, base - s * 0.07f, x + w, base}, {0.7f, 0.5f, 0.2f, a}, clip);
+      }
+      break;
+    case Icon::Kills: {
+      const float R = s * 0.36f, t = s * 0.07f;
+      disc(cx, cy, R + t + s * 0.04f, edge);
+      disc(cx, cy, R + t, red);
+      disc(cx, cy, R - t, {0.1f, 0.1f, 0.12f, 0.9f * a});
+      rect({cx - t * 0.7f, cy - s * 0.48f, cx + t * 0.7f, cy - s * 0.12f}, red, clip);
+      rect({cx - t * 0.7f, cy + s * 0.12f, cx + t * 0.7f, cy + s * 0.48f}, red, clip);
+      rect({cx - s * 0.48f, cy - t * 0.7f, cx - s * 0.12f, cy + t * 0.7f}, red, clip);
+      rect({cx + s * 0.12f, cy - t * 0.7f, cx + s * 0.48f, cy + t * 0.7f}, red, clip);
+      disc(cx, cy, t, red);
+      break;
+    }
+    default: {  // a head and shoulders in a gold ring
+      const float R = s * 0.46f;
+      disc(cx, cy, R + s * 0.04f, edge);
+      disc(cx, cy, R, gold);
+      disc(cx, cy, R * 0.82f, {0.12f, 0.1f, 0.08f, 0.92f * a});
+      disc(cx, cy - s * 0.1f, s * 0.16f, gold);
+      rect({cx - s * 0.22f, cy + s * 0.1f, cx + s * 0.22f, cy + s * 0.3f}, gold, clip);
+      break;
+    }
+  }
+}
+
 void Renderer::Impl::image(const UiItem& it, const Rect& r, Rgba c, const Rect& clip) {
+  if (const PictureAtlas::Place* p = pictures.find(it.image->sprite)) {
+    // On a control that is shut, the picture greys and carries a lock: it reads as locked at a glance.
+    quad(r.x0, r.y0, r.x1, r.y1, p->u0, p->v0, p->u1, p->v1, it.dimmed ? Rgba{1, 1, 1, c.a} : c,
+         it.dimmed ? kPictureShut : kPicture, clip);
+    if (it.dimmed) {
+      const float s = std::min(r.w(), r.h()) * 0.5f;
+      rect({r.cx() - s * 0.55f, r.cy() - s * 0.55f, r.cx() + s * 0.55f, r.cy() + s * 0.55f}, {0, 0, 0, 0.45f}, clip,
+           kDisc);
+      lock(r.cx(), r.cy(), s * 0.8f, {1, 1, 1, 1}, clip);
+    }
+    return;
+  }
   const std::optional<Icon> icon = look.icon(it.image->sprite);
   const float s = std::min(r.w(), r.h());
   if (icon == Icon::Scope) {
@@ -144,13 +217,11 @@ void Renderer::Impl::image(const UiItem& it, const Rect& r, Rgba c, const Rect& 
     return;
   }
   if (icon == Icon::Lock) {
-    const Rgba gold{0.93f * c.r, 0.72f * c.g, 0.25f * c.b, c.a}, dark{0.2f, 0.15f, 0.05f, c.a};
-    const float cx = r.cx(), cy = r.cy();
-    rect({cx - s * 0.32f, cy - s * 0.38f, cx + s * 0.32f, cy + s * 0.08f}, gold, clip);
-    rect({cx - s * 0.24f, cy + s * 0.08f, cx - s * 0.14f, cy + s * 0.36f}, gold, clip);
-    rect({cx + s * 0.14f, cy + s * 0.08f, cx + s * 0.24f, cy + s * 0.36f}, gold, clip);
-    rect({cx - s * 0.24f, cy + s * 0.28f, cx + s * 0.24f, cy + s * 0.38f}, gold, clip);
-    rect({cx - s * 0.04f, cy - s * 0.22f, cx + s * 0.04f, cy - s * 0.04f}, dark, clip);
+    lock(r.cx(), r.cy(), s, c, clip);
+    return;
+  }
+  if (icon == Icon::Health || icon == Icon::Ammo || icon == Icon::Kills || icon == Icon::HeadShots) {
+    hud_icon(*icon, r.cx(), r.cy(), s, c.a, clip);
     return;
   }
   if (icon == Icon::SoundOn || icon == Icon::SoundOff) {
@@ -259,10 +330,13 @@ void Renderer::Impl::flush_ui(int w, int h) {
   glUniform2f(glGetUniformLocation(programs.ui, "u_size"), static_cast<float>(w), static_cast<float>(h));
   glUniform1i(glGetUniformLocation(programs.ui, "u_font"), 0);
   glUniform1i(glGetUniformLocation(programs.ui, "u_bold"), 1);
+  glUniform1i(glGetUniformLocation(programs.ui, "u_pictures"), 2);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, font_tex[0]);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, font_tex[1]);
+  glActiveTexture(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_2D, pictures.texture());
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(ui_vao);
   glBindBuffer(GL_ARRAY_BUFFER, ui_vbo);

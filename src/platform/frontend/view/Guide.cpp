@@ -23,6 +23,10 @@ const std::vector<std::string> kTouchControls = {
 
 }  // namespace
 
+// Just under the top plates, well above the crosshair, where nobody aims: the view's middle
+// stays clear while the level starts.
+Rect Guide::banner_rect(const UiFrame& ui) { return centred(ui.width / 2, ui.height - 215, 360, 74); }
+
 int Guide::level(const Engine& e) const {
   double v = 0;
   return level_.read(e, v) ? static_cast<int>(v) : 0;
@@ -69,9 +73,10 @@ std::vector<OverlayWidget> Guide::widgets(const Engine& e, const UiFrame& ui) co
   if (banner_level_ > 0 && banner_age_ < kBannerSeconds && ui.cover < 0) {
     // Fades out over its last half second.
     const float a = std::clamp((kBannerSeconds - banner_age_) / 0.5f, 0.0f, 1.0f);
-    out.push_back(panel(centred(W / 2, H - 290, 640, 130), {0.05f, 0.07f, 0.1f, 0.6f * a}));
-    out.push_back(
-        label(centred(W / 2, H - 290, 620, 130), "Level " + std::to_string(banner_level_), 96, {1, 1, 1, a}, true));
+    const Rect r = banner_rect(ui);
+    out.push_back(panel(r, {0.05f, 0.07f, 0.1f, 0.55f * a}));
+    out.push_back(panel({r.x0, r.y0, r.x1, r.y0 + 4}, {1.0f, 0.84f, 0.29f, 0.9f * a}));  // a gold rule under it
+    out.push_back(label(r, "Level " + std::to_string(banner_level_), 50, {1, 1, 1, a}, true));
   }
 
   // The complete panel's reward: the shown figure counts head shots, the payment does not.

@@ -22,8 +22,11 @@ namespace eng::desktop {
 
 class Guide {
  public:
-  static constexpr float kBannerSeconds = 2.5f;  // the level's number, from the moment it is in play
+  static constexpr float kBannerSeconds = 2.0f;  // the level's number, from the moment it is in play
   static constexpr float kCardSelfCloses = 4;    // unattended, a card closes itself after this long
+
+  // Where the level's number shows, in canvas units (y up): small, above the view's middle.
+  static Rect banner_rect(const UiFrame& ui);
 
   explicit Guide(HudLook look) : look_(std::move(look)), level_(look_.level), paid_reward_(look_.paid_reward) {}
 

@@ -37,6 +37,22 @@ Vec3 sun_behind(const Vec3& forward, const Atmosphere& a) {
   return normalize(Vec3{std::sin(yaw) * std::cos(rise), std::sin(rise), std::cos(yaw) * std::cos(rise)});
 }
 
+// An active camera that is not the main one, draws into the whole window and hangs under no
+// other camera: the view behind a menu's panels while the main camera's showcase is hidden.
+const Camera* backdrop_camera(const Engine& e, const Camera& main) {
+  const Camera* found = nullptr;
+  e.for_each_object([&](Object& o) {
+    auto* c = o.get<Camera>();
+    if (c && c != &main && !c->main && c->viewport == ObjectRef{} && c->is_active_and_enabled() &&
+        !under(&o, &main.object())) {
+      found = c;
+      return false;
+    }
+    return true;
+  });
+  return found;
+}
+
 }  // namespace
 
 float material_tile(Material m) {
@@ -103,9 +119,18 @@ void SceneBuilder::build(const Engine& e, const UiFrame* ui, int width, int heig
 
 bool SceneBuilder::view(const Engine& e, const UiFrame* ui, int width, int height, SceneDescription& d) const {
   const Camera* main = Camera::main_camera(e);
-  d.area = {0, 0, static_cast<float>(width), static_cast<float>(height)};
-  if (!main || (main->viewport != ObjectRef{} && !(ui && viewport_rect(*ui, main->viewport.get(), d.area))))
-    return false;
+  const Rect window{0, 0, static_cast<float>(width), static_cast<float>(height)};
+  d.area = window;
+  if (!main) return false;
+  if (main->viewport != ObjectRef{} && !(ui && viewport_rect(*ui, main->viewport.get(), d.area))) {
+    // Its showcase is hidden: a backdrop camera, if the scene has one, shows the whole window.
+    const Camera* backdrop = backdrop_camera(e, *main);
+    if (!backdrop) return false;
+    d.area = window;
+    d.world = true;
+    d.eye = view_point(*backdrop);
+    return true;
+  }
   d.world = true;
   d.eye = view_point(*main);
   // The weapon in hand: its own camera (the one drawn after the main one).
