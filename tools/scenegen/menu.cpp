@@ -72,7 +72,7 @@ json quit_panel() {
 }
 
 json weapon_selection_panel() {
-  json p = panel("WeaponSelectionPanel", false, full_screen("#0b141ee6"));
+  json p = panel("WeaponSelectionPanel", false, full_screen("#0b141ed0"));
   add_child(p, heading("Choose your weapon"));
   add_child(p, menu_button("Rifle", centred(-260, -10, 460, 260, kGo), "Assault Rifles", 56));
   add_child(p, menu_button("Sniper", centred(260, -10, 460, 260, kGo), "Sniper Rifle", 56));
@@ -161,7 +161,7 @@ json level_button(int level) {
 }
 
 json level_selection_panel() {
-  json p = panel("LevelSelectionPanel", false, full_screen("#0b141ee6"));
+  json p = panel("LevelSelectionPanel", false, full_screen("#0b141ed0"));
   add_child(p, heading("Select a level"));
   json list = object("LevelList");
   add_component(list, rect_layout(centred(0, 10, 1200, 260)));

@@ -82,7 +82,7 @@ TEST(Guide, TheLevelsNumberIsSmallAndAboveTheMiddle) {
       if (wd.text != "Level 5") continue;
       found = true;
       const eng::desktop::Rect r = f.to_window(wd.rect);  // y down
-      EXPECT_LT(r.y1, h * 0.4f) << w << "x" << h << ": it reaches down to the view's middle";
+      EXPECT_LT(r.y1, h * 0.3f) << w << "x" << h << ": it reaches down towards the view's middle";
       EXPECT_LT(r.w() * r.h(), 0.03f * w * h) << w << "x" << h << ": it covers too much of the view";
       EXPECT_GT(r.h(), 0.04f * h) << w << "x" << h << ": too small to read";
     }

@@ -1,7 +1,7 @@
-// The menu's art as shipped, without a window: behind the main menu a place is in view and the
-// camera over it moves, while the shop's showcase draws only its own camera; each level's button
-// shows a picture of its own (a file the renderer finds) and the name of its place; the title is
-// a picture too.
+// The screens' art as shipped, without a window: behind the main menu a place is in view and
+// the camera over it moves, while the shop's showcase draws only its own camera; each level's
+// button shows a picture of its own (a file the renderer finds) and the name of its place; the
+// title is a picture too; in a level each counter of the HUD has its icon beside it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -103,6 +103,39 @@ TEST(MenuArt, TheTitleIsADrawnPicture) {
   auto* image = title->get<eng::Image>();
   ASSERT_NE(image, nullptr);
   EXPECT_TRUE(fs::exists(kPictures / (image->sprite + ".png")));
+}
+
+// Each of the HUD's figures with the icon the look draws for it, level with it and just left
+// of it, on the phone's window and the desktop's.
+TEST(HudArt, EachCounterHasItsIconBesideIt) {
+  testing_support::LiveScene live;
+  ASSERT_TRUE(live.launch_level(2, 1));
+  const eng::SceneLook look = game::exports().look.scene;
+  const struct {
+    const char* figure;
+    const char* icon;
+    eng::Icon drawn;
+  } kCounters[] = {{"Canvas/Gameplay/Kills", "Canvas/Gameplay/KillsIcon", eng::Icon::Kills},
+                   {"Canvas/Gameplay/HeadShots", "Canvas/Gameplay/HeadShotsIcon", eng::Icon::HeadShots},
+                   {"Canvas/Gameplay/RifleAmmo/Magazine", "Canvas/Gameplay/RifleAmmo/Icon", eng::Icon::Ammo},
+                   {"Canvas/Gameplay/HealthBar", "Canvas/Gameplay/HealthIcon", eng::Icon::Health}};
+  for (const auto& [w, h] : {std::pair{1280.0f, 720.0f}, std::pair{2532.0f, 1170.0f}}) {
+    const eng::desktop::UiFrame f = eng::desktop::layout_ui(live.engine(), w, h);
+    for (const auto& c : kCounters) {
+      SCOPED_TRACE(std::string(c.figure) + " at " + std::to_string(static_cast<int>(w)));
+      const int fi = f.find(live.at(c.figure)), ii = f.find(live.at(c.icon));
+      ASSERT_GE(fi, 0);
+      ASSERT_GE(ii, 0) << "no icon shown";
+      const auto* image = live.at(c.icon)->get<eng::Image>();
+      ASSERT_NE(image, nullptr);
+      EXPECT_EQ(look.icon(image->sprite), c.drawn);
+      const eng::desktop::Rect &fig = f.items[fi].rect, &icon = f.items[ii].rect;
+      EXPECT_LT(std::abs(icon.cy() - fig.cy()), fig.h() * 0.25f) << "not level with its figure";
+      EXPECT_LE(icon.x1, fig.x0 + 1) << "not left of its figure";
+      EXPECT_LT(fig.x0 - icon.x1, icon.w()) << "too far from its figure";
+      EXPECT_GE(icon.h(), 40) << "too small to read";
+    }
+  }
 }
 
 }  // namespace
