@@ -601,17 +601,9 @@ double wakes_at(int slot) {
   return wave == 0 ? 0 : slots::kWavePlayAfter + slots::kWaveDelay[wave];
 }
 
-// When the guns of a wave slot's fire class open, counted from the level start, and their beat
-// (actors/EnemyFire.h).
-double fire_opens(int slot) {
-  const std::string_view c = slots::kSlots[slot].fire_class;
-  return c == "Shooting_AI1" || c == "Shooting_AI1a" ? 30
-         : c == "Shooting_AI1b"                      ? 70
-         : c == "Shooting_AI2"                       ? 80
-         : c == "Shooting_AI3"                       ? 90
-                                                     : 120;
-}
-double fire_beat(int slot) { return fire_opens(slot) <= 30 ? 4 : 3; }
+// When the guns of a wave slot's fire class open, counted from the level start, and their beat.
+double fire_opens(int slot) { return slots::fire_timing(slots::kSlots[slot].fire_class).start_delay; }
+double fire_beat(int slot) { return slots::fire_timing(slots::kSlots[slot].fire_class).interval; }
 
 // Seconds into the hardest level at which each enemy steps into sight, by slot index (1 to 15,
 // then 1a to 1e): each a little after his group's guns open (the waves' at 30, 80, 90 and 120
