@@ -630,9 +630,12 @@ double shows_at(int level, int slot) {
   return at < opens - beat ? at : opens + (std::floor((at - opens) / beat) + 0.5) * beat;
 }
 
-// Where an enemy's post may be: farther from the player in the later levels.
+// Where an enemy's post may be: farther from the player in the later levels, but never so far
+// that he shows under about 28 pixels tall on a 1280x720 screen without the scope (a grown man
+// at 40 m from the eye, which stands up to 6.8 m over the ground).
+constexpr double kFarthestPost = 38.5;
 double post_near(int level) { return 13 + 14 * hardness(level); }
-double post_far(int level) { return 26 + 16 * hardness(level); }
+double post_far(int level) { return std::min(kFarthestPost, 26 + 16 * hardness(level)); }
 
 // A hiding place `lo` to `hi` from `from`, free for a walker, or `from` itself when none is.
 P2 hiding_place(const Placer& pl, P2 from, double lo, double hi, Rng& r) {
