@@ -88,7 +88,7 @@ void SceneDescription::clear() {
   particles = 0;
 }
 
-SceneBuilder::SceneBuilder(SceneLook look) : look_(std::move(look)) {}
+SceneBuilder::SceneBuilder(SceneLook look) : look_(std::move(look)), scoping_(look_.scoping) {}
 
 void SceneBuilder::build(const Engine& e, const UiFrame* ui, int width, int height, SceneDescription& out) {
   out.clear();
@@ -97,7 +97,7 @@ void SceneBuilder::build(const Engine& e, const UiFrame* ui, int width, int heig
   const Camera* main = Camera::main_camera(e);
   take_feedback(e, out);
   walk_scene(e, main->object(), out);
-  if (out.held_view) weapons(main->object(), out);
+  if (out.held_view) weapons(e, main->object(), out);
   effects(out);
 }
 
@@ -127,6 +127,7 @@ SurfaceStyle SceneBuilder::surface_of(const Object& o) const {
 
 void SceneBuilder::walk_scene(const Engine& e, const Object& camera, SceneDescription& d) {
   bullets_.clear();
+  showcase_ = nullptr;
   std::vector<ObjectRef> nodes;
   for (ObjectRef r : e.roots())
     if (Object* o = r.get()) o->active_nodes(nodes);
@@ -170,14 +171,7 @@ void SceneBuilder::walk_scene(const Engine& e, const Object& camera, SceneDescri
     }
     int variant = 1;
     for (const GunModel& g : look_.guns)
-      if (gun_name(o->name(), g, variant)) {
-        // Shop display: swung slowly a little either way of side on, so the rifle always shows
-        // its length, centred on that length and sized so the longest stays whole in the showcase.
-        constexpr double kSwing = 25, kPeriod = 9;  // degrees either way; seconds
-        const auto swing = static_cast<float>(kSwing * std::sin(d.now * 2 * 3.14159265358979 / kPeriod));
-        gun(d.dyn, pose_of(*o) * rot_y(swing) * scale(Vec3{1, 1, 1} * 2.0f) * translate({0, 0, -0.25f}), g.style,
-            variant, 0);
-      }
+      if (gun_name(o->name(), g, variant)) show_gun(*o, g, variant, d);
   }
   // Dressed once the place is known: the enemies wear its uniform.
   for (size_t k = 0; k < characters.size(); ++k) figure(*characters[k], *animators[k], theme_name, d);
@@ -199,6 +193,7 @@ void SceneBuilder::walk_scene(const Engine& e, const Object& camera, SceneDescri
   d.static_signature = signature;
   d.sun = sun_;
   d.light = light_;
+  light_showcase(d);
 }
 
 // A Scenery's boxes, in its object's axes, into the level's fixed geometry; worked out once for
