@@ -867,7 +867,10 @@ PlayArea play_area_of(const Layout& l, int level, double ground_half, double gro
              .ground_x = ground_half,
              .ground_z0 = ground_z - ground_half,
              .ground_z1 = ground_z + ground_half,
-             .boxes = {}};
+             .boxes = {},
+             .enemy_walks = {},
+             .civilian_rounds = {},
+             .props = {}};
   for (const Box& b : l.boxes) {
     a.boxes.push_back({b.name, b.finish.surface, b.at.x, b.at.z, b.base, b.w, b.h, b.d, b.yaw});
     const double r = std::hypot(b.w, b.d) / 2;
@@ -897,6 +900,29 @@ json path_object(const std::string& name, const char* type, const std::vector<P2
     add_child(path, std::move(node));
   }
   return path;
+}
+
+// The level's props (props.cpp), stood round everyone's walks: their solid pieces as fixed
+// boxes under "Props", the rest left in `area` for the surroundings to draw.
+json props_object(PlayArea& area, const Placed& at) {
+  auto walk = [](const std::vector<P2>& nodes) {
+    Walk w;
+    for (P2 p : nodes) w.push_back({p.x, p.z});
+    return w;
+  };
+  for (const auto& nodes : at.enemy_paths) area.enemy_walks.push_back(walk(nodes));
+  for (const auto& nodes : at.civilian_paths) area.civilian_rounds.push_back(walk(nodes));
+  area.props = props_of(area);
+  json group = object("Props");
+  int n = 0;
+  for (const PropBox& p : area.props)
+    if (p.solid) {
+      json o =
+          box_object({"Prop" + std::to_string(++n), {p.x, p.z}, p.base, p.w, p.h, p.d, p.yaw, {p.color, p.surface}});
+      o["components"][0]["walked_round"] = false;  // clear of every walk, so the mesh ignores it
+      add_child(group, std::move(o));
+    }
+  return group;
 }
 
 const Finish kGround[3] = {{"#7d7050ff", "dirt"}, {"#5d5f61ff", "street"}, {"#8f8c82ff", "yard"}};  // by theme
@@ -961,7 +987,9 @@ json level_group(int level) {
   json geometry = object("Geometry");
   for (const Box& b : l.boxes) add_child(geometry, box_object(b));
   add_child(o, std::move(geometry));
-  add_child(o, surroundings(play_area_of(l, level, kGroundHalf, kGroundZ)));
+  PlayArea area = play_area_of(l, level, kGroundHalf, kGroundZ);
+  add_child(o, props_object(area, at));
+  add_child(o, surroundings(area));
 
   json paths = object("Paths");
   std::vector<json> enemies;
