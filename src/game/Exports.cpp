@@ -7,7 +7,9 @@
 #include "platform/core/Statics.h"
 #include "platform/physics/Physics.h"
 #include "weapons/Raycast_Shooting.h"
+#include "weapons/ReloadSteps.h"
 #include "weapons/SniperShooting.h"
+#include "weapons/Sniper_Scope.h"
 
 namespace game {
 namespace {
@@ -91,9 +93,16 @@ eng::GameLook look() {
   l.controls.back = {"Back", "Back1", "Back2", "Dealback", "No", "Resume"};
   l.scene.civilian_tag = "Civilian";
   l.scene.bullet_tag = "Bullet";
-  l.scene.guns = {
-      {"Rifle", true, GunStyle::Rifle}, {"SniperModel", false, GunStyle::Sniper}, {"Model", true, GunStyle::Rifle}};
+  // The hands reload in time with the reload's sound; the sniper's, silent, takes as long.
+  const eng::ReloadTiming reload{
+      static_cast<float>(reload_steps::kMagazineOut), static_cast<float>(reload_steps::kMagazineIn),
+      static_cast<float>(reload_steps::kBoltHome), static_cast<float>(reload_steps::kLength)};
+  l.scene.guns = {{"Rifle", true, GunStyle::Rifle, reload},
+                  {"SniperModel", false, GunStyle::Sniper, reload},
+                  {"Model", true, GunStyle::Rifle, {}}};
   l.scene.firing_state = "Firing";
+  l.scene.scoping = "Sniper_Scope.isScoped";
+  l.scene.scope_raise = static_cast<float>(Sniper_Scope::kZoomDelay);
   // The enemies' and the civilians' animator states; "Idle" stands.
   l.scene.poses = {{"Walk", Pose::Walk}, {"Run", Pose::Run}, {"Shoot", Pose::Shoot}, {"Dead", Pose::Dead}};
   l.scene.icons = {{"lock", Icon::Lock},   {"sound_on", Icon::SoundOn}, {"sound_off", Icon::SoundOff},

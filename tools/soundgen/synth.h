@@ -13,6 +13,7 @@
 
 #include "maths.h"
 #include "meter.h"
+#include "weapons/ReloadSteps.h"
 
 namespace soundgen {
 
@@ -312,15 +313,15 @@ inline void add_thud(Signal& s, double at, double hz, double gain) {
 inline Pcm reload() {
   Signal s(samples_for(1.15));
   Noise noise(0x7e1f0ad);
-  add_click(s, noise, 0.04, 2600, 0.8, 10);          // the catch
-  add_slide(s, noise, 0.08, 0.22, 1500, 900, 0.35);  // the magazine drawn out
-  add_slide(s, noise, 0.42, 0.10, 900, 1400, 0.3);   // the new one pushed in
-  add_click(s, noise, 0.53, 1300, 1.1, 14);          // and seated
-  add_thud(s, 0.53, 140, 0.5);
+  add_click(s, noise, reload_steps::kMagazineOut, 2600, 0.8, 10);  // the catch
+  add_slide(s, noise, 0.08, 0.22, 1500, 900, 0.35);                // the magazine drawn out
+  add_slide(s, noise, 0.42, 0.10, 900, 1400, 0.3);                 // the new one pushed in
+  add_click(s, noise, reload_steps::kMagazineIn, 1300, 1.1, 14);   // and seated
+  add_thud(s, reload_steps::kMagazineIn, 140, 0.5);
   add_click(s, noise, 0.86, 3000, 0.7, 8);  // the bolt pulled back
   add_slide(s, noise, 0.87, 0.12, 1200, 2600, 0.3);
-  add_click(s, noise, 1.02, 1700, 1.0, 16);  // and home, heavier
-  add_thud(s, 1.02, 170, 0.45);
+  add_click(s, noise, reload_steps::kBoltHome, 1700, 1.0, 16);  // and home, heavier
+  add_thud(s, reload_steps::kBoltHome, 170, 0.45);
   return to_pcm(finish(std::move(s), level::kReload, 0.05));
 }
 

@@ -4,6 +4,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Statics.h"
 #include "platform/data/Describe.h"
+#include "platform/fx/Feedback.h"
 
 eng::ComponentRef<Raycast_Shooting> Raycast_Shooting::instance;
 int32_t Raycast_Shooting::finalCount = 0;
@@ -66,6 +67,7 @@ void Raycast_Shooting::PointerUp() {
 
 void Raycast_Shooting::Reload() {
   if (eng::AudioSource* s = audioSource.get()) s->play_one_shot(reload);
+  eng::feedback::reload(*this);
   // Always a full magazine from the reserve: what was loaded is dropped, and the reserve may
   // go below 0, which then blocks firing.
   if (currentBullets < 0 || totalBullets > 0) {

@@ -4,6 +4,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Statics.h"
 #include "platform/data/Describe.h"
+#include "platform/fx/Feedback.h"
 
 eng::ComponentRef<SniperShooting> SniperShooting::instance;
 int32_t SniperShooting::finalCount = 0;
@@ -31,9 +32,11 @@ void SniperShooting::FiringMethod() {
 }
 
 void SniperShooting::Reload() {
+  // Silent: the hands are seen load it only when a round goes in.
   if (currentBullets < 0 || totalBullets > 0) {
     currentBullets = 1;
     totalBullets -= 1;
+    eng::feedback::reload(*this);
   }
 }
 

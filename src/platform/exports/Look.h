@@ -69,11 +69,17 @@ struct Atmosphere {
 };
 
 enum class GunStyle { Rifle, Sniper };
+// A reload as the player hears it, in seconds from the press: the empty magazine drawn out, the
+// full one seated, the bolt let go home, and the end of it. All 0: the gun has no reload to show.
+struct ReloadTiming {
+  float out = 0, in = 0, bolt = 0, length = 0;
+};
 // Objects that are drawn as guns: by name, with a trailing number (the variant) if `numbered`.
 struct GunModel {
   std::string name;
   bool numbered = false;
   GunStyle style = GunStyle::Rifle;
+  ReloadTiming reload;  // of the weapon in hand
 };
 
 // What the scene's objects are drawn as.
@@ -81,7 +87,11 @@ struct SceneLook {
   std::string civilian_tag;  // characters with this tag are unarmed civilians; the others armed
   std::string bullet_tag;    // drawn as a bright streak
   std::vector<GunModel> guns;
-  std::string firing_state;                      // a weapon animator's state that kicks the gun back
+  std::string firing_state;  // a weapon animator's state that kicks the gun back
+  // TYPE.FIELD: a flag that is up while the player takes aim through a scope (from the press), and
+  // how long the scope takes to come to the eye; the gun in hand is raised to it meanwhile.
+  std::string scoping;
+  float scope_raise = 0;
   std::map<std::string, Pose> poses;             // by animator state
   std::map<std::string, Icon> icons;             // by image sprite
   std::map<std::string, SurfaceStyle> surfaces;  // by the surface a Paint names

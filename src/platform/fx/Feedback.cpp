@@ -59,5 +59,7 @@ void hurt(const Component& by, Vec3 at, Vec3 towards_source, float amount) {
   report(by, {FeedbackEvent::Kind::Hurt, false, at, towards_source, {}, amount});
 }
 
+void reload(const Component& by) { report(by, {FeedbackEvent::Kind::Reload, true, {}, {}, {}, 0}); }
+
 }  // namespace feedback
 }  // namespace eng

@@ -32,6 +32,7 @@ struct FeedbackEvent {
               // `at` the point, `dir` the surface normal there, `target` what it met
     Hurt,     // the player lost health: `at` the player, `dir` towards where it came from
               // (zero when unknown), `amount` the health lost
+    Reload,   // the player's weapon is reloaded (its sound plays, whether or not rounds were left)
   };
   Kind kind = Kind::Shot;
   bool by_player = false;  // Shot, BodyHit, HeadHit, Impact: the player's own shot
@@ -69,6 +70,7 @@ void hit(const Component& by, Vec3 at, Vec3 normal, ObjectRef target, bool head,
 void kill(const Component& by, Vec3 at, ObjectRef target);
 void impact(const Component& by, Vec3 at, Vec3 normal, ObjectRef target, bool player);
 void hurt(const Component& by, Vec3 at, Vec3 towards_source, float amount);
+void reload(const Component& by);
 }  // namespace feedback
 
 }  // namespace eng

@@ -193,7 +193,7 @@ TEST(SceneBuilder, TheShopRifleSwingsSideOnAndStaysInsideTheShowcase) {
   model->set_position({0, 0, 3.1f});
   model->set_rotation(eng::Quat::euler({0, 90, 0}));  // side on
   eng::SceneLook look;
-  look.guns.push_back({"Model", true, eng::GunStyle::Rifle});
+  look.guns.push_back({"Model", true, eng::GunStyle::Rifle, {}});
   SceneBuilder builder{look};
   SceneDescription d;
   const float half_height = std::tan(20.0f * 3.14159265f / 180), half_width = half_height * 540 / 320;

@@ -163,6 +163,7 @@ void SceneBuilder::take_feedback(const Engine& e, SceneDescription& d) {
     bullets_from_.clear();
     scene_seen_ = e.scene_index();
     player_shot_at_ = -10;
+    held_ = {};
   }
   const Feedback* f = e.feedback();
   if (!f || f->frame() == fed_frame_ || f->last_frame().empty()) return;
@@ -172,6 +173,7 @@ void SceneBuilder::take_feedback(const Engine& e, SceneDescription& d) {
       case FeedbackEvent::Kind::Shot:
         if (ev.by_player) {
           player_shot_at_ = now;
+          held_.shots.push_back(now);
           if (const Camera* main = Camera::main_camera(e)) spawn_casing(main->object(), now);
         } else {
           // The enemy whose gun it was kicks, and its muzzle flashes.
@@ -199,6 +201,9 @@ void SceneBuilder::take_feedback(const Engine& e, SceneDescription& d) {
         break;
       case FeedbackEvent::Kind::Impact:
         spawn_impact(ev, now);
+        break;
+      case FeedbackEvent::Kind::Reload:
+        held_.reload_at = now;
         break;
       case FeedbackEvent::Kind::Kill:
       case FeedbackEvent::Kind::Hurt:

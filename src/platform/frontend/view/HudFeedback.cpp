@@ -133,6 +133,7 @@ void HudFeedback::take(const Engine& e, const FeedbackEvent& ev) {
       break;
     }
     case Kind::Impact:
+    case Kind::Reload:
       break;
   }
 }

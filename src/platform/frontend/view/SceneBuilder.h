@@ -11,8 +11,10 @@
 
 #include "platform/anim/Animator.h"
 #include "platform/core/Engine.h"
+#include "platform/data/Fields.h"
 #include "platform/exports/Look.h"
 #include "platform/frontend/view/Figures.h"
+#include "platform/frontend/view/Guns.h"
 #include "platform/frontend/view/SceneDescription.h"
 #include "platform/frontend/view/UiLayout.h"
 #include "platform/fx/Feedback.h"
@@ -73,18 +75,21 @@ class SceneBuilder {
   bool view(const Engine& e, const UiFrame* ui, int width, int height, SceneDescription& d) const;
   void take_feedback(const Engine& e, SceneDescription& d);
   void walk_scene(const Engine& e, const Object& camera, SceneDescription& d);
-  void weapons(const Object& camera, SceneDescription& d);
+  void weapons(const Engine& e, const Object& camera, SceneDescription& d);
   void effects(SceneDescription& d);
 
   // What goes into the batches.
   SurfaceStyle surface_of(const Object& o) const;
-  void figure(const Object& root, const Animator& anim, SceneDescription& d);
+  void figure(const Object& root, const Animator& anim, std::string_view theme, SceneDescription& d);
   void collider(const Collider& c, SceneDescription& d) const;
   void static_box(const Object& o, const Collider& c, SceneDescription& d) const;
   void scenery(ObjectRef at, const Scenery& sc, SceneDescription& d);
-  void gun(LitBatch& b, const M4& at, GunStyle style, int variant, float kick) const;
   void held_gun(const Object& o, const Object& camera, const GunModel& g, int variant, SceneDescription& d,
                 Vec3& muzzle);
+  void follow_view(const Engine& e, const Object& camera, double now);
+  // A shop's gun on its stand, and the stand's light once the frame's sun is set.
+  void show_gun(const Object& o, const GunModel& g, int variant, SceneDescription& d);
+  void light_showcase(SceneDescription& d) const;
   void spawn_impact(const FeedbackEvent& ev, double now);
   void spawn_spark(const FeedbackEvent& ev, const SceneDescription& d);
   void spawn_casing(const Object& camera, double now);
@@ -100,6 +105,23 @@ class SceneBuilder {
   std::vector<Particle> particles_;
   uint64_t fed_frame_ = ~uint64_t{0};  // the feedback frame last taken
   double player_shot_at_ = -10;        // game time of the player's last shot
+  // The weapon in hand's motion: what it follows from frame to frame (on game time).
+  struct HeldMotion {
+    std::vector<double> shots;  // the player's recent shots
+    double reload_at = -10;     // the last reload's press
+    bool scoping = false;
+    double scope_changed_at = -10;
+    float raised_when_lowered = 0;
+    double seen_at = -1;  // the view's last distinct time
+    float yaw = 0, pitch = 0;
+    Vec3 at;
+    float sway_x = 0, sway_y = 0, sway_turn = 0;  // metres, degrees
+    float walking = 0, stride = 0;                // 0..1; cycles walked
+  } held_;
+  NumberRead scoping_;
+  std::vector<std::pair<int, GunFrame>> gun_frames_;  // by style and variant, as first built
+  LitBatch scratch_;
+  const Object* showcase_ = nullptr;  // this frame's gun on show
   int scene_seen_ = -1;
   uint32_t noise_ = 1;
   uint64_t signature_ = 0;  // of the fixed boxes the sun was last aimed for
