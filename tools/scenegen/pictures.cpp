@@ -376,7 +376,8 @@ std::vector<uint8_t> draw_title() {
 std::string level_picture(int level) { return "level" + std::to_string(level); }
 
 const json& built_level_group(int level) {
-  // Laying a level out and placing its characters is most of the generator's time: once each.
+  // Laying a level out and placing its characters and props is most of the generator's time:
+  // once each.
   static std::map<int, json> built;
   auto it = built.find(level);
   if (it == built.end()) it = built.emplace(level, level_group(level)).first;
@@ -390,7 +391,7 @@ json level_scenery(int level) {
   for (const json& child : group["children"]) {
     if (child["name"] == "Surroundings") scenery = child;
     if (child["name"] == "Ground") boxes.push_back(&child);
-    if (child["name"] == "Geometry")
+    if (child["name"] == "Geometry" || child["name"] == "Props")
       for (const json& b : child["children"]) boxes.push_back(&b);
   }
   json& sc = scenery["components"][0];

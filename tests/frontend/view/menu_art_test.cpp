@@ -49,6 +49,8 @@ TEST(MenuArt, ThePlaceBehindTheMainMenuIsInViewAndTheCameraMoves) {
   EXPECT_EQ(m.d.area.w(), 1280);
   EXPECT_EQ(m.d.area.h(), 720);
   EXPECT_GT(m.d.boxes.size(), 500u) << "a place, not a few boxes";
+  EXPECT_GT(m.d.light.zenith.b, 0.5f) << "the showcase's dark backdrop, not the place's sky";
+  EXPECT_GT(m.d.light.haze, 0) << "the showcase's clear air, not the place's haze";
   const eng::Camera* main = eng::Camera::main_camera(m.e());
   ASSERT_NE(main, nullptr);
   const eng::Vec3 first = m.d.eye.at;

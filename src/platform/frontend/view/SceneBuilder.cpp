@@ -90,7 +90,7 @@ Rgb paint_rgb(const std::string& text, Rgb fallback) {
 }
 
 void SceneDescription::clear() {
-  world = held_view = false;
+  world = held_view = backdrop = false;
   boxes.clear();
   figures.clear();
   footsteps.clear();
@@ -127,7 +127,7 @@ bool SceneBuilder::view(const Engine& e, const UiFrame* ui, int width, int heigh
     const Camera* backdrop = backdrop_camera(e, *main);
     if (!backdrop) return false;
     d.area = window;
-    d.world = true;
+    d.world = d.backdrop = true;
     d.eye = view_point(*backdrop);
     return true;
   }
@@ -218,7 +218,7 @@ void SceneBuilder::walk_scene(const Engine& e, const Object& camera, SceneDescri
   d.static_signature = signature;
   d.sun = sun_;
   d.light = light_;
-  light_showcase(d);
+  if (!d.backdrop) light_showcase(d);
 }
 
 // A Scenery's boxes, in its object's axes, into the level's fixed geometry; worked out once for

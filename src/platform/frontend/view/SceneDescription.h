@@ -98,6 +98,7 @@ struct SceneDescription {
   Rect area;  // the window's pixels the world is drawn into
   // The weapon in hand's own camera, drawn after the main one.
   bool held_view = false;
+  bool backdrop = false;  // the view is a backdrop camera's, behind a menu: the place's own light
   ViewPoint hand;
   double now = 0;  // game time
 
