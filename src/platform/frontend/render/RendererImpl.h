@@ -72,7 +72,9 @@ struct Renderer::Impl {
 
   // The level's geometry.
   uint64_t static_signature = 0;
-  bool static_built_low = false;  // the batch was built for Low
+  Vec3 static_eye;                          // where the eye stood when the level's batch was built
+  static constexpr float kSectorsHold = 4;  // metres the eye may move before its sectors mislead
+  bool static_built_low = false;            // the batch was built for Low
   struct {
     StaticWorldMesh::Range walls_baked, walls_edged, tops_baked, tops_edged, floors_baked, floors_edged;
     StaticWorldMesh::Range near_scenery, scenery[StaticWorldMesh::kSectors], land;

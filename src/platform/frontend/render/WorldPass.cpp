@@ -163,8 +163,10 @@ void Renderer::Impl::draw_scenery(const SceneDescription& d,
   const float half_fov = std::atan(std::tan(deg2rad(std::clamp(d.eye.field_of_view, 1.0f, 170.0f)) / 2) * view_aspect);
   const Vec3 fwd = d.eye.forward();
   const float yaw = std::atan2(fwd.x, fwd.z);
-  const bool all = std::fabs(fwd.y) > 0.85f;  // looking up or down: every bearing
-  constexpr float kMargin = 0.15f;            // radians: what stands across a sector's edge
+  // Looking up or down, or from far off where the sectors were cut (a camera flying round a
+  // place behind a menu): every bearing, since the sectors' bearings are the build eye's.
+  const bool all = std::fabs(fwd.y) > 0.85f || length(d.eye.at - static_eye) > kSectorsHold;
+  constexpr float kMargin = 0.15f;  // radians: what stands across a sector's edge
   for (int k = 0; k < StaticWorldMesh::kSectors; ++k) {
     const float middle = deg2rad((static_cast<float>(k) + 0.5f) * StaticWorldMesh::kSectorDegrees);
     const float off = std::fabs(std::remainder(middle - yaw, 2 * 3.14159265f));
@@ -215,6 +217,7 @@ void Renderer::Impl::rebuild_static(const std::vector<StaticBox>& boxes, uint64_
   static_signature = signature;
   const bool low = quality == Quality::Low;
   static_built_low = low;
+  static_eye = eye;
   const StaticWorldMesh m = build_static_world(boxes, eye, sun, low, low ? kFinestCell : 0);
   glBindVertexArray(static_vao);
   glBindBuffer(GL_ARRAY_BUFFER, static_vbo);
