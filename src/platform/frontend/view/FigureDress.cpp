@@ -25,12 +25,12 @@ struct Uniform {
   Rgb jacket, trousers, gear, helmet;
 };
 constexpr Uniform kUniforms[] = {
-    {"desert", {0.52f, 0.42f, 0.28f}, {0.44f, 0.36f, 0.24f}, {0.3f, 0.25f, 0.17f}, {0.46f, 0.39f, 0.26f}},
-    {"village", {0.34f, 0.42f, 0.25f}, {0.29f, 0.34f, 0.21f}, {0.2f, 0.24f, 0.15f}, {0.3f, 0.37f, 0.22f}},
-    {"city", {0.36f, 0.42f, 0.52f}, {0.27f, 0.31f, 0.38f}, {0.17f, 0.2f, 0.24f}, {0.3f, 0.35f, 0.42f}},
-    {"dusk", {0.28f, 0.27f, 0.31f}, {0.2f, 0.2f, 0.22f}, {0.13f, 0.13f, 0.14f}, {0.24f, 0.24f, 0.27f}},
-    {"port", {0.17f, 0.24f, 0.4f}, {0.14f, 0.19f, 0.31f}, {0.1f, 0.12f, 0.19f}, {0.16f, 0.21f, 0.33f}},
-    {"industrial", {0.44f, 0.44f, 0.25f}, {0.35f, 0.35f, 0.2f}, {0.25f, 0.25f, 0.15f}, {0.39f, 0.39f, 0.22f}},
+    {"desert", {0.6f, 0.5f, 0.34f}, {0.42f, 0.34f, 0.22f}, {0.26f, 0.23f, 0.16f}, {0.5f, 0.42f, 0.28f}},
+    {"village", {0.36f, 0.44f, 0.26f}, {0.26f, 0.3f, 0.19f}, {0.17f, 0.2f, 0.13f}, {0.28f, 0.34f, 0.2f}},
+    {"city", {0.42f, 0.48f, 0.56f}, {0.25f, 0.29f, 0.36f}, {0.14f, 0.16f, 0.2f}, {0.3f, 0.35f, 0.42f}},
+    {"dusk", {0.32f, 0.3f, 0.34f}, {0.2f, 0.19f, 0.22f}, {0.11f, 0.11f, 0.12f}, {0.24f, 0.24f, 0.27f}},
+    {"port", {0.2f, 0.28f, 0.46f}, {0.13f, 0.17f, 0.29f}, {0.08f, 0.1f, 0.16f}, {0.15f, 0.2f, 0.33f}},
+    {"industrial", {0.47f, 0.47f, 0.27f}, {0.32f, 0.32f, 0.19f}, {0.21f, 0.21f, 0.13f}, {0.38f, 0.38f, 0.22f}},
 };
 
 // The sides and rings of a round part at a figure's detail.
@@ -84,10 +84,10 @@ void torso(const FigurePose& p, const Clothes& c, LitBatch& out) {
                 kCloth, {0.7f, 0.85f});
     else if (p.detail >= 1) belt(p, c, out, 0.06f);
     // The vest over it, at every detail: the mark a player learns to hold his fire for.
-    out.ellipsoid(t * at({0, chest * 0.55f, 0}, {width * 1.16f, chest * 0.66f, depth * breath * 1.22f}), kCivilianVest,
+    out.ellipsoid(t * at({0, chest * 0.6f, 0}, {width * 1.2f, chest * 0.76f, depth * breath * 1.26f}), kCivilianVest,
                   std::max(r.sides, 6), r.rings, kPlain, {0.9f, 1});
     if (p.detail >= 1)  // its reflective band
-      out.prism(t * at({0, chest * 0.42f, 0}, {width * 1.18f, chest * 0.09f, depth * breath * 1.24f}),
+      out.prism(t * at({0, chest * 0.42f, 0}, {width * 1.22f, chest * 0.09f, depth * breath * 1.28f}),
                 {0.78f, 0.8f, 0.82f}, r.sides + 2, 1, kMetal, {0.9f, 1});
     return;
   }
@@ -122,15 +122,18 @@ void torso(const FigurePose& p, const Clothes& c, LitBatch& out) {
 void face(const FigurePose& p, const Clothes& c, LitBatch& out) {
   const float k = p.k;
   const M4& h = p.head;
-  for (float x : {-0.042f, 0.042f})
-    out.box(h * at(Vec3{x, 0.022f, 0.094f} * k, Vec3{0.034f, 0.022f, 0.014f} * k), kDarkEye, kPlain);
-  out.box(h * at(Vec3{0, 0.052f, 0.097f} * k, Vec3{0.13f, 0.022f, 0.024f} * k), scaled(c.skin, 0.8f), kPlain);
+  for (float x : {-0.042f, 0.042f}) {
+    out.box(h * at(Vec3{x, 0.0f, 0.098f} * k, Vec3{0.026f, 0.024f, 0.014f} * k), kDarkEye, kPlain);
+    if (p.detail >= 2)
+      out.box(h * at(Vec3{x, 0.0f, 0.094f} * k, Vec3{0.05f, 0.03f, 0.012f} * k), {0.9f, 0.88f, 0.84f}, kPlain);
+  }
+  out.box(h * at(Vec3{0, 0.034f, 0.098f} * k, Vec3{0.14f, 0.022f, 0.026f} * k), scaled(c.skin, 0.72f), kPlain);
   if (p.detail < 2) return;
-  out.box(h * at(Vec3{0, -0.008f, 0.104f} * k, Vec3{0.032f, 0.055f, 0.04f} * k) * rot_x(-8), scaled(c.skin, 0.94f),
+  out.box(h * at(Vec3{0, -0.027f, 0.106f} * k, Vec3{0.032f, 0.055f, 0.042f} * k) * rot_x(-8), scaled(c.skin, 0.92f),
           kPlain);
-  out.box(h * at(Vec3{0, -0.062f, 0.09f} * k, Vec3{0.055f, 0.012f, 0.012f} * k), kLip, kPlain);
+  out.box(h * at(Vec3{0, -0.07f, 0.088f} * k, Vec3{0.055f, 0.013f, 0.014f} * k), kLip, kPlain);
   for (float x : {-0.094f, 0.094f})
-    out.ellipsoid(h * at(Vec3{x, 0.0f, -0.005f} * k, Vec3{0.03f, 0.06f, 0.045f} * k), scaled(c.skin, 0.92f), 5, 4,
+    out.ellipsoid(h * at(Vec3{x, -0.005f, -0.005f} * k, Vec3{0.03f, 0.06f, 0.045f} * k), scaled(c.skin, 0.92f), 5, 4,
                   kPlain);
 }
 
