@@ -61,7 +61,8 @@ void legs(const FigurePose& p, const Clothes& c, LitBatch& out) {
 
 void belt(const FigurePose& p, const Clothes& c, LitBatch& out, float y) {
   const float k = p.k;
-  out.prism(p.torso * at(Vec3{0, y, 0} * k, Vec3{0.37f, 0.05f, 0.25f} * k), scaled(c.gear, 0.55f), 8, 1, kPlain);
+  out.prism(p.torso * at(Vec3{0, y, 0} * k, Vec3{0.37f, 0.05f, 0.25f} * k), scaled(c.gear, 0.55f),
+            p.detail >= 2 ? 8 : 5, 1, kPlain);
   if (p.detail >= 2)
     out.box(p.torso * at(Vec3{0, y, 0.125f} * k, Vec3{0.05f, 0.04f, 0.02f} * k), {0.55f, 0.52f, 0.45f}, kMetal);
 }
@@ -119,16 +120,15 @@ void torso(const FigurePose& p, const Clothes& c, LitBatch& out) {
                   kCloth);
 }
 
+// Near enough to be read: eyes, brow, nose, mouth and ears.
 void face(const FigurePose& p, const Clothes& c, LitBatch& out) {
   const float k = p.k;
   const M4& h = p.head;
   for (float x : {-0.042f, 0.042f}) {
     out.box(h * at(Vec3{x, 0.0f, 0.098f} * k, Vec3{0.026f, 0.024f, 0.014f} * k), kDarkEye, kPlain);
-    if (p.detail >= 2)
-      out.box(h * at(Vec3{x, 0.0f, 0.094f} * k, Vec3{0.05f, 0.03f, 0.012f} * k), {0.9f, 0.88f, 0.84f}, kPlain);
+    out.box(h * at(Vec3{x, 0.0f, 0.094f} * k, Vec3{0.05f, 0.03f, 0.012f} * k), {0.9f, 0.88f, 0.84f}, kPlain);
   }
   out.box(h * at(Vec3{0, 0.034f, 0.098f} * k, Vec3{0.14f, 0.022f, 0.026f} * k), scaled(c.skin, 0.72f), kPlain);
-  if (p.detail < 2) return;
   out.box(h * at(Vec3{0, -0.027f, 0.106f} * k, Vec3{0.032f, 0.055f, 0.042f} * k) * rot_x(-8), scaled(c.skin, 0.92f),
           kPlain);
   out.box(h * at(Vec3{0, -0.07f, 0.088f} * k, Vec3{0.055f, 0.013f, 0.014f} * k), kLip, kPlain);
@@ -145,7 +145,7 @@ void head(const FigurePose& p, const Clothes& c, LitBatch& out) {
     out.capsule(p.torso, p.neck_base, p.neck_base + Vec3{0, 0.09f, 0.005f} * k, 0.055f * k, 0.05f * k, c.skin, r.sides,
                 kPlain);
   out.ellipsoid(h * scale(Vec3{0.19f, 0.235f, 0.215f} * k), c.skin, r.sides, r.rings, kPlain, {0.85f, 1});
-  if (p.detail >= 1) face(p, c, out);
+  if (p.detail >= 2) face(p, c, out);
   if (p.civilian) {
     // Hair over the crown and down the back; on some a cap or a brimmed hat.
     out.ellipsoid(h * at(Vec3{0, 0.012f, -0.012f} * k, Vec3{0.205f, 0.25f, 0.225f} * k), c.hair, r.sides, r.rings,
@@ -171,7 +171,7 @@ void head(const FigurePose& p, const Clothes& c, LitBatch& out) {
                 kPlain, {0.8f, 1}, true);
   if (p.detail >= 1)
     out.prism(h * at(Vec3{0, 0.032f, -0.008f} * k, Vec3{0.265f, 0.022f, 0.29f} * k), scaled(c.helmet, 0.78f),
-              r.sides + 2, 1, kPlain);
+              p.detail >= 2 ? r.sides + 2 : r.sides, 1, kPlain);
   if (p.detail >= 2)  // its band
     out.prism(h * at(Vec3{0, 0.06f, -0.008f} * k, Vec3{0.252f, 0.02f, 0.277f} * k), scaled(c.gear, 0.7f), r.sides + 2,
               1, kCloth);
