@@ -161,7 +161,6 @@ PoseWeights weights_of(Pose pose, bool civilian) {
   w.move = pose == Pose::Walk || pose == Pose::Run ? 1.0f : 0.0f;
   w.run = pose == Pose::Run ? 1.0f : 0.0f;
   w.aim = pose == Pose::Shoot && !civilian ? 1.0f : 0.0f;
-  w.dead = pose == Pose::Dead ? 1.0f : 0.0f;
   w.set = true;
   return w;
 }
