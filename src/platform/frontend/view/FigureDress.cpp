@@ -114,10 +114,9 @@ void torso(const FigurePose& p, const Clothes& c, LitBatch& out) {
                 kMetal);
     }
   }
-  // The squad's colour, at the neck.
-  if (p.detail >= 1)
-    out.ellipsoid(t * at(p.neck_base + Vec3{0, 0.01f, 0.005f} * k, Vec3{0.17f, 0.08f, 0.17f} * k), c.accent, r.sides, 4,
-                  kCloth);
+  // The squad's colour, at the neck: at every distance.
+  out.ellipsoid(t * at(p.neck_base + Vec3{0, 0.01f, 0.005f} * k, Vec3{0.17f, 0.08f, 0.17f} * k), c.accent, r.sides, 4,
+                kCloth);
 }
 
 // Near enough to be read: eyes, brow, nose, mouth and ears.

@@ -214,7 +214,7 @@ FigurePose pose_figure(const Object& root, Pose pose, float in_state, bool civil
   p.dead_w = p.dead ? ease(in_state / 0.45f) : 0.0f;
   p.k = size_of(root);
   const float away = length(root.position() - eye);
-  p.detail = away < 14 ? 2 : away < 32 ? 1 : 0;
+  p.detail = away < 14 ? 2 : away < 26 ? 1 : 0;
 
   // Timing.
   p.stride = fig.stride;
