@@ -26,7 +26,7 @@ inline float ease(float t) {
 // state over kBlendSeconds, so that no change of state snaps a limb to a new place.
 struct PoseWeights {
   float move = 0, run = 0, aim = 0;  // a fall keeps its own time (its seconds in the state)
-  bool set = false;  // false until first taken: a figure first seen takes its state at once
+  bool set = false;                  // false until first taken: a figure first seen takes its state at once
 };
 inline constexpr float kBlendSeconds = 0.2f;
 PoseWeights weights_of(Pose pose, bool civilian);
