@@ -14,7 +14,7 @@ namespace eng::desktop {
 namespace {
 
 constexpr float kHeldSize = 0.8f;  // the models are made a little large for the shop
-const Rgb kGlove{0.16f, 0.15f, 0.13f}, kKnuckle{0.22f, 0.2f, 0.17f}, kSleeve{0.26f, 0.28f, 0.2f},
+const Rgb kGlove{0.36f, 0.3f, 0.22f}, kKnuckle{0.27f, 0.23f, 0.17f}, kSleeve{0.26f, 0.28f, 0.2f},
     kCuff{0.2f, 0.21f, 0.16f};
 const float kCloth = static_cast<float>(Material::Cloth);
 
@@ -53,9 +53,11 @@ void glove(LitBatch& b, const M4& m, Vec3 palm, bool right, float grip_rake) {
     box({-0.03f, 0.025f, 0.005f}, {0.016f, 0.02f, 0.06f}, kKnuckle);            // the thumb over
     box({0.004f, -0.045f, -0.055f}, {0.06f, 0.05f, 0.05f}, kGlove, grip_rake);  // the heel of the hand
   } else {
-    box({0, -0.018f, 0}, {0.072f, 0.03f, 0.09f}, kGlove);             // the palm under it
-    box({0.04f, 0.012f, 0.005f}, {0.02f, 0.055f, 0.085f}, kKnuckle);  // the fingers up its far side
-    box({-0.038f, 0.0f, -0.01f}, {0.018f, 0.034f, 0.07f}, kGlove);    // the thumb on the near side
+    // Under the handguard and round its near side: the back of the hand and the thumb show.
+    box({-0.002f, -0.036f, 0}, {0.07f, 0.026f, 0.09f}, kGlove);          // the palm under it
+    box({-0.04f, -0.012f, 0.004f}, {0.022f, 0.06f, 0.092f}, kKnuckle);   // the back of the hand
+    box({0.038f, -0.01f, 0.01f}, {0.018f, 0.04f, 0.08f}, kGlove);        // the fingers up its far side
+    box({-0.03f, 0.028f, 0.035f}, {0.02f, 0.02f, 0.06f}, kKnuckle, -8);  // the thumb along the top
   }
 }
 
