@@ -273,9 +273,10 @@ void SceneBuilder::weapons(const Engine& e, const Object& camera, SceneDescripti
       held_gun(*o, camera, g, variant, d, muzzle);
       have_muzzle = true;
     }
-    // Close to the eye: a small flash fills enough of the view.
+    // Close to the eye: a small flash fills enough of the view. At the muzzle as the gun is held
+    // this moment (turned, kicked), which the scene's flash only stands near.
     if (auto* fx = o->get<ParticleEffect>(); fx && fx->enabled && fx->showing()) {
-      spawn_flash(o->position(), o->forward(), true, d);
+      spawn_flash(have_muzzle ? muzzle : o->position(), o->forward(), true, d);
       flashed = true;
     }
   }
