@@ -238,3 +238,37 @@ TEST(Guns, TheWeaponInHandMovesForTheReloadAndTheKickAndComesBackToRest) {
     EXPECT_EQ(apart(still.frame(), acting.frame()), 0);
   }
 }
+
+// The gun lags a turn of the view and swings back once the view is still: seen from the eye, a
+// player who turns holds it off where a still one does, and a second after the turn just where.
+TEST(Guns, TheWeaponInHandLagsATurnAndSettlesWhenTheViewIsStill) {
+  Player still, turning;
+  still.e.set_frame_time(1.0f / 60);
+  turning.e.set_frame_time(1.0f / 60);
+  eng::Object* cam = turning.hands->object().ref().get();
+  auto from_eye = [](const eng::desktop::LitBatch& b, const eng::Object& eye) {
+    eng::desktop::LitBatch local = b;
+    for (auto& v : local.v) {
+      const Vec3 p = eye.rotation().inverse() * (Vec3{v.p[0], v.p[1], v.p[2]} - eye.position());
+      v.p[0] = p.x, v.p[1] = p.y, v.p[2] = p.z;
+    }
+    return local;
+  };
+  for (int k = 0; k < 10; ++k) {
+    still.frame();
+    turning.frame();
+  }
+  float yaw = 0, most = 0;
+  for (int k = 0; k < 30; ++k) {  // half a second at 90 degrees a second
+    yaw += 1.5f;
+    cam->set_rotation(eng::Quat::euler({0, yaw, 0}));
+    still.frame();
+    most = std::max(most, apart(from_eye(still.d.held, still.hands->object()), from_eye(turning.frame(), *cam)));
+  }
+  EXPECT_GT(most, 0.005f);
+  for (int k = 0; k < 60; ++k) {
+    still.frame();
+    turning.frame();
+  }
+  EXPECT_LT(apart(from_eye(still.d.held, still.hands->object()), from_eye(turning.d.held, *cam)), 1e-4f);
+}
