@@ -222,7 +222,8 @@ void SceneBuilder::held_gun(const Object& o, const Object& camera, const GunMode
   const float t = static_cast<float>(now), calm = 1 - raised;
   const float breathe = std::sin(t * 2 * kPi / 3.6f);
   const float step = h.stride * 2 * kPi;
-  Vec3 shift = rest + Vec3{h.sway_x, h.sway_y, 0} * calm + rp.lift;
+  // A little left, so that its turn in brings its stock no nearer the controls at the right.
+  Vec3 shift = rest + Vec3{-0.018f, 0, 0} + Vec3{h.sway_x, h.sway_y, 0} * calm + rp.lift;
   shift = shift + Vec3{0.012f * std::sin(step) * h.walking,
                        (0.003f * breathe - 0.01f * std::fabs(std::cos(step)) * h.walking) * calm, 0};
   const Vec3 to_eye = Vec3{0, 0, 0.06f} - turn * (gf.sight * kHeldSize);
