@@ -170,6 +170,14 @@ class Hands : public eng::Component {
 };
 ENG_COMPONENT(Hands);
 
+// The flag a scope press raises, as the look names it.
+class Aim : public eng::Component {
+ public:
+  bool scoped = false;
+  static void describe(eng::TypeBuilder<Aim>& t) { t.field("scoped", &Aim::scoped); }
+};
+ENG_COMPONENT(Aim);
+
 // A player's view with its weapon camera and a rifle in hand, as the level makes it.
 struct Player {
   eng::Engine e;
@@ -178,20 +186,26 @@ struct Player {
   eng::desktop::SceneBuilder builder{look()};
   eng::desktop::SceneDescription d;
 
-  Player() {
+  Aim* aim = nullptr;
+
+  explicit Player(const char* gun = "Rifle2") {
     eng::ObjectRef cam = e.create_object("MainCamera");
     cam->add<eng::Camera>().main = true;
     hands = &cam->add<Hands>();
+    aim = &cam->add<Aim>();
     eng::ObjectRef weapon_cam = e.create_object("WeaponCamera");
     weapon_cam->set_parent(cam, false);
     weapon_cam->add<eng::Camera>().depth = 1;
-    eng::ObjectRef rifle = e.create_object("Rifle2");
+    eng::ObjectRef rifle = e.create_object(gun);
     rifle->set_parent(cam, false);
     rifle->set_local_position({0.25f, -0.25f, 0.5f});
   }
   static eng::SceneLook look() {
     eng::SceneLook l;
     l.guns.push_back({"Rifle", true, GunStyle::Rifle, kTiming});
+    l.guns.push_back({"SniperModel", false, GunStyle::Sniper, kTiming});
+    l.scoping = "Aim.scoped";
+    l.scope_raise = 0.2f;
     return l;
   }
   const eng::desktop::LitBatch& frame() {
@@ -271,4 +285,35 @@ TEST(Guns, TheWeaponInHandLagsATurnAndSettlesWhenTheViewIsStill) {
     turning.frame();
   }
   EXPECT_LT(apart(from_eye(still.d.held, still.hands->object()), from_eye(turning.d.held, *cam)), 1e-4f);
+}
+
+// Scoping raises the sniper rifle's scope to the eye in the scope's time, on the line of sight,
+// and the next press takes it down again.
+TEST(Guns, ScopingRaisesTheScopeToTheEyeInItsTime) {
+  Player p("SniperModel");
+  p.e.set_frame_time(1.0f / 60);
+  const eng::Object& eye = p.hands->object();
+  // Across the view from the eye: where the middle of the gun's vertices is.
+  auto middle = [&]() {
+    const eng::desktop::LitBatch& b = p.frame();
+    Vec3 sum;
+    for (const auto& v : b.v) sum = sum + eye.rotation().inverse() * (Vec3{v.p[0], v.p[1], v.p[2]} - eye.position());
+    return sum * (1.0f / static_cast<float>(b.v.size()));
+  };
+  for (int k = 0; k < 5; ++k) middle();
+  const Vec3 rest = middle();
+  EXPECT_GT(rest.x, 0.1f);
+  p.aim->scoped = true;
+  const Vec3 halfway = middle();
+  for (int k = 0; k < 6; ++k) middle();
+  const Vec3 partway = middle();
+  for (int k = 0; k < 12; ++k) middle();
+  const Vec3 up = middle();
+  EXPECT_GT(halfway.x, partway.x);
+  EXPECT_GT(partway.x, up.x + 0.01f);
+  EXPECT_LT(std::abs(up.x), 0.04f) << "the scope is not before the eye";
+  EXPECT_EQ(up.x, middle().x) << "the raise goes on past its time";
+  p.aim->scoped = false;
+  for (int k = 0; k < 12; ++k) middle();
+  EXPECT_NEAR(middle().x, rest.x, 0.01f);
 }
