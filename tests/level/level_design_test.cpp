@@ -3,10 +3,12 @@
 // civilian where it matters (nothing but the character's own colliders lies between the
 // camera and the centres of its hit colliders), the enemies of the alert waves wait for their
 // wave out of his sight, and every enemy can hit the player from its firing position (no level
-// geometry on the way of its bullets).
+// geometry on the way of its bullets), and every enemy at its firing position stands tall
+// enough on the screen to be seen and aimed at without the scope.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -75,6 +77,7 @@ class LevelDesign : public ::testing::TestWithParam<int> {
     eng::Camera* cam = eng::Camera::main_camera(scene_.engine());
     ASSERT_NE(cam, nullptr);
     eye_ = cam->object().position();
+    field_of_view_ = cam->field_of_view;
   }
 
   int level() const { return GetParam(); }
@@ -182,6 +185,7 @@ class LevelDesign : public ::testing::TestWithParam<int> {
   std::vector<Character> characters_;
   std::vector<eng::Vec3> start_;
   eng::Vec3 eye_;
+  float field_of_view_ = 60;
 };
 
 // Exactly one enemy per roster slot, each built from its slot's template: the slot's health
@@ -313,6 +317,39 @@ TEST_P(LevelDesign, EveryEnemyAtItsFiringPositionHasAClearLineOfFire) {
     checked += when == "at its firing position";
     expect_clear_line_of_fire(c, when);
   });
+  EXPECT_EQ(checked, static_cast<int>(roster_tags(level()).size()));
+}
+
+// How many pixels tall a grown man standing at `feet` shows on a `screen_height` screen, seen
+// from `eye` with the vertical field of view `fov` (degrees), the view turned onto his middle.
+float pixels_tall(eng::Vec3 eye, eng::Vec3 feet, float fov, float screen_height) {
+  constexpr float kTall = 1.8f;
+  const eng::Vec3 forward = eng::normalize(feet + eng::Vec3{0, kTall / 2, 0} - eye);
+  const eng::Vec3 up = eng::normalize(eng::cross(eng::cross(forward, {0, 1, 0}), forward));
+  const float focal = screen_height / 2 / std::tan(fov / 2 * 3.14159265f / 180);
+  auto screen_y = [&](eng::Vec3 p) { return focal * eng::dot(p - eye, up) / eng::dot(p - eye, forward); };
+  return std::fabs(screen_y(feet + eng::Vec3{0, kTall, 0}) - screen_y(feet));
+}
+
+TEST(FigureSize, AManAtFortyMetresIsAbout28PixelsTall) {
+  EXPECT_NEAR(pixels_tall({0, 1.6f, 0}, {0, 0, 40}, 60, 720), 28, 0.3f);
+  EXPECT_NEAR(pixels_tall({0, 1.6f, 0}, {0, 0, 20}, 60, 720), 56, 0.6f);
+}
+
+// A player finds the enemies at their posts without the scope: each stands at least about 28
+// pixels tall on a 1280x720 screen seen from the spawn (within about 40 m for a grown man).
+TEST_P(LevelDesign, EveryEnemyAtItsFiringPositionStandsTallEnoughOnTheScreen) {
+  constexpr float kLeastPixels = 28, kScreenHeight = 720;
+  int checked = 0;
+  for (const Character& c : characters_) {
+    if (!has_firing_position(c)) continue;
+    ++checked;
+    const eng::Vec3 post = c.nodes[Patrol_AI::kFiringNode]->position();
+    const float px = pixels_tall(eye_, post, field_of_view_, kScreenHeight);
+    EXPECT_GE(px, kLeastPixels) << "level " << level() << ": " << c.name() << " at its firing position " << where(post)
+                                << ", " << num(eng::length(post - eye_)) << " from the eye, shows " << num(px)
+                                << " px tall";
+  }
   EXPECT_EQ(checked, static_cast<int>(roster_tags(level()).size()));
 }
 

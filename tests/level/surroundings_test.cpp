@@ -160,6 +160,105 @@ TEST_P(Surroundings, TheSurroundingsKeepOutOfEverySightAndFireLine) {
   EXPECT_GT(lines, 0);
 }
 
+// The level's props: the solid pieces under "Props" (fixed boxes with colliders the mesh
+// ignores) and, with them, every drawn piece standing on the ground.
+std::vector<Piece> solid_props(const eng::Object& group) {
+  std::vector<Piece> out;
+  const eng::Object* props = nullptr;
+  for (eng::ObjectRef c : group.children())
+    if (c.get() && c->name() == "Props") props = c.get();
+  if (!props) return out;
+  for (eng::ObjectRef c : props->children())
+    if (auto* b = c->get<eng::BoxCollider>())
+      out.push_back({c->position() + c->rotation() * b->center, b->size * 0.5f, c->rotation()});
+  return out;
+}
+
+// Every walk of the level as straight legs, each sampled every half metre: an enemy's from his
+// start to his post, a civilian's all round.
+std::vector<eng::Vec3> walked_points(const eng::Object& group) {
+  std::vector<eng::ObjectRef> nodes;
+  group.active_nodes(nodes);
+  std::vector<eng::Vec3> out;
+  for (eng::ObjectRef r : nodes) {
+    std::vector<eng::ObjectRef> path;
+    bool round = false;
+    if (auto* w = r->get<Patrol_AI>(); w && w->path) path = w->path->waypoints;
+    else if (auto* c = r->get<Civilian_AI>(); c && c->path) path = c->path->waypoints, round = true;
+    const size_t legs = path.empty() ? 0 : round ? path.size() : path.size() - 1;
+    for (size_t k = 0; k < legs; ++k) {
+      const eng::Vec3 a = path[k]->position(), b = path[(k + 1) % path.size()]->position();
+      const int steps = std::max(1, static_cast<int>(length(b - a) / 0.5f));
+      for (int i = 0; i <= steps; ++i) out.push_back(a + (b - a) * (static_cast<float>(i) / static_cast<float>(steps)));
+    }
+  }
+  return out;
+}
+
+// Props stand on the level's own ground, with a collider for each piece a shot could meet.
+TEST_P(Surroundings, PropsStandOnTheLevelsGroundAndAreSolid) {
+  const std::vector<Piece> props = solid_props(*group_);
+  EXPECT_GE(props.size(), 25u) << "level " << level() << ": a bare level";
+  const eng::Object* ground = scene_.at("Levels/Level" + std::to_string(level()) + "/Ground");
+  ASSERT_NE(ground, nullptr);
+  const auto* g = ground->get<eng::BoxCollider>();
+  ASSERT_NE(g, nullptr);
+  const eng::Quat to_ground = ground->rotation().inverse();
+  for (const Piece& p : props) {
+    EXPECT_LT(std::fabs(p.centre.y - p.half.y), 3.5f) << "level " << level() << ": a prop in the air";
+    for (int c = 0; c < 8; ++c) {
+      const eng::Vec3 corner =
+          p.centre + p.rotation * eng::Vec3{c & 1 ? p.half.x : -p.half.x, 0, c & 4 ? p.half.z : -p.half.z};
+      const eng::Vec3 q = to_ground * (corner - ground->position());
+      EXPECT_TRUE(std::fabs(q.x) < g->size.x / 2 && std::fabs(q.z) < g->size.z / 2)
+          << "level " << level() << ": a prop at (" << p.centre.x << ", " << p.centre.z << ") off the ground";
+    }
+  }
+}
+
+// No prop changes who can be seen or shot: every line from the eye to the head or body of
+// anyone anywhere on his walk, and from an enemy's gun there to the player, that the level's
+// boxes leave open, no prop and nothing drawn closes; and no solid prop stands on a walk.
+TEST_P(Surroundings, PropsLeaveEveryOpenSightAndFireLineOpen) {
+  const std::vector<Piece> props = solid_props(*group_);
+  std::vector<Piece> things = props;
+  for (const Piece& p : pieces_)
+    if (p.top() >= 0.1f) things.push_back(p);
+  std::vector<eng::OrientedBox> level_boxes;  // the level's own: the mesh is built on them, props left out
+  eng::static_boxes(scene_.engine(), level_boxes);
+  std::vector<Piece> shut;
+  for (const eng::OrientedBox& b : level_boxes)
+    shut.push_back({b.center, b.half_extents + eng::Vec3{0.15f, 0.15f, 0.15f}, b.rotation});
+  auto open = [&](eng::Vec3 a, eng::Vec3 b) {
+    return std::none_of(shut.begin(), shut.end(), [&](const Piece& p) { return enters(p, a, b) <= 1; });
+  };
+  const eng::Vec3 node = eye_ - eng::Vec3{0, 0.7f, 0};
+  int lines = 0;
+  const std::vector<eng::Vec3> walked = walked_points(*group_);
+  ASSERT_FALSE(walked.empty());
+  for (const eng::Vec3& at : walked) {
+    for (const Piece& p : props) {
+      const eng::Vec3 q = p.rotation.inverse() * (at - p.centre);
+      EXPECT_FALSE(std::fabs(q.x) < p.half.x + 0.5f && std::fabs(q.z) < p.half.z + 0.5f)
+          << "level " << level() << ": a prop at (" << p.centre.x << ", " << p.centre.z << ") on a walk";
+    }
+    const eng::Vec3 ends[3][2] = {
+        {eye_, at + eng::Vec3{0, 0.85f, 0}}, {eye_, at + eng::Vec3{0, 1.65f, 0}}, {at + eng::Vec3{0, 1.3f, 0}, node}};
+    for (const auto& [a, b] : ends) {
+      if (!open(a, b)) continue;
+      ++lines;
+      for (const Piece& p : things)
+        if (enters(p, a, b) <= 1) {
+          ADD_FAILURE() << "level " << level() << ": a prop at (" << p.centre.x << ", " << p.centre.z
+                        << ") shuts the line from (" << a.x << ", " << a.y << ", " << a.z << ") to (" << b.x << ", "
+                        << b.y << ", " << b.z << ")";
+          return;
+        }
+    }
+  }
+  EXPECT_GT(lines, 100);
+}
+
 // Every building of the play area (a static box at least storey-high and a room deep) has
 // windows or a door: a thin piece of the scenery flat on one of its faces.
 TEST_P(Surroundings, EveryBuildingHasOpenings) {

@@ -145,13 +145,25 @@ struct PlayBox {
   std::string name, surface;
   double x = 0, z = 0, base = 0, w = 1, h = 1, d = 1, yaw = 0;
 };
+// A piece of a prop: solid ones are the level's fixed boxes (a collider each), the rest only drawn.
+struct PropBox {
+  double x = 0, z = 0, base = 0, w = 1, h = 1, d = 1, yaw = 0;
+  std::string color, surface;
+  bool solid = false;
+};
+using Walk = std::vector<std::array<double, 2>>;  // (x, z) of each node
 struct PlayArea {
   int level = 1;
   double floor = 0;                                        // the perch's top
   double x_min = 0, x_max = 0, z_min = 0, z_max = 0;       // round every box, the field and the perch
   double ground_x = 70, ground_z0 = -40, ground_z1 = 100;  // the play ground's extent (x: half width)
   std::vector<PlayBox> boxes;
+  std::vector<Walk> enemy_walks, civilian_rounds;  // the enemies' nodes, start to post; the civilians' rounds
+  std::vector<PropBox> props;                      // what props.cpp stood in and round it
 };
+// The props of a level (barrels, sandbags, vehicles, lamps, signs, fences, wires, trees): each
+// where it leaves every line of sight and fire to anyone on his walk as the level's boxes leave it.
+std::vector<PropBox> props_of(const PlayArea& area);
 // The level's "Surroundings" object (surroundings.cpp): a Scenery of what stands beyond the play
 // area to the horizon and of the dressing of its buildings; nothing in it has a collider.
 json surroundings(const PlayArea& area);

@@ -601,17 +601,9 @@ double wakes_at(int slot) {
   return wave == 0 ? 0 : slots::kWavePlayAfter + slots::kWaveDelay[wave];
 }
 
-// When the guns of a wave slot's fire class open, counted from the level start, and their beat
-// (actors/EnemyFire.h).
-double fire_opens(int slot) {
-  const std::string_view c = slots::kSlots[slot].fire_class;
-  return c == "Shooting_AI1" || c == "Shooting_AI1a" ? 30
-         : c == "Shooting_AI1b"                      ? 70
-         : c == "Shooting_AI2"                       ? 80
-         : c == "Shooting_AI3"                       ? 90
-                                                     : 120;
-}
-double fire_beat(int slot) { return fire_opens(slot) <= 30 ? 4 : 3; }
+// When the guns of a wave slot's fire class open, counted from the level start, and their beat.
+double fire_opens(int slot) { return slots::fire_timing(slots::kSlots[slot].fire_class).start_delay; }
+double fire_beat(int slot) { return slots::fire_timing(slots::kSlots[slot].fire_class).interval; }
 
 // Seconds into the hardest level at which each enemy steps into sight, by slot index (1 to 15,
 // then 1a to 1e): each a little after his group's guns open (the waves' at 30, 80, 90 and 120
@@ -638,9 +630,12 @@ double shows_at(int level, int slot) {
   return at < opens - beat ? at : opens + (std::floor((at - opens) / beat) + 0.5) * beat;
 }
 
-// Where an enemy's post may be: farther from the player in the later levels.
+// Where an enemy's post may be: farther from the player in the later levels, but never so far
+// that he shows under about 28 pixels tall on a 1280x720 screen without the scope (a grown man
+// at 40 m from the eye, which stands up to 6.8 m over the ground).
+constexpr double kFarthestPost = 38.5;
 double post_near(int level) { return 13 + 14 * hardness(level); }
-double post_far(int level) { return 26 + 16 * hardness(level); }
+double post_far(int level) { return std::min(kFarthestPost, 26 + 16 * hardness(level)); }
 
 // A hiding place `lo` to `hi` from `from`, free for a walker, or `from` itself when none is.
 P2 hiding_place(const Placer& pl, P2 from, double lo, double hi, Rng& r) {
@@ -872,7 +867,10 @@ PlayArea play_area_of(const Layout& l, int level, double ground_half, double gro
              .ground_x = ground_half,
              .ground_z0 = ground_z - ground_half,
              .ground_z1 = ground_z + ground_half,
-             .boxes = {}};
+             .boxes = {},
+             .enemy_walks = {},
+             .civilian_rounds = {},
+             .props = {}};
   for (const Box& b : l.boxes) {
     a.boxes.push_back({b.name, b.finish.surface, b.at.x, b.at.z, b.base, b.w, b.h, b.d, b.yaw});
     const double r = std::hypot(b.w, b.d) / 2;
@@ -902,6 +900,29 @@ json path_object(const std::string& name, const char* type, const std::vector<P2
     add_child(path, std::move(node));
   }
   return path;
+}
+
+// The level's props (props.cpp), stood round everyone's walks: their solid pieces as fixed
+// boxes under "Props", the rest left in `area` for the surroundings to draw.
+json props_object(PlayArea& area, const Placed& at) {
+  auto walk = [](const std::vector<P2>& nodes) {
+    Walk w;
+    for (P2 p : nodes) w.push_back({p.x, p.z});
+    return w;
+  };
+  for (const auto& nodes : at.enemy_paths) area.enemy_walks.push_back(walk(nodes));
+  for (const auto& nodes : at.civilian_paths) area.civilian_rounds.push_back(walk(nodes));
+  area.props = props_of(area);
+  json group = object("Props");
+  int n = 0;
+  for (const PropBox& p : area.props)
+    if (p.solid) {
+      json o =
+          box_object({"Prop" + std::to_string(++n), {p.x, p.z}, p.base, p.w, p.h, p.d, p.yaw, {p.color, p.surface}});
+      o["components"][0]["walked_round"] = false;  // clear of every walk, so the mesh ignores it
+      add_child(group, std::move(o));
+    }
+  return group;
 }
 
 const Finish kGround[3] = {{"#7d7050ff", "dirt"}, {"#5d5f61ff", "street"}, {"#8f8c82ff", "yard"}};  // by theme
@@ -966,7 +987,9 @@ json level_group(int level) {
   json geometry = object("Geometry");
   for (const Box& b : l.boxes) add_child(geometry, box_object(b));
   add_child(o, std::move(geometry));
-  add_child(o, surroundings(play_area_of(l, level, kGroundHalf, kGroundZ)));
+  PlayArea area = play_area_of(l, level, kGroundHalf, kGroundZ);
+  add_child(o, props_object(area, at));
+  add_child(o, surroundings(area));
 
   json paths = object("Paths");
   std::vector<json> enemies;

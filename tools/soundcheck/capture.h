@@ -322,9 +322,14 @@ inline RapidFire rapid_fire(const fs::path& work, const fs::path& sounds, std::s
   RapidFire r;
   r.shots = shots.size();
   if (shots.empty()) return r;
+  // What the tails the cap keeps (the last shots') hold in the window, at the times the shots
+  // were heard: a burst a busy machine paced unevenly still measures the mixer.
   double whole = 0;
-  for (int k = 0; k < std::min(RapidFire::kShots, eng::kOneShotsPerSource); ++k)
-    whole += energy(alone, at + RapidFire::kFrom + k * RapidFire::kApart, at + RapidFire::kTo + k * RapidFire::kApart);
+  const size_t kept = std::min(shots.size(), static_cast<size_t>(eng::kOneShotsPerSource));
+  for (size_t k = shots.size() - kept; k < shots.size(); ++k) {
+    const double ago = shots.back() - shots[k];
+    whole += energy(alone, at + ago + RapidFire::kFrom, at + ago + RapidFire::kTo);
+  }
   r.tails_kept = energy(burst, shots.back() + RapidFire::kFrom, shots.back() + RapidFire::kTo) / whole;
   r.burst = energy(burst, 0, burst.seconds()) / (RapidFire::kShots * energy(alone, 0, alone.seconds()));
   return r;

@@ -31,7 +31,7 @@ class EnemyFire : public eng::Component {
 
   void on_start() override {
     instance = eng::ref_of(static_cast<Self*>(this));
-    invoke("Dummy", Self::kStartDelay);
+    invoke("Dummy", Self::kTiming.start_delay);
   }
   void on_update() override { actors::aim_at_player(shotspawn); }
 
@@ -56,31 +56,31 @@ class EnemyFire : public eng::Component {
         e.spawn(shot, at->position(), at->rotation());
         eng::feedback::shot(*this, at->position(), at->forward(), false);
       }
-      co_await eng::wait_seconds(Self::kInterval);
+      co_await eng::wait_seconds(Self::kTiming.interval);
     }
   }
 };
 
 struct Shooting_AI : EnemyFire<Shooting_AI> {
-  static constexpr float kStartDelay = 3, kInterval = 4;
+  static constexpr slots::FireTiming kTiming = slots::fire_timing("Shooting_AI");
 };
 struct Shooting_AI1 : EnemyFire<Shooting_AI1> {
-  static constexpr float kStartDelay = 30, kInterval = 4;
+  static constexpr slots::FireTiming kTiming = slots::fire_timing("Shooting_AI1");
 };
 struct Shooting_AI1a : EnemyFire<Shooting_AI1a> {
-  static constexpr float kStartDelay = 30, kInterval = 4;
+  static constexpr slots::FireTiming kTiming = slots::fire_timing("Shooting_AI1a");
 };
 struct Shooting_AI1b : EnemyFire<Shooting_AI1b> {
-  static constexpr float kStartDelay = 70, kInterval = 3;
+  static constexpr slots::FireTiming kTiming = slots::fire_timing("Shooting_AI1b");
 };
 struct Shooting_AI2 : EnemyFire<Shooting_AI2> {
-  static constexpr float kStartDelay = 80, kInterval = 3;
+  static constexpr slots::FireTiming kTiming = slots::fire_timing("Shooting_AI2");
 };
 struct Shooting_AI3 : EnemyFire<Shooting_AI3> {
-  static constexpr float kStartDelay = 90, kInterval = 3;
+  static constexpr slots::FireTiming kTiming = slots::fire_timing("Shooting_AI3");
 };
 struct Shooting_AI4 : EnemyFire<Shooting_AI4> {
-  static constexpr float kStartDelay = 120, kInterval = 3;
+  static constexpr slots::FireTiming kTiming = slots::fire_timing("Shooting_AI4");
 };
 
 // Moves its object straight along its own axes every frame.

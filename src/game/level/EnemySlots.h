@@ -28,6 +28,29 @@ constexpr float kWavePlayAfter = 2;
 constexpr std::array<float, 5> kWaveDelay{0, 20, 60, 70, 75};  // by wave number
 constexpr float kWavePanelFor = 2;
 
+// The enemy fire classes' timing, in seconds of game time: how long after its start a class's
+// guns open, and the beat between their shots. The game's fire classes and the level maker's
+// pacing both read it.
+struct FireTiming {
+  std::string_view fire_class;
+  float start_delay, interval;
+};
+inline constexpr std::array<FireTiming, 7> kFireTimings{{
+    {"Shooting_AI", 3, 4},
+    {"Shooting_AI1", 30, 4},
+    {"Shooting_AI1a", 30, 4},
+    {"Shooting_AI1b", 70, 3},
+    {"Shooting_AI2", 80, 3},
+    {"Shooting_AI3", 90, 3},
+    {"Shooting_AI4", 120, 3},
+}};
+// A class not in the table has no timing: a compile-time lookup of one fails to build.
+constexpr FireTiming fire_timing(std::string_view fire_class) {
+  for (const FireTiming& t : kFireTimings)
+    if (t.fire_class == fire_class) return t;
+  throw "not a fire class";
+}
+
 // Slot order: 1 to 15, then 1a to 1e. Index i in this table is "slot index" everywhere.
 inline constexpr std::array<EnemySlot, kCount> kSlots{{
     {"1", "Enemy1", "Health_AI", "Head", "Body", "Shooting_AI", "Animatorbehaviour", 0, 10, false},

@@ -80,7 +80,7 @@ void static_boxes(const Engine& e, std::vector<OrientedBox>& out) {
     if (!o.active_in_hierarchy()) return true;
     for (auto& comp : o.components()) {
       auto* c = dynamic_cast<const Collider*>(comp.get());
-      if (!c || !c->is_static || c->is_trigger || !c->enabled) continue;
+      if (!c || !c->is_static || !c->walked_round || c->is_trigger || !c->enabled) continue;
       Vec3 half;
       if (auto* b = dynamic_cast<const BoxCollider*>(c)) half = b->size * 0.5f;
       else if (auto* s = dynamic_cast<const SphereCollider*>(c)) half = {s->radius, s->radius, s->radius};
@@ -130,6 +130,7 @@ static void describe_common(TypeBuilder<T>& t) {
   t.template field<bool>("is_trigger", &T::is_trigger);
   t.template field<bool>("is_static", &T::is_static);
   t.template field<bool>("swept", &T::swept);
+  t.template field<bool>("walked_round", &T::walked_round);
 }
 
 void BoxCollider::describe(TypeBuilder<BoxCollider>& t) {

@@ -48,6 +48,9 @@ class Collider : public Component {
   // Level geometry that never moves: walls, floors, crates. Navigation builds its mesh from it.
   // Two static colliders never report touching each other.
   bool is_static = false;
+  // Off for a static prop that stands clear of every walk: the mesh is built as if it were not
+  // there, so dressing a level never moves anyone on it.
+  bool walked_round = true;
   // A small fast body moved by its node (a bullet): swept from its old to its new position
   // each frame, so it cannot pass through anything between two frames.
   bool swept = false;
@@ -135,7 +138,7 @@ bool raycast(const Engine& e, Vec3 origin, Vec3 direction, float max_distance, R
 Collider* nearest_collider_with_tag(const Engine& e, std::string_view tag, Vec3 from);
 
 // The level's solid static geometry in `e`'s scene, as navigation builds its mesh from it:
-// every enabled, non-trigger collider with `is_static` on an active object, in scene order;
+// every enabled, non-trigger collider with `is_static` and `walked_round` on an active object, in scene order;
 // boxes as they are, spheres and capsules as the boxes around them. Appended to `out`.
 void static_boxes(const Engine& e, std::vector<OrientedBox>& out);
 

@@ -398,6 +398,19 @@ TEST_F(WindowInput, AGamepadAloneFindsItsWayThroughTheMenus) {
   pad.tap(w, SDL_CONTROLLER_BUTTON_A);
   ASSERT_TRUE(w.frames_until([&] { return w.desk().showing("Done"); })) << "A did not open the settings";
   ASSERT_TRUE(walk_to("+", {SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_RIGHT}));
+  // The slider through the pad's own presses: right and left step it, A leaves it where it is
+  // (a press at its centre would set it half way).
+  ASSERT_TRUE(walk_to("UI scale", {SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT}));
+  ASSERT_TRUE(w.desk().showing("100%"));
+  pad.tap(w, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+  EXPECT_TRUE(w.frames_until([&] { return w.desk().showing("110%"); })) << "right did not step the slider up";
+  pad.tap(w, SDL_CONTROLLER_BUTTON_A);
+  w.frames(3);
+  EXPECT_TRUE(w.desk().showing("110%")) << "A moved the slider";
+  pad.tap(w, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+  pad.tap(w, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+  EXPECT_TRUE(w.frames_until([&] { return w.desk().showing("90%"); })) << "left did not step the slider down";
+  EXPECT_EQ(w.desk().focused(), "UI scale") << "stepping the slider moved the focus off it";
   ASSERT_TRUE(walk_to("Done", {SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_RIGHT}));
   pad.tap(w, SDL_CONTROLLER_BUTTON_A);
   EXPECT_TRUE(w.frames_until([&] { return !w.desk().showing("Done"); })) << "A on Done left the settings open";

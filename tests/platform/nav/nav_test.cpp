@@ -163,6 +163,7 @@ TEST_F(NavTest, MeshComesFromStaticSolidCollidersOnActiveObjects) {
     const char* name;
     Shape shape;
     bool is_static, is_trigger, active, enabled, mesh;
+    bool walked_round = true;
   };
   const Case cases[] = {
       {"static box", Shape::Box, true, false, true, true, true},
@@ -172,6 +173,7 @@ TEST_F(NavTest, MeshComesFromStaticSolidCollidersOnActiveObjects) {
       {"trigger", Shape::Box, true, true, true, true, false},
       {"inactive object", Shape::Box, true, false, false, true, false},
       {"disabled collider", Shape::Box, true, false, true, false, false},
+      {"static prop the mesh ignores", Shape::Box, true, false, true, true, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,6 +195,7 @@ TEST_F(NavTest, MeshComesFromStaticSolidCollidersOnActiveObjects) {
     }
     col->is_static = c.is_static;
     col->is_trigger = c.is_trigger;
+    col->walked_round = c.walked_round;
     col->enabled = c.enabled;
     col->object().set_active(c.active);
 

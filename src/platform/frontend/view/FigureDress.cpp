@@ -1,5 +1,7 @@
-// The figures' dress: a pose turned into boxes and prisms in its clothes, and the patch of shade
-// that stands it on the ground where no shadow map catches it.
+// The figures' dress: a pose turned into rounded low-poly parts (tubes for the limbs, round
+// solids for the head, the torso, the hands and the boots, boxes for the gear) in its clothes,
+// fewer and coarser the farther it stands, and the patch of shade that stands it on the ground
+// where no shadow map catches it.
 #include <algorithm>
 #include <cmath>
 
@@ -14,136 +16,236 @@ const float kCloth = static_cast<float>(Material::Cloth), kPlain = static_cast<f
             kMetal = static_cast<float>(Material::Metal);
 
 const Rgb kSkins[] = {{0.86f, 0.69f, 0.55f}, {0.72f, 0.53f, 0.38f}, {0.55f, 0.38f, 0.26f}, {0.92f, 0.77f, 0.64f}};
+const Rgb kHair[] = {{0.2f, 0.14f, 0.09f}, {0.08f, 0.07f, 0.06f}, {0.45f, 0.3f, 0.16f}, {0.55f, 0.52f, 0.48f}};
+const Rgb kDarkEye{0.07f, 0.06f, 0.06f}, kLip{0.45f, 0.24f, 0.2f};
 
-// A box from `a` to `b` (its y axis), `w` wide and `d` deep, in the frame `m`.
-void limb(LitBatch& out, const M4& m, Vec3 a, Vec3 b, float w, float d, Rgb c, float layer, Shade s = {}) {
-  const Vec3 along = b - a;
-  const float len = std::max(length(along), 1e-4f);
-  const Vec3 y = along * (1 / len);
-  Vec3 hint = std::fabs(y.z) < 0.9f ? Vec3{0, 0, 1} : Vec3{1, 0, 0};
-  const Vec3 x = normalize(cross(y, hint));
-  const Vec3 z = cross(x, y);
-  out.box(m * frame(x * w, y * len, z * d, (a + b) * 0.5f), c, layer, 0, s);
-}
+// Each place's field uniform, strong enough in tone to read against its ground.
+struct Uniform {
+  std::string_view theme;
+  Rgb jacket, trousers, gear, helmet;
+};
+constexpr Uniform kUniforms[] = {
+    {"desert", {0.52f, 0.42f, 0.28f}, {0.44f, 0.36f, 0.24f}, {0.3f, 0.25f, 0.17f}, {0.46f, 0.39f, 0.26f}},
+    {"village", {0.34f, 0.42f, 0.25f}, {0.29f, 0.34f, 0.21f}, {0.2f, 0.24f, 0.15f}, {0.3f, 0.37f, 0.22f}},
+    {"city", {0.36f, 0.42f, 0.52f}, {0.27f, 0.31f, 0.38f}, {0.17f, 0.2f, 0.24f}, {0.3f, 0.35f, 0.42f}},
+    {"dusk", {0.28f, 0.27f, 0.31f}, {0.2f, 0.2f, 0.22f}, {0.13f, 0.13f, 0.14f}, {0.24f, 0.24f, 0.27f}},
+    {"port", {0.17f, 0.24f, 0.4f}, {0.14f, 0.19f, 0.31f}, {0.1f, 0.12f, 0.19f}, {0.16f, 0.21f, 0.33f}},
+    {"industrial", {0.44f, 0.44f, 0.25f}, {0.35f, 0.35f, 0.2f}, {0.25f, 0.25f, 0.15f}, {0.39f, 0.39f, 0.22f}},
+};
+
+// The sides and rings of a round part at a figure's detail.
+struct Round {
+  int sides, rings;
+};
+Round round_at(int detail) { return detail >= 2 ? Round{8, 6} : detail == 1 ? Round{6, 4} : Round{5, 4}; }
+
+M4 at(Vec3 p, Vec3 size) { return translate(p) * scale(size); }
 
 void legs(const FigurePose& p, const Clothes& c, LitBatch& out) {
   const float k = p.k;
+  const Round r = round_at(p.detail);
   for (int s = 0; s < 2; ++s) {
     const Vec3 a = p.ankle[s];
-    limb(out, p.body, p.hip[s], p.knee[s], 0.16f * k, 0.18f * k, c.trousers, kCloth, {0.75f, 0.9f});
-    limb(out, p.body, p.knee[s], a, 0.13f * k, 0.15f * k, c.trousers, kCloth, {0.6f, 0.8f});
+    out.capsule(p.body, p.hip[s], p.knee[s], 0.097f * k, 0.074f * k, c.trousers, r.sides, kCloth, {0.75f, 0.9f});
+    out.capsule(p.body, p.knee[s], a, 0.07f * k, 0.056f * k, c.trousers, r.sides, kCloth, {0.6f, 0.8f});
     if (!p.civilian && p.detail >= 2)
-      out.box(p.body * translate(p.knee[s] + Vec3{0, 0, 0.07f * k}) * scale(Vec3{0.12f, 0.1f, 0.05f} * k), c.gear,
+      out.ellipsoid(p.body * at(p.knee[s] + Vec3{0, 0, 0.05f * k}, Vec3{0.1f, 0.1f, 0.06f} * k), c.gear, 6, 4, kPlain);
+    // The boot, long along the foot's way, on a darker sole.
+    const Vec3 boot = a + Vec3{0, -0.03f * k, 0.05f * k};
+    out.ellipsoid(p.body * at(boot, Vec3{0.12f, 0.11f, 0.28f} * k), c.boots, r.sides, r.rings, kPlain, {0.5f, 0.8f});
+    if (p.detail >= 2)
+      out.box(p.body * at(boot + Vec3{0, -0.04f * k, 0}, Vec3{0.11f, 0.025f, 0.27f} * k), scaled(c.boots, 0.6f),
               kPlain);
-    // The foot, flat along its own way.
-    const Vec3 toe = a + Vec3{0, -0.02f * k, 0.16f * k};
-    if (p.detail >= 1)
-      limb(out, p.body, a + Vec3{0, -0.03f * k, -0.05f * k}, toe, 0.12f * k, 0.08f * k, c.boots, kPlain, {0.5f, 0.7f});
   }
+}
+
+void belt(const FigurePose& p, const Clothes& c, LitBatch& out, float y) {
+  const float k = p.k;
+  out.prism(p.torso * at(Vec3{0, y, 0} * k, Vec3{0.37f, 0.05f, 0.25f} * k), scaled(c.gear, 0.55f), 8, 1, kPlain);
+  if (p.detail >= 2)
+    out.box(p.torso * at(Vec3{0, y, 0.125f} * k, Vec3{0.05f, 0.04f, 0.02f} * k), {0.55f, 0.52f, 0.45f}, kMetal);
 }
 
 void torso(const FigurePose& p, const Clothes& c, LitBatch& out) {
   const float k = p.k, chest = p.chest, width = p.width, depth = p.depth;
   const M4& t = p.torso;
+  const Round r = round_at(p.detail);
   const float breath = 1 + 0.012f * p.breathe;
-  out.box(t * translate({0, 0.02f * k, 0}) * scale(Vec3{0.36f, 0.14f, 0.22f} * k), c.trousers, kCloth, 0, {0.8f, 0.9f});
-  out.box(t * translate({0, chest * 0.55f, 0}) * scale({width, chest * 0.8f, depth * breath}), c.jacket, kCloth, 0,
-          {0.85f, 1});
+  out.ellipsoid(t * at({0, 0.02f * k, 0}, Vec3{0.36f, 0.2f, 0.23f} * k), c.trousers, r.sides, r.rings, kCloth,
+                {0.8f, 0.9f});
+  out.ellipsoid(t * at({0, 0.15f * k, 0}, Vec3{0.33f, 0.26f, 0.21f} * k), c.jacket, r.sides, r.rings, kCloth,
+                {0.8f, 0.9f});
+  out.ellipsoid(t * at({0, chest * 0.64f, 0}, {width * 1.1f, chest * 0.68f, depth * 1.1f * breath}), c.jacket, r.sides,
+                r.rings, kCloth, {0.85f, 1});
   if (p.civilian) {
-    // A long coat, open at the hem: the outline of an unarmed figure.
-    out.box(t * translate({0, -0.12f * k, 0}) * scale(Vec3{0.43f, 0.34f, 0.25f} * k), scaled(c.jacket, 0.9f), kCloth, 0,
-            {0.7f, 0.85f});
+    // A long coat flares below the waist: the outline of an unarmed figure.
+    if (c.style == 0)
+      out.prism(t * at({0, -0.12f * k, 0}, Vec3{0.44f, 0.36f, 0.27f} * k), scaled(c.jacket, 0.9f), r.sides + 2, 0.85f,
+                kCloth, {0.7f, 0.85f});
+    else if (p.detail >= 1) belt(p, c, out, 0.06f);
     // The vest over it, at every detail: the mark a player learns to hold his fire for.
-    out.box(t * translate({0, chest * 0.5f, 0}) * scale({width * 1.08f, chest * 0.78f, depth * breath * 1.14f}),
-            kCivilianVest, kPlain, 0, {0.9f, 1});
+    out.ellipsoid(t * at({0, chest * 0.55f, 0}, {width * 1.16f, chest * 0.66f, depth * breath * 1.22f}), kCivilianVest,
+                  std::max(r.sides, 6), r.rings, kPlain, {0.9f, 1});
     if (p.detail >= 1)  // its reflective band
-      out.box(t * translate({0, chest * 0.38f, 0}) * scale({width * 1.1f, chest * 0.1f, depth * breath * 1.16f}),
-              {0.78f, 0.8f, 0.82f}, kMetal, 0, {0.9f, 1});
+      out.prism(t * at({0, chest * 0.42f, 0}, {width * 1.18f, chest * 0.09f, depth * breath * 1.24f}),
+                {0.78f, 0.8f, 0.82f}, r.sides + 2, 1, kMetal, {0.9f, 1});
     return;
   }
-  // The vest, its pouches and a small pack: the bulk of an armed figure.
-  out.box(t * translate({0, chest * 0.6f, 0.01f * k}) * scale({width * 1.08f, chest * 0.62f, depth * 1.3f}), c.gear,
-          kCloth, 0, {0.85f, 1});
+  // The plate carrier with its pouches, a belt and a pack or a radio: the bulk of an armed
+  // figure.
+  out.box(t * at({0, chest * 0.58f, 0.01f * k}, {width * 0.98f, chest * 0.58f, depth * 1.32f}), c.gear, kCloth, 0,
+          {0.85f, 1});
+  belt(p, c, out, 0.08f);
   if (p.detail >= 2)
-    for (float x : {-0.12f, 0.0f, 0.12f})
-      out.box(t * translate(Vec3{x, 0.26f, 0.18f} * k) * scale(Vec3{0.09f, 0.1f, 0.06f} * k), scaled(c.gear, 0.85f),
-              kCloth);
+    for (float x : {-0.11f, 0.0f, 0.11f})
+      out.box(t * at(Vec3{x, 0.2f, 0.175f} * k, Vec3{0.09f, 0.1f, 0.06f} * k), scaled(c.gear, 0.82f), kCloth);
+  if (p.detail >= 1) {
+    if (c.style == 0) {
+      out.box(t * at(Vec3{0, 0.3f, -0.22f} * k, Vec3{0.3f, 0.32f, 0.15f} * k), scaled(c.gear, 0.8f), kCloth, 0,
+              {0.8f, 1});
+      if (p.detail >= 2)  // a rolled mat on top
+        out.prism(t * at(Vec3{0, 0.49f, -0.22f} * k, Vec3{0.32f, 0.09f, 0.09f} * k) * rot_z(90),
+                  scaled(c.trousers, 0.8f), 6, 1, kCloth);
+    } else {
+      out.box(t * at(Vec3{0.02f, 0.3f, -0.2f} * k, Vec3{0.2f, 0.26f, 0.1f} * k), {0.16f, 0.17f, 0.15f}, kPlain, 0,
+              {0.8f, 1});
+      out.prism(t * at(Vec3{0.09f, 0.62f, -0.21f} * k, Vec3{0.012f, 0.42f, 0.012f} * k), {0.1f, 0.1f, 0.1f}, 4, 0.5f,
+                kMetal);
+    }
+  }
+  // The squad's colour, at the neck.
   if (p.detail >= 1)
-    out.box(t * translate(Vec3{0, 0.36f, -0.19f} * k) * scale(Vec3{0.3f, 0.3f, 0.14f} * k), scaled(c.gear, 0.75f),
-            kCloth);
+    out.ellipsoid(t * at(p.neck_base + Vec3{0, 0.01f, 0.005f} * k, Vec3{0.17f, 0.08f, 0.17f} * k), c.accent, r.sides, 4,
+                  kCloth);
+}
+
+void face(const FigurePose& p, const Clothes& c, LitBatch& out) {
+  const float k = p.k;
+  const M4& h = p.head;
+  for (float x : {-0.042f, 0.042f})
+    out.box(h * at(Vec3{x, 0.022f, 0.094f} * k, Vec3{0.034f, 0.022f, 0.014f} * k), kDarkEye, kPlain);
+  out.box(h * at(Vec3{0, 0.052f, 0.097f} * k, Vec3{0.13f, 0.022f, 0.024f} * k), scaled(c.skin, 0.8f), kPlain);
+  if (p.detail < 2) return;
+  out.box(h * at(Vec3{0, -0.008f, 0.104f} * k, Vec3{0.032f, 0.055f, 0.04f} * k) * rot_x(-8), scaled(c.skin, 0.94f),
+          kPlain);
+  out.box(h * at(Vec3{0, -0.062f, 0.09f} * k, Vec3{0.055f, 0.012f, 0.012f} * k), kLip, kPlain);
+  for (float x : {-0.094f, 0.094f})
+    out.ellipsoid(h * at(Vec3{x, 0.0f, -0.005f} * k, Vec3{0.03f, 0.06f, 0.045f} * k), scaled(c.skin, 0.92f), 5, 4,
+                  kPlain);
 }
 
 void head(const FigurePose& p, const Clothes& c, LitBatch& out) {
   const float k = p.k;
   const M4& h = p.head;
+  const Round r = round_at(p.detail);
   if (p.detail >= 1)
-    out.box(p.torso * translate(p.neck_base + Vec3{0, 0.04f, 0} * k) * scale(Vec3{0.1f, 0.09f, 0.1f} * k), c.skin,
-            kPlain);
-  out.box(h * scale(Vec3{0.2f, 0.24f, 0.22f} * k), c.skin, kPlain, 0, {0.85f, 1});
-  if (p.detail >= 2)
-    for (float x : {-0.05f, 0.05f})
-      out.box(h * translate(Vec3{x, 0.02f, 0.11f} * k) * scale(Vec3{0.04f, 0.025f, 0.01f} * k), {0.08f, 0.07f, 0.07f},
-              kPlain);
-  const int round = p.detail >= 1 ? 8 : 5;  // sides of the round parts
+    out.capsule(p.torso, p.neck_base, p.neck_base + Vec3{0, 0.09f, 0.005f} * k, 0.055f * k, 0.05f * k, c.skin, r.sides,
+                kPlain);
+  out.ellipsoid(h * scale(Vec3{0.19f, 0.235f, 0.215f} * k), c.skin, r.sides, r.rings, kPlain, {0.85f, 1});
+  if (p.detail >= 1) face(p, c, out);
   if (p.civilian) {
-    const Rgb straw{0.86f, 0.74f, 0.38f}, hair{0.2f, 0.14f, 0.09f};
+    // Hair over the crown and down the back; on some a cap or a brimmed hat.
+    out.ellipsoid(h * at(Vec3{0, 0.012f, -0.012f} * k, Vec3{0.205f, 0.25f, 0.225f} * k), c.hair, r.sides, r.rings,
+                  kCloth, {}, true);
     if (p.detail >= 1)
-      out.box(h * translate(Vec3{0, 0.03f, -0.04f} * k) * scale(Vec3{0.215f, 0.22f, 0.17f} * k), hair, kCloth);
-    out.prism(h * translate(Vec3{0, 0.11f, 0} * k) * scale(Vec3{0.5f, 0.025f, 0.5f} * k), straw, round + 2, 1, kPlain);
-    out.prism(h * translate(Vec3{0, 0.17f, 0} * k) * scale(Vec3{0.26f, 0.1f, 0.26f} * k), scaled(straw, 0.85f), round,
-              0.85f, kPlain);
+      out.ellipsoid(h * at(Vec3{0, -0.015f, -0.035f} * k, Vec3{0.19f, 0.2f, 0.165f} * k), c.hair, r.sides, r.rings,
+                    kCloth);
+    if (c.style == 0) {
+      const Rgb straw{0.86f, 0.74f, 0.38f};
+      out.prism(h * at(Vec3{0, 0.1f, 0} * k, Vec3{0.46f, 0.022f, 0.46f} * k), straw, r.sides + 4, 1, kPlain);
+      out.prism(h * at(Vec3{0, 0.16f, 0} * k, Vec3{0.24f, 0.11f, 0.25f} * k), scaled(straw, 0.85f), r.sides + 2, 0.85f,
+                kPlain);
+    } else if (c.style == 1) {
+      const Rgb cap = scaled(c.trousers, 1.2f);
+      out.ellipsoid(h * at(Vec3{0, 0.045f, -0.005f} * k, Vec3{0.215f, 0.2f, 0.235f} * k), cap, r.sides, r.rings, kCloth,
+                    {}, true);
+      out.box(h * at(Vec3{0, 0.05f, 0.14f} * k, Vec3{0.16f, 0.015f, 0.09f} * k) * rot_x(-8), cap, kCloth);
+    }
     return;
   }
-  const Rgb helmet = scaled(c.gear, 1.15f);
-  out.prism(h * translate(Vec3{0, 0.1f, -0.01f} * k) * scale(Vec3{0.28f, 0.16f, 0.3f} * k), helmet, round, 0.72f,
-            kPlain);
-  if (p.detail >= 1) {
-    out.prism(h * translate(Vec3{0, 0.05f, -0.01f} * k) * scale(Vec3{0.31f, 0.03f, 0.33f} * k), scaled(helmet, 0.8f),
-              round, 1, kPlain);
-    // A scarf over the lower face.
-    out.box(h * translate(Vec3{0, -0.08f, 0.02f} * k) * scale(Vec3{0.215f, 0.09f, 0.215f} * k), scaled(c.jacket, 0.6f),
-            kCloth);
-  }
+  // The helmet: a shell over the crown, its rim a little proud of it.
+  out.ellipsoid(h * at(Vec3{0, 0.03f, -0.008f} * k, Vec3{0.25f, 0.27f, 0.275f} * k), c.helmet, r.sides + 2, r.rings,
+                kPlain, {0.8f, 1}, true);
+  if (p.detail >= 1)
+    out.prism(h * at(Vec3{0, 0.032f, -0.008f} * k, Vec3{0.265f, 0.022f, 0.29f} * k), scaled(c.helmet, 0.78f),
+              r.sides + 2, 1, kPlain);
+  if (p.detail >= 2)  // its band
+    out.prism(h * at(Vec3{0, 0.06f, -0.008f} * k, Vec3{0.252f, 0.02f, 0.277f} * k), scaled(c.gear, 0.7f), r.sides + 2,
+              1, kCloth);
 }
 
 void arms(const FigurePose& p, const Clothes& c, LitBatch& out) {
   const float k = p.k;
+  const Round r = round_at(p.detail);
+  const Rgb sleeve = scaled(c.jacket, 0.92f);
+  const bool bare = p.civilian && c.style == 2;  // shirt sleeves rolled up
   for (int s = 0; s < 2; ++s) {
-    limb(out, p.torso, p.shoulder[s], p.elbow[s], 0.11f * k, 0.12f * k, scaled(c.jacket, 0.92f), kCloth, {0.85f, 1});
-    limb(out, p.torso, p.elbow[s], p.hand[s], 0.095f * k, 0.1f * k, scaled(c.jacket, 0.88f), kCloth, {0.8f, 0.95f});
+    out.capsule(p.torso, p.shoulder[s], p.elbow[s], 0.066f * k, 0.056f * k, sleeve, r.sides, kCloth, {0.85f, 1});
+    out.capsule(p.torso, p.elbow[s], p.hand[s], 0.054f * k, 0.043f * k, bare ? c.skin : scaled(c.jacket, 0.88f),
+                r.sides, bare ? kPlain : kCloth, {0.8f, 0.95f});
+    if (!p.civilian && s == 0 && p.detail >= 1)  // the armband
+      out.capsule(p.torso, p.shoulder[s] + (p.elbow[s] - p.shoulder[s]) * 0.4f,
+                  p.shoulder[s] + (p.elbow[s] - p.shoulder[s]) * 0.55f, 0.069f * k, 0.065f * k, c.accent, r.sides,
+                  kCloth);
     if (p.detail >= 1)
-      out.box(p.torso * translate(p.hand[s]) * scale(Vec3{0.08f, 0.09f, 0.08f} * k), p.civilian ? c.skin : c.boots,
-              kPlain);
+      out.ellipsoid(p.torso * at(p.hand[s], Vec3{0.075f, 0.095f, 0.085f} * k), p.civilian ? c.skin : c.boots, 6, 4,
+                    kPlain);
   }
 }
 
-// The rifle: a simple one, as it reads from the player's distance.
+// The rifle, as it reads from the player's distance: stock, grip, magazine, barrel and sight.
 void rifle(const FigurePose& p, LitBatch& out) {
   const float k = p.k;
   const M4 r = p.torso * p.rifle;
-  const Rgb dark{0.09f, 0.09f, 0.1f}, wood{0.36f, 0.24f, 0.14f};
-  out.box(r * translate(Vec3{0, 0.02f, 0.12f} * k) * scale(Vec3{0.06f, 0.08f, 0.42f} * k), dark, kMetal);
-  out.box(r * translate(Vec3{0, 0.03f, 0.5f} * k) * scale(Vec3{0.025f, 0.025f, 0.36f} * k), dark, kMetal);
+  const Rgb dark{0.09f, 0.09f, 0.1f}, furniture{0.2f, 0.17f, 0.13f};
+  out.box(r * at(Vec3{0, 0.02f, 0.12f} * k, Vec3{0.06f, 0.08f, 0.42f} * k), dark, kMetal);
+  out.prism(r * at(Vec3{0, 0.03f, 0.52f} * k, Vec3{0.026f, 0.026f, 0.4f} * k) * rot_x(90), dark, 5, 1, kMetal);
   if (p.detail >= 1) {
-    out.box(r * translate(Vec3{0, 0.0f, -0.2f} * k) * scale(Vec3{0.05f, 0.1f, 0.26f} * k), wood, kPlain);
-    out.box(r * translate(Vec3{0, -0.08f, 0.18f} * k) * rot_x(15) * scale(Vec3{0.04f, 0.14f, 0.06f} * k), dark, kMetal);
-    out.box(r * translate(Vec3{0, 0.02f, 0.33f} * k) * scale(Vec3{0.07f, 0.07f, 0.16f} * k), wood, kPlain);
+    out.box(r * at(Vec3{0, -0.005f, -0.2f} * k, Vec3{0.05f, 0.1f, 0.26f} * k), furniture, kPlain);
+    out.box(r * at(Vec3{0, -0.09f, 0.2f} * k, Vec3{0.04f, 0.15f, 0.06f} * k) * rot_x(15), dark, kMetal);
+    out.box(r * at(Vec3{0, 0.025f, 0.36f} * k, Vec3{0.065f, 0.065f, 0.17f} * k), furniture, kPlain);
+  }
+  if (p.detail >= 2) {
+    out.box(r * at(Vec3{0, -0.07f, 0.02f} * k, Vec3{0.035f, 0.09f, 0.045f} * k) * rot_x(-15), dark, kPlain);
+    out.box(r * at(Vec3{0, 0.08f, 0.12f} * k, Vec3{0.025f, 0.04f, 0.1f} * k), dark, kMetal);
   }
 }
 
 }  // namespace
 
-Clothes clothes_of(const Object& root, bool civilian) {
+Clothes clothes_of(const Object& root, bool civilian, std::string_view theme) {
   Clothes c;
-  c.jacket = civilian ? Rgb{0.22f, 0.45f, 0.88f} : Rgb{0.55f, 0.2f, 0.15f};
-  c.trousers = civilian ? Rgb{0.2f, 0.22f, 0.3f} : Rgb{0.23f, 0.22f, 0.18f};
-  if (const Paint* p = root.get<Paint>()) {
-    c.jacket = paint_rgb(p->color, c.jacket);
-    c.trousers = paint_rgb(p->trim, c.trousers);
-  }
-  c.skin = kSkins[root.ref().index % 4];
+  const Paint* paint = root.get<Paint>();
+  const uint32_t who = root.ref().index;
+  c.skin = kSkins[who % 4];
   c.boots = {0.13f, 0.11f, 0.1f};
-  c.gear = scaled(c.trousers, 0.8f);
+  c.hair = kHair[(who / 3) % 4];
+  if (civilian) {
+    c.jacket = paint ? paint_rgb(paint->color, {0.22f, 0.45f, 0.88f}) : Rgb{0.22f, 0.45f, 0.88f};
+    c.trousers = paint ? paint_rgb(paint->trim, {0.2f, 0.22f, 0.3f}) : Rgb{0.2f, 0.22f, 0.3f};
+    c.gear = scaled(c.trousers, 0.8f);
+    c.helmet = c.gear;
+    c.accent = c.jacket;
+    c.style = static_cast<int>(who % 3);
+    return c;
+  }
+  // The squad's colour from the paint; the uniform from the place, a shade apart per man.
+  c.accent = paint ? paint_rgb(paint->color, {0.55f, 0.2f, 0.15f}) : Rgb{0.55f, 0.2f, 0.15f};
+  const auto u =
+      std::find_if(std::begin(kUniforms), std::end(kUniforms), [&](const Uniform& x) { return x.theme == theme; });
+  if (u != std::end(kUniforms)) {
+    const float shade = 0.94f + 0.04f * static_cast<float>(who % 3);
+    c.jacket = scaled(u->jacket, shade);
+    c.trousers = u->trousers;
+    c.gear = u->gear;
+    c.helmet = u->helmet;
+  } else {
+    c.jacket = c.accent;
+    c.trousers = paint ? paint_rgb(paint->trim, {0.23f, 0.22f, 0.18f}) : Rgb{0.23f, 0.22f, 0.18f};
+    c.gear = scaled(c.trousers, 0.8f);
+    c.helmet = scaled(c.gear, 1.15f);
+  }
+  c.style = static_cast<int>(who % 2);
   return c;
 }
 

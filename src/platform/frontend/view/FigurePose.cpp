@@ -2,6 +2,7 @@
 // with the rifle at the shoulder that kicks as it fires, a flinch when hit, a fall when dead.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "platform/frontend/view/Figures.h"
@@ -57,25 +58,28 @@ float size_of(const Object& root) {
   return std::clamp(head_y / 1.65f, 0.6f, 1.5f);
 }
 
+float lerp(float a, float b, float t) { return a + (b - a) * t; }
+Vec3 lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
+
 // The legs: swung from the hips, bent at the knees; the lower foot stays on the ground. Returns
 // how far the body is lifted to keep it there.
 float pose_legs(FigurePose& p) {
   const float k = p.k, phase = p.stride * kTau;
-  const float swing = deg2rad(p.running ? 38.0f : 24.0f) * p.gait,
-              bend_knee = deg2rad(p.running ? 75.0f : 40.0f) * p.gait;
+  const float swing = deg2rad(lerp(24, 38, p.run_w)) * p.gait, bend_knee = deg2rad(lerp(40, 75, p.run_w)) * p.gait;
   const float hip_h = 0.93f * k, thigh = 0.45f * k, shin = 0.43f * k, ankle_h = 0.07f * k;
   for (int s = 0; s < 2; ++s) {
     const float side = s ? 1.0f : -1.0f;
     const float psi = phase + (s ? 0.0f : kPi);
     float a = swing * std::sin(psi);
-    float kb = deg2rad(6) + bend_knee * std::max(0.0f, std::cos(psi)) + deg2rad(p.running ? 18.0f : 0.0f) * p.gait;
+    float kb = deg2rad(6) + bend_knee * std::max(0.0f, std::cos(psi)) + deg2rad(18) * p.run_w * p.gait;
     // Aiming: the left foot a little forward, both knees soft.
-    if (p.aiming) a = side < 0 ? deg2rad(14) : deg2rad(-8), kb = deg2rad(12);
+    a = lerp(a, side < 0 ? deg2rad(14) : deg2rad(-8), p.aim_w);
+    kb = lerp(kb, deg2rad(12), p.aim_w);
     p.hip[s] = {side * 0.11f * k, hip_h, 0};
     p.knee[s] = p.hip[s] + Vec3{0, -std::cos(a), std::sin(a)} * thigh;
     p.ankle[s] = p.knee[s] + Vec3{0, -std::cos(a - kb), std::sin(a - kb)} * shin;
-    if (p.aiming) p.ankle[s].x += side * 0.06f * k;
-    if (p.dead) p.ankle[s].z += 0.1f * side;
+    p.ankle[s].x += side * 0.06f * k * p.aim_w;
+    p.ankle[s].z += 0.1f * side * p.dead_w;
   }
   return ankle_h - std::min(p.ankle[0].y, p.ankle[1].y);
 }
@@ -84,8 +88,8 @@ float pose_legs(FigurePose& p) {
 // and the head on it.
 void pose_torso(FigurePose& p) {
   const float k = p.k, phase = p.stride * kTau;
-  const float lean = deg2rad(p.running ? 13.0f : p.moving ? 4.0f : p.aiming ? 3.0f : 0.0f) * (p.moving ? p.gait : 1.0f);
-  const float twist = deg2rad(p.running ? 9.0f : 5.0f) * p.gait * std::sin(phase);
+  const float lean = deg2rad(p.gait * lerp(4, 13, p.run_w) + 3 * p.aim_w * (1 - p.gait));
+  const float twist = deg2rad(lerp(5, 9, p.run_w)) * p.gait * std::sin(phase);
   const float back = deg2rad(16) * p.flinch;
   p.torso = p.body * translate({0, 0.93f * k, 0}) * rotate(Quat::axis_angle({0, 1, 0}, twist)) *
             rotate(Quat::axis_angle({1, 0, 0}, lean - back - p.recoil * deg2rad(4))) *
@@ -94,10 +98,17 @@ void pose_torso(FigurePose& p) {
   p.width = (p.civilian ? 0.38f : 0.42f) * k;
   p.depth = (p.civilian ? 0.21f : 0.24f) * k;
   p.neck_base = {0, p.chest * 0.98f, 0};
-  const float nod = p.aiming ? deg2rad(4) : 0.0f;
+  const float nod = deg2rad(4) * p.aim_w;
   p.head = p.torso * translate(p.neck_base) * rotate(Quat::axis_angle({1, 0, 0}, nod - back * 1.4f)) *
            translate(Vec3{0, 0.17f, 0.01f} * k);
 }
+
+// Where a held rifle is, in the torso's frame: its grip and its turn (yaw, then pitch).
+struct Hold {
+  Vec3 at;
+  float yaw = 0, pitch = 0;
+};
+Hold mix(Hold a, Hold b, float t) { return {lerp(a.at, b.at, t), lerp(a.yaw, b.yaw, t), lerp(a.pitch, b.pitch, t)}; }
 
 // The arms: an armed figure's hands on its rifle, an unarmed one's swinging, or on its head as
 // it flees; the elbows bent between.
@@ -106,45 +117,68 @@ void pose_arms(FigurePose& p) {
   p.shoulder[0] = {-(p.width / 2 + 0.04f * k), chest * 0.92f, 0};
   p.shoulder[1] = {p.width / 2 + 0.04f * k, chest * 0.92f, 0};
   if (!p.civilian) {
-    if (p.aiming) {
-      p.rifle = translate({0.1f * k, chest * 0.86f, 0.28f * k - p.recoil * 0.07f}) *
-                rotate(Quat::axis_angle({1, 0, 0}, -p.recoil * deg2rad(9)));
-    } else {
-      // Low and across the body, muzzle down and to the left; bobbing with the stride.
-      const float bob = 0.02f * p.gait * std::sin(2 * phase);
-      p.rifle = translate({0.08f * k, chest * 0.45f + bob, 0.3f * k}) * rot_y(-24) * rot_x(22);
-    }
-    if (p.dead) p.rifle = translate({0.3f * k, chest * 0.3f, 0.25f * k}) * rot_y(-70) * rot_x(60);
+    // Low and across the body, muzzle down and to the left, bobbing with the stride; at the
+    // shoulder, kicking as it fires; dropped as the figure falls.
+    const float bob = 0.02f * p.gait * std::sin(2 * phase);
+    const Hold carry{{0.08f * k, chest * 0.45f + bob, 0.3f * k}, -24, 22},
+        aim{{0.1f * k, chest * 0.86f, 0.28f * k - p.recoil * 0.07f}, 0, -p.recoil * 9},
+        dropped{{0.3f * k, chest * 0.3f, 0.25f * k}, -70, 60};
+    const Hold h = mix(mix(carry, aim, p.aim_w), dropped, p.dead_w);
+    p.rifle = translate(h.at) * rot_y(h.yaw) * rot_x(h.pitch);
     p.hand[1] = apply(p.rifle, {0, -0.05f * k, -0.02f * k});
     p.hand[0] = apply(p.rifle, {-0.01f * k, -0.03f * k, 0.3f * k});
   } else {
     for (int s = 0; s < 2; ++s) {
       const float side = s ? 1.0f : -1.0f;
-      if (p.running) {
-        // Fleeing: hands on the head.
-        p.hand[s] = p.neck_base + Vec3{side * 0.1f * k, 0.3f * k, 0.02f * k};
-      } else {
-        const float a = -deg2rad(20) * p.gait * std::sin(phase + (s ? kPi : 0.0f));
-        p.hand[s] =
-            p.shoulder[s] + Vec3{side * 0.04f * k, -std::cos(a) * 0.52f * k, std::sin(a) * 0.52f * k + 0.06f * k};
-      }
-      if (p.dead) p.hand[s] = p.shoulder[s] + Vec3{side * 0.45f * k, 0.1f * k, 0.1f * k};
+      const float a = -deg2rad(20) * p.gait * std::sin(phase + (s ? kPi : 0.0f));
+      const Vec3 swinging =
+          p.shoulder[s] + Vec3{side * 0.04f * k, -std::cos(a) * 0.52f * k, std::sin(a) * 0.52f * k + 0.06f * k};
+      // Fleeing: hands on the head.
+      const Vec3 on_head = p.neck_base + Vec3{side * 0.1f * k, 0.3f * k, 0.02f * k};
+      const Vec3 flung = p.shoulder[s] + Vec3{side * 0.45f * k, 0.1f * k, 0.1f * k};
+      // On the way up the hands come round in front, clear of the shoulder.
+      const Vec3 raising = lerp(swinging, on_head, p.run_w) + Vec3{0, 0, 0.3f * k * std::sin(kPi * p.run_w)};
+      p.hand[s] = lerp(raising, flung, p.dead_w);
     }
   }
+  // Elbows down and out, or up and out as the hands go to the head: each bent its own way and
+  // the two blended, since one pole swung between them could pass the arm's line and flip it.
+  const float flee = p.civilian ? p.run_w : 0.0f;
   for (int s = 0; s < 2; ++s) {
     const float side = s ? 1.0f : -1.0f;
-    const Vec3 pole = p.civilian && p.running ? Vec3{side, 0.6f, -0.2f} : Vec3{side * 0.8f, -1, -0.4f};
-    p.elbow[s] = bend(p.shoulder[s], p.hand[s], 0.29f * k, 0.27f * k, pole);
+    Vec3 tip = p.hand[s];
+    const Vec3 down = bend(p.shoulder[s], tip, 0.29f * k, 0.27f * k, {side * 0.8f, -1, -0.4f});
+    const Vec3 up = flee > 0 ? bend(p.shoulder[s], tip, 0.29f * k, 0.27f * k, {side, 0.6f, -0.2f}) : down;
+    p.hand[s] = tip;
+    p.elbow[s] = lerp(down, up, flee);
   }
 }
 
 }  // namespace
 
-bool Figure::walk(Vec3 at, double now, bool running) {
+PoseWeights weights_of(Pose pose, bool civilian) {
+  PoseWeights w;
+  w.move = pose == Pose::Walk || pose == Pose::Run ? 1.0f : 0.0f;
+  w.run = pose == Pose::Run ? 1.0f : 0.0f;
+  w.aim = pose == Pose::Shoot && !civilian ? 1.0f : 0.0f;
+  w.dead = pose == Pose::Dead ? 1.0f : 0.0f;
+  w.set = true;
+  return w;
+}
+
+bool Figure::walk(Vec3 at, double now, Pose pose, bool civilian) {
+  const bool running = pose == Pose::Run;
   const float cycle = running ? 2.3f : 1.45f;  // units covered by one stride (two steps)
   bool foot_down = false;
+  const PoseWeights target = weights_of(pose, civilian);
+  if (!weights.set) weights = target;
   if (now > last_time) {
     const float dt = static_cast<float>(now - last_time);
+    // Each weight moves towards its state's at a steady pace, a whole change in kBlendSeconds.
+    const float most = dt / kBlendSeconds;
+    for (auto [w, to] : {std::pair{&weights.move, target.move}, std::pair{&weights.run, target.run},
+                         std::pair{&weights.aim, target.aim}})
+      *w += std::clamp(to - *w, -most, most);
     Vec3 step = at - last_at;
     step.y = 0;
     const float dist = length(step);
@@ -172,15 +206,26 @@ FigurePose pose_figure(const Object& root, Pose pose, float in_state, bool civil
   p.moving = pose == Pose::Walk || pose == Pose::Run;
   p.running = pose == Pose::Run;
   p.in_state = in_state;
+  const PoseWeights w = fig.weights.set ? fig.weights : weights_of(pose, civilian);
+  p.move_w = w.move;
+  p.run_w = w.run;
+  p.aim_w = w.aim;
+  // A fall has its own timing: it starts where the figure stood, the arms and the rifle going
+  // as it falls.
+  p.dead_w = p.dead ? ease(in_state / 0.45f) : 0.0f;
   p.k = size_of(root);
   const float away = length(root.position() - eye);
   p.detail = away < 14 ? 2 : away < 32 ? 1 : 0;
 
   // Timing.
   p.stride = fig.stride;
-  p.gait = p.moving ? std::clamp(fig.speed / (p.running ? 2.4f : 1.0f), 0.0f, 1.0f) : 0.0f;
+  p.gait = p.move_w * std::clamp(fig.speed / lerp(1.0f, 2.4f, p.run_w), 0.0f, 1.0f);
   const float since_shot = static_cast<float>(now - fig.shot_at), since_hit = static_cast<float>(now - fig.hit_at);
-  p.recoil = since_shot >= 0 && since_shot < 0.4f ? std::exp(-since_shot / 0.07f) : 0.0f;
+  // The kick comes in over a few hundredths of a second and dies away.
+  constexpr float kKickIn = 0.035f;
+  p.recoil = since_shot < 0 || since_shot >= 0.4f ? 0.0f
+             : since_shot < kKickIn               ? since_shot / kKickIn
+                                                  : std::exp(-(since_shot - kKickIn) / 0.07f);
   p.flinch = since_hit >= 0 && since_hit < 0.4f ? std::sin(kPi * std::min(1.0f, since_hit / 0.4f)) : 0.0f;
   p.breathe = std::sin(static_cast<float>(now) * 1.7f + static_cast<float>(root.ref().index));
 

@@ -94,6 +94,77 @@ void LitBatch::prism(const M4& m, Rgb c, int sides, float taper, float layer, Sh
   }
 }
 
+void LitBatch::ellipsoid(const M4& m, Rgb c, int sides, int rings, float layer, Shade s, bool dome) {
+  float nm[9];
+  normal_matrix(m, nm);
+  const float lat0 = dome ? 0.0f : -kPi / 2;
+  const int bands = dome ? std::max(1, rings / 2) : rings;
+  const uint32_t first = static_cast<uint32_t>(v.size());
+  // Rings from the bottom (or the equator) up; the top pole closes it.
+  for (int r = 0; r < bands; ++r) {
+    const float lat = lat0 + (kPi / 2 - lat0) * static_cast<float>(r) / static_cast<float>(bands);
+    for (int k = 0; k < sides; ++k) {
+      const float a = 2 * kPi * static_cast<float>(k) / static_cast<float>(sides);
+      const Vec3 n{std::cos(lat) * std::cos(a), std::sin(lat), std::cos(lat) * std::sin(a)};
+      add(apply(m, n * 0.5f), apply_normal(nm, n), static_cast<float>(k) / static_cast<float>(sides), 0.5f - n.y * 0.5f,
+          c, s.low + (s.high - s.low) * (n.y * 0.5f + 0.5f), layer);
+    }
+  }
+  const uint32_t top = add(apply(m, {0, 0.5f, 0}), apply_normal(nm, {0, 1, 0}), 0.5f, 0, c, s.high, layer);
+  auto at = [&](int r, int k) { return first + static_cast<uint32_t>(r * sides + (k % sides)); };
+  // Wound so that the outside faces out (the same sense as the box's faces).
+  for (int r = 0; r + 1 < bands; ++r)
+    for (int k = 0; k < sides; ++k) quad(at(r, k), at(r + 1, k), at(r + 1, k + 1), at(r, k + 1));
+  for (int k = 0; k < sides; ++k) i.insert(i.end(), {at(bands - 1, k), top, at(bands - 1, k + 1)});
+  if (!dome) {
+    // The bottom pole: the first ring is at the pole's latitude, so pull it in to one point.
+    for (int k = 0; k < sides; ++k) {
+      LitVertex& p = v[at(0, k)];
+      const Vec3 q = apply(m, {0, -0.5f, 0});
+      p.p[0] = q.x, p.p[1] = q.y, p.p[2] = q.z;
+    }
+  }
+}
+
+void LitBatch::capsule(const M4& m, Vec3 a, Vec3 b, float ra, float rb, Rgb c, int sides, float layer, Shade s) {
+  const Vec3 along = b - a;
+  const float len = std::max(length(along), 1e-4f);
+  const Vec3 y = along * (1 / len);
+  const Vec3 hint = std::fabs(y.z) < 0.9f ? Vec3{0, 0, 1} : Vec3{1, 0, 0};
+  const Vec3 x = normalize(cross(y, hint)), z = cross(x, y);
+  float nm[9];
+  normal_matrix(m, nm);
+  // Rings: the cap round `a` (two bands), the tube, the cap round `b`; a pole at each end.
+  struct Ring {
+    Vec3 centre;
+    float radius, lean;  // lean: sin of the normal's tilt along the limb
+  };
+  constexpr float kMid = 0.70710678f;
+  const Ring ringsv[] = {
+      {a - y * (ra * kMid), ra * kMid, -kMid}, {a, ra, 0}, {b, rb, 0}, {b + y * (rb * kMid), rb * kMid, kMid}};
+  const uint32_t first = static_cast<uint32_t>(v.size());
+  for (int r = 0; r < 4; ++r)
+    for (int k = 0; k < sides; ++k) {
+      const float ang = 2 * kPi * static_cast<float>(k) / static_cast<float>(sides);
+      const Vec3 radial = x * std::cos(ang) + z * std::sin(ang);
+      const float cl = std::sqrt(1 - ringsv[r].lean * ringsv[r].lean);
+      const Vec3 n = radial * cl + y * ringsv[r].lean;
+      const float ao = r < 2 ? s.low : s.high;
+      add(apply(m, ringsv[r].centre + radial * ringsv[r].radius), apply_normal(nm, n),
+          static_cast<float>(k) / static_cast<float>(sides), static_cast<float>(r) / 3, c, ao, layer);
+    }
+  const uint32_t pole_a = add(apply(m, a - y * ra), apply_normal(nm, y * -1.0f), 0.5f, 0, c, s.low, layer);
+  const uint32_t pole_b = add(apply(m, b + y * rb), apply_normal(nm, y), 0.5f, 1, c, s.high, layer);
+  auto at = [&](int r, int k) { return first + static_cast<uint32_t>(r * sides + (k % sides)); };
+  // Facing out: the ring order runs along +y, the facets round it from x to z.
+  for (int r = 0; r < 3; ++r)
+    for (int k = 0; k < sides; ++k) quad(at(r, k), at(r + 1, k), at(r + 1, k + 1), at(r, k + 1));
+  for (int k = 0; k < sides; ++k) {
+    i.insert(i.end(), {pole_a, at(0, k), at(0, k + 1)});
+    i.insert(i.end(), {at(3, k), pole_b, at(3, k + 1)});
+  }
+}
+
 void FxBatch::sprite(Vec3 p, float radius, Vec3 right, Vec3 up, Rgb c, float alpha, FxShape shape) {
   const Vec3 r = right * radius, u = up * radius;
   const float s = static_cast<float>(shape);

@@ -56,6 +56,13 @@ class LitBatch {
   // A `sides`-sided prism along y (-0.5..0.5) of radius 0.5, its top end `taper` times as wide:
   // limbs, barrels, a scope's tube.
   void prism(const M4& m, Rgb c, int sides, float taper = 1, float layer = 0, Shade s = {});
+  // A round solid of `sides` facets about y and `rings` bands pole to pole, of radius 0.5 under
+  // `m` (scaled, an ellipsoid), with smooth normals: a head, a hand, a torso. `dome` keeps the
+  // upper half only, open below: a helmet's shell, hair.
+  void ellipsoid(const M4& m, Rgb c, int sides, int rings, float layer = 0, Shade s = {}, bool dome = false);
+  // A limb: a round tube from `a` (radius `ra`) to `b` (radius `rb`), capped round at both ends
+  // so that the parts meet at a joint without a gap, in the frame `m`.
+  void capsule(const M4& m, Vec3 a, Vec3 b, float ra, float rb, Rgb c, int sides, float layer = 0, Shade s = {});
 };
 
 // Where a unit cube's corner lands under `m`, and a unit normal turned by it.

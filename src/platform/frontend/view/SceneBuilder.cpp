@@ -132,6 +132,8 @@ void SceneBuilder::walk_scene(const Engine& e, const Object& camera, SceneDescri
   for (ObjectRef r : e.roots())
     if (Object* o = r.get()) o->active_nodes(nodes);
   std::vector<const Object*> characters;
+  std::vector<const Animator*> animators;
+  std::string_view theme_name;
   uint64_t signature = 1469598103934665603ull;
   auto mix = [&signature](uint64_t v) { signature = (signature ^ v) * 1099511628211ull; };
   const Atmosphere* theme = nullptr;
@@ -142,7 +144,7 @@ void SceneBuilder::walk_scene(const Engine& e, const Object& camera, SceneDescri
     if (std::any_of(characters.begin(), characters.end(), [o](const Object* c) { return under(o, c); })) continue;
     if (auto* anim = o->get<Animator>(); anim && anim->is_active_and_enabled()) {
       characters.push_back(o);
-      figure(*o, *anim, d);
+      animators.push_back(anim);
       continue;
     }
     if (!look_.bullet_tag.empty() && o->tag() == look_.bullet_tag) {
@@ -151,7 +153,7 @@ void SceneBuilder::walk_scene(const Engine& e, const Object& camera, SceneDescri
     }
     if (const Scenery* sc = o->get<Scenery>(); sc && sc->enabled) {
       scenery(n, *sc, d);
-      if (!theme) theme = look_.theme(sc->theme);
+      if (!theme) theme = look_.theme(sc->theme), theme_name = sc->theme;
       mix(key_of(n));
     }
     for (auto& comp : o->components()) {
@@ -171,6 +173,8 @@ void SceneBuilder::walk_scene(const Engine& e, const Object& camera, SceneDescri
     for (const GunModel& g : look_.guns)
       if (gun_name(o->name(), g, variant)) show_gun(*o, g, variant, d);
   }
+  // Dressed once the place is known: the enemies wear its uniform.
+  for (size_t k = 0; k < characters.size(); ++k) figure(*characters[k], *animators[k], theme_name, d);
   // Floors alternate their shade where no texture shows their distance and their motion.
   mix(quality_ == Quality::Low ? 1 : 2);
   if (signature != signature_) {
@@ -280,16 +284,16 @@ Figure& SceneBuilder::figure_of(const Object& root, double now) {
   return f;
 }
 
-void SceneBuilder::figure(const Object& root, const Animator& anim, SceneDescription& d) {
+void SceneBuilder::figure(const Object& root, const Animator& anim, std::string_view theme, SceneDescription& d) {
   const bool civilian = root.tag() == look_.civilian_tag;
   const Pose pose = look_.pose(anim.current_state_name());
   Figure& fig = figure_of(root, d.now);
   const bool moving = pose == Pose::Walk || pose == Pose::Run;
-  if (fig.walk(root.position(), d.now, pose == Pose::Run) && moving)
+  if (fig.walk(root.position(), d.now, pose, civilian) && moving)
     d.footsteps.push_back({root.position(), pose == Pose::Run});
   const float in_state = static_cast<float>(d.now - anim.state_entered_at());
   d.figures.push_back(pose_figure(root, pose, in_state, civilian, fig, d.now, d.eye.at));
-  dress_figure(d.figures.back(), clothes_of(root, civilian), d.dyn);
+  dress_figure(d.figures.back(), clothes_of(root, civilian, theme), d.dyn);
   // Low and Medium leave the figures out of the sun's shadow map.
   if (quality_ != Quality::High) shade_figure(d.figures.back(), sun_, d.fx_smoke);
 }

@@ -80,7 +80,7 @@ class SceneBuilder {
 
   // What goes into the batches.
   SurfaceStyle surface_of(const Object& o) const;
-  void figure(const Object& root, const Animator& anim, SceneDescription& d);
+  void figure(const Object& root, const Animator& anim, std::string_view theme, SceneDescription& d);
   void collider(const Collider& c, SceneDescription& d) const;
   void static_box(const Object& o, const Collider& c, SceneDescription& d) const;
   void scenery(ObjectRef at, const Scenery& sc, SceneDescription& d);

@@ -52,7 +52,9 @@ struct ViewPoint {
 // its timing makes of it. Lengths scale with `k`, the figure's size against a grown man's.
 struct FigurePose {
   ObjectRef who;
-  bool civilian = false, dead = false, aiming = false, moving = false, running = false;
+  bool civilian = false, dead = false, aiming = false, moving = false, running = false;  // its state
+  // How far it is blended into moving, running, aiming and lying dead (0..1).
+  float move_w = 0, run_w = 0, aim_w = 0, dead_w = 0;
   int detail = 2;                             // 2 near, 1, 0 far: fewer parts where small ones would be a pixel or two
   float k = 1;                                // every length scales with it
   float stride = 0;                           // the gait's phase, in cycles (0..1)

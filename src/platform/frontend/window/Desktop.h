@@ -95,8 +95,8 @@ class Desktop {
   void scripted_frame();
   void show();
 
-  // The object name of the button a gamepad's focus is on (the text of one of the desktop's own),
-  // or "" when none is.
+  // The object name of the button a gamepad's focus is on (the text of one of the desktop's own,
+  // a slider's row label), or "" when none is.
   std::string focused() const;
 
   // Whether the pointer is held in the window now (a level in play), its motion turning the view.

@@ -46,7 +46,12 @@ bool Desktop::showing(const std::string& text) {
 
 std::string Desktop::focused() const {
   const std::vector<OverlayWidget> shown = impl_->front_widgets(impl_->controls->ui());
-  if (const OverlayWidget* w = impl_->pad_focus.focused(shown)) return w->text;
+  if (const OverlayWidget* w = impl_->pad_focus.focused(shown)) {
+    // A slider has no text of its own: it goes by its row's.
+    if (w->action == OverlayWidget::kSettingSlider)
+      return setting_rows(impl_->prefs)[static_cast<size_t>(w->row)].label;
+    return w->text;
+  }
   const Object* o = impl_->controls->focused();
   return o ? o->name() : "";
 }
