@@ -1,5 +1,6 @@
 // What a frame of the game costs and where it goes: one frame of level 20 split by phase,
-// a whole headless run against the clock, the load of the gameplay scene, and the heap
+// the window's scene description of that frame (figures posed and dressed), a whole headless
+// run against the clock, the load of the gameplay scene, and the heap
 // allocations of a steady frame.
 //
 //   frame_bench                       the benchmarks (Google Benchmark flags apply)
@@ -19,6 +20,7 @@
 #include "AllocCounter.h"
 #include "BenchSupport.h"
 #include "platform/automation/Runner.h"
+#include "platform/frontend/view/SceneBuilder.h"
 
 namespace {
 
@@ -75,6 +77,40 @@ BENCHMARK(BM_Level20Frame)
     ->Arg(130)  // every wave has started, six enemies fire, the last waves still walk
     ->Arg(180)  // the costliest part: twelve fire while the last walkers go to their posts
     ->Arg(240)  // all fifteen fire from their posts; nobody walks any more
+    ->Iterations(kWindowFrames)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
+
+// What the window's front end adds to a frame of level 20 before anything is drawn: the scene
+// description built from the engine's scene, its figures posed and dressed. Per frame: the
+// build's time, the figures and the vertices of the frame's moving geometry.
+void BM_Level20Description(benchmark::State& state) {
+  bench::TimedGame g;
+  if (!bring_to(g, static_cast<double>(state.range(0)), state)) return;
+  eng::Engine& e = g.engine();
+  eng::desktop::SceneBuilder builder(game::exports().look.scene);
+  eng::desktop::SceneDescription d;
+  double build = 0, figures = 0, vertices = 0;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    if (frames % bench::TimedGame::kTopUpEvery == 0) g.keep_player_alive();
+    e.frame();
+    const auto t0 = Clock::now();
+    builder.build(e, nullptr, 1280, 720, d);
+    build += seconds_since(t0);
+    figures += static_cast<double>(d.figures.size());
+    vertices += static_cast<double>(d.dyn.v.size());
+    ++frames;
+  }
+  const double n = static_cast<double>(frames);
+  state.counters["build_us"] = build / n * 1e6;
+  state.counters["figures"] = figures / n;
+  state.counters["dyn_vertices"] = vertices / n;
+}
+BENCHMARK(BM_Level20Description)
+    ->ArgName("at_s")
+    ->Arg(180)
     ->Iterations(kWindowFrames)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)

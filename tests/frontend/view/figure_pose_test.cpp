@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "Exports.h"
+#include "level/LevelThemes.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/frontend/view/Figures.h"
+#include "platform/frontend/view/SceneBuilder.h"
 #include "platform/physics/Physics.h"
+#include "support/LiveScene.h"
 
 namespace {
 
@@ -157,6 +161,38 @@ TEST(FigureDress, EachPlaceHasAUniformOfItsOwn) {
     for (const auto& j : jackets)
       EXPECT_GT(std::fabs(j.r - c.jacket.r) + std::fabs(j.g - c.jacket.g) + std::fabs(j.b - c.jacket.b), 0.1f) << theme;
     jackets.push_back(c.jacket);
+  }
+}
+
+// And the scene builder dresses them so: in a level of each place, every enemy's jacket is its
+// place's and none of them wears another place's.
+TEST(FigureDress, TheSceneBuilderDressesEnemiesInTheirLevelsUniform) {
+  const eng::GameLook& look = game::exports().look;
+  auto byte = [](float v) { return static_cast<uint8_t>(v * 255 + 0.5f); };
+  auto wears = [&](const eng::desktop::LitBatch& b, eng::desktop::Rgb c) {
+    return std::any_of(b.v.begin(), b.v.end(), [&](const eng::desktop::LitVertex& v) {
+      return v.c[0] == byte(c.r) && v.c[1] == byte(c.g) && v.c[2] == byte(c.b);
+    });
+  };
+  for (int level : {1, 2, 3, 4, 5, 6}) {
+    const std::string_view place = themes::of_level(level).name;
+    const std::string_view other = themes::of_level(level % 6 + 1).name;
+    SCOPED_TRACE("level " + std::to_string(level) + " in the " + std::string(place));
+    testing_support::LiveScene scene;
+    ASSERT_TRUE(scene.launch_level(level));
+    scene.frame();
+    eng::desktop::SceneBuilder builder(look.scene);
+    eng::desktop::SceneDescription d;
+    builder.build(scene.engine(), nullptr, 1280, 720, d);
+    int enemies = 0;
+    for (const FigurePose& p : d.figures) {
+      if (p.civilian) continue;
+      ++enemies;
+      const eng::Object& who = *p.who.get();
+      EXPECT_TRUE(wears(d.dyn, eng::desktop::clothes_of(who, false, place).jacket)) << who.name();
+      EXPECT_FALSE(wears(d.dyn, eng::desktop::clothes_of(who, false, other).jacket)) << who.name() << " in " << other;
+    }
+    EXPECT_GE(enemies, 3);
   }
 }
 

@@ -170,6 +170,14 @@ class Hands : public eng::Component {
 };
 ENG_COMPONENT(Hands);
 
+// The flag a scope press raises, as the look names it.
+class Aim : public eng::Component {
+ public:
+  bool scoped = false;
+  static void describe(eng::TypeBuilder<Aim>& t) { t.field("scoped", &Aim::scoped); }
+};
+ENG_COMPONENT(Aim);
+
 // A player's view with its weapon camera and a rifle in hand, as the level makes it.
 struct Player {
   eng::Engine e;
@@ -178,20 +186,26 @@ struct Player {
   eng::desktop::SceneBuilder builder{look()};
   eng::desktop::SceneDescription d;
 
-  Player() {
+  Aim* aim = nullptr;
+
+  explicit Player(const char* gun = "Rifle2") {
     eng::ObjectRef cam = e.create_object("MainCamera");
     cam->add<eng::Camera>().main = true;
     hands = &cam->add<Hands>();
+    aim = &cam->add<Aim>();
     eng::ObjectRef weapon_cam = e.create_object("WeaponCamera");
     weapon_cam->set_parent(cam, false);
     weapon_cam->add<eng::Camera>().depth = 1;
-    eng::ObjectRef rifle = e.create_object("Rifle2");
+    eng::ObjectRef rifle = e.create_object(gun);
     rifle->set_parent(cam, false);
     rifle->set_local_position({0.25f, -0.25f, 0.5f});
   }
   static eng::SceneLook look() {
     eng::SceneLook l;
     l.guns.push_back({"Rifle", true, GunStyle::Rifle, kTiming});
+    l.guns.push_back({"SniperModel", false, GunStyle::Sniper, kTiming});
+    l.scoping = "Aim.scoped";
+    l.scope_raise = 0.2f;
     return l;
   }
   const eng::desktop::LitBatch& frame() {
@@ -237,4 +251,69 @@ TEST(Guns, TheWeaponInHandMovesForTheReloadAndTheKickAndComesBackToRest) {
     }
     EXPECT_EQ(apart(still.frame(), acting.frame()), 0);
   }
+}
+
+// The gun lags a turn of the view and swings back once the view is still: seen from the eye, a
+// player who turns holds it off where a still one does, and a second after the turn just where.
+TEST(Guns, TheWeaponInHandLagsATurnAndSettlesWhenTheViewIsStill) {
+  Player still, turning;
+  still.e.set_frame_time(1.0f / 60);
+  turning.e.set_frame_time(1.0f / 60);
+  eng::Object* cam = turning.hands->object().ref().get();
+  auto from_eye = [](const eng::desktop::LitBatch& b, const eng::Object& eye) {
+    eng::desktop::LitBatch local = b;
+    for (auto& v : local.v) {
+      const Vec3 p = eye.rotation().inverse() * (Vec3{v.p[0], v.p[1], v.p[2]} - eye.position());
+      v.p[0] = p.x, v.p[1] = p.y, v.p[2] = p.z;
+    }
+    return local;
+  };
+  for (int k = 0; k < 10; ++k) {
+    still.frame();
+    turning.frame();
+  }
+  float yaw = 0, most = 0;
+  for (int k = 0; k < 30; ++k) {  // half a second at 90 degrees a second
+    yaw += 1.5f;
+    cam->set_rotation(eng::Quat::euler({0, yaw, 0}));
+    still.frame();
+    most = std::max(most, apart(from_eye(still.d.held, still.hands->object()), from_eye(turning.frame(), *cam)));
+  }
+  EXPECT_GT(most, 0.005f);
+  for (int k = 0; k < 60; ++k) {
+    still.frame();
+    turning.frame();
+  }
+  EXPECT_LT(apart(from_eye(still.d.held, still.hands->object()), from_eye(turning.d.held, *cam)), 1e-4f);
+}
+
+// Scoping raises the sniper rifle's scope to the eye in the scope's time, on the line of sight,
+// and the next press takes it down again.
+TEST(Guns, ScopingRaisesTheScopeToTheEyeInItsTime) {
+  Player p("SniperModel");
+  p.e.set_frame_time(1.0f / 60);
+  const eng::Object& eye = p.hands->object();
+  // Across the view from the eye: where the middle of the gun's vertices is.
+  auto middle = [&]() {
+    const eng::desktop::LitBatch& b = p.frame();
+    Vec3 sum;
+    for (const auto& v : b.v) sum = sum + eye.rotation().inverse() * (Vec3{v.p[0], v.p[1], v.p[2]} - eye.position());
+    return sum * (1.0f / static_cast<float>(b.v.size()));
+  };
+  for (int k = 0; k < 5; ++k) middle();
+  const Vec3 rest = middle();
+  EXPECT_GT(rest.x, 0.1f);
+  p.aim->scoped = true;
+  const Vec3 halfway = middle();
+  for (int k = 0; k < 6; ++k) middle();
+  const Vec3 partway = middle();
+  for (int k = 0; k < 12; ++k) middle();
+  const Vec3 up = middle();
+  EXPECT_GT(halfway.x, partway.x);
+  EXPECT_GT(partway.x, up.x + 0.01f);
+  EXPECT_LT(std::abs(up.x), 0.04f) << "the scope is not before the eye";
+  EXPECT_EQ(up.x, middle().x) << "the raise goes on past its time";
+  p.aim->scoped = false;
+  for (int k = 0; k < 12; ++k) middle();
+  EXPECT_NEAR(middle().x, rest.x, 0.01f);
 }

@@ -25,12 +25,12 @@ struct Uniform {
   Rgb jacket, trousers, gear, helmet;
 };
 constexpr Uniform kUniforms[] = {
-    {"desert", {0.52f, 0.42f, 0.28f}, {0.44f, 0.36f, 0.24f}, {0.3f, 0.25f, 0.17f}, {0.46f, 0.39f, 0.26f}},
-    {"village", {0.34f, 0.42f, 0.25f}, {0.29f, 0.34f, 0.21f}, {0.2f, 0.24f, 0.15f}, {0.3f, 0.37f, 0.22f}},
-    {"city", {0.36f, 0.42f, 0.52f}, {0.27f, 0.31f, 0.38f}, {0.17f, 0.2f, 0.24f}, {0.3f, 0.35f, 0.42f}},
-    {"dusk", {0.28f, 0.27f, 0.31f}, {0.2f, 0.2f, 0.22f}, {0.13f, 0.13f, 0.14f}, {0.24f, 0.24f, 0.27f}},
-    {"port", {0.17f, 0.24f, 0.4f}, {0.14f, 0.19f, 0.31f}, {0.1f, 0.12f, 0.19f}, {0.16f, 0.21f, 0.33f}},
-    {"industrial", {0.44f, 0.44f, 0.25f}, {0.35f, 0.35f, 0.2f}, {0.25f, 0.25f, 0.15f}, {0.39f, 0.39f, 0.22f}},
+    {"desert", {0.6f, 0.5f, 0.34f}, {0.42f, 0.34f, 0.22f}, {0.26f, 0.23f, 0.16f}, {0.5f, 0.42f, 0.28f}},
+    {"village", {0.36f, 0.44f, 0.26f}, {0.26f, 0.3f, 0.19f}, {0.17f, 0.2f, 0.13f}, {0.28f, 0.34f, 0.2f}},
+    {"city", {0.38f, 0.48f, 0.64f}, {0.2f, 0.24f, 0.32f}, {0.12f, 0.14f, 0.18f}, {0.28f, 0.34f, 0.44f}},
+    {"dusk", {0.32f, 0.3f, 0.34f}, {0.2f, 0.19f, 0.22f}, {0.11f, 0.11f, 0.12f}, {0.24f, 0.24f, 0.27f}},
+    {"port", {0.2f, 0.28f, 0.46f}, {0.13f, 0.17f, 0.29f}, {0.08f, 0.1f, 0.16f}, {0.15f, 0.2f, 0.33f}},
+    {"industrial", {0.47f, 0.47f, 0.27f}, {0.32f, 0.32f, 0.19f}, {0.21f, 0.21f, 0.13f}, {0.38f, 0.38f, 0.22f}},
 };
 
 // The sides and rings of a round part at a figure's detail.
@@ -61,7 +61,8 @@ void legs(const FigurePose& p, const Clothes& c, LitBatch& out) {
 
 void belt(const FigurePose& p, const Clothes& c, LitBatch& out, float y) {
   const float k = p.k;
-  out.prism(p.torso * at(Vec3{0, y, 0} * k, Vec3{0.37f, 0.05f, 0.25f} * k), scaled(c.gear, 0.55f), 8, 1, kPlain);
+  out.prism(p.torso * at(Vec3{0, y, 0} * k, Vec3{0.37f, 0.05f, 0.25f} * k), scaled(c.gear, 0.55f),
+            p.detail >= 2 ? 8 : 5, 1, kPlain);
   if (p.detail >= 2)
     out.box(p.torso * at(Vec3{0, y, 0.125f} * k, Vec3{0.05f, 0.04f, 0.02f} * k), {0.55f, 0.52f, 0.45f}, kMetal);
 }
@@ -84,10 +85,10 @@ void torso(const FigurePose& p, const Clothes& c, LitBatch& out) {
                 kCloth, {0.7f, 0.85f});
     else if (p.detail >= 1) belt(p, c, out, 0.06f);
     // The vest over it, at every detail: the mark a player learns to hold his fire for.
-    out.ellipsoid(t * at({0, chest * 0.55f, 0}, {width * 1.16f, chest * 0.66f, depth * breath * 1.22f}), kCivilianVest,
+    out.ellipsoid(t * at({0, chest * 0.6f, 0}, {width * 1.2f, chest * 0.76f, depth * breath * 1.26f}), kCivilianVest,
                   std::max(r.sides, 6), r.rings, kPlain, {0.9f, 1});
     if (p.detail >= 1)  // its reflective band
-      out.prism(t * at({0, chest * 0.42f, 0}, {width * 1.18f, chest * 0.09f, depth * breath * 1.24f}),
+      out.prism(t * at({0, chest * 0.42f, 0}, {width * 1.22f, chest * 0.09f, depth * breath * 1.28f}),
                 {0.78f, 0.8f, 0.82f}, r.sides + 2, 1, kMetal, {0.9f, 1});
     return;
   }
@@ -113,24 +114,25 @@ void torso(const FigurePose& p, const Clothes& c, LitBatch& out) {
                 kMetal);
     }
   }
-  // The squad's colour, at the neck.
-  if (p.detail >= 1)
-    out.ellipsoid(t * at(p.neck_base + Vec3{0, 0.01f, 0.005f} * k, Vec3{0.17f, 0.08f, 0.17f} * k), c.accent, r.sides, 4,
-                  kCloth);
+  // The squad's colour, at the neck: at every distance.
+  out.ellipsoid(t * at(p.neck_base + Vec3{0, 0.01f, 0.005f} * k, Vec3{0.17f, 0.08f, 0.17f} * k), c.accent, r.sides, 4,
+                kCloth);
 }
 
+// Near enough to be read: eyes, brow, nose, mouth and ears.
 void face(const FigurePose& p, const Clothes& c, LitBatch& out) {
   const float k = p.k;
   const M4& h = p.head;
-  for (float x : {-0.042f, 0.042f})
-    out.box(h * at(Vec3{x, 0.022f, 0.094f} * k, Vec3{0.034f, 0.022f, 0.014f} * k), kDarkEye, kPlain);
-  out.box(h * at(Vec3{0, 0.052f, 0.097f} * k, Vec3{0.13f, 0.022f, 0.024f} * k), scaled(c.skin, 0.8f), kPlain);
-  if (p.detail < 2) return;
-  out.box(h * at(Vec3{0, -0.008f, 0.104f} * k, Vec3{0.032f, 0.055f, 0.04f} * k) * rot_x(-8), scaled(c.skin, 0.94f),
+  for (float x : {-0.042f, 0.042f}) {
+    out.box(h * at(Vec3{x, 0.0f, 0.098f} * k, Vec3{0.026f, 0.024f, 0.014f} * k), kDarkEye, kPlain);
+    out.box(h * at(Vec3{x, 0.0f, 0.094f} * k, Vec3{0.05f, 0.03f, 0.012f} * k), {0.9f, 0.88f, 0.84f}, kPlain);
+  }
+  out.box(h * at(Vec3{0, 0.034f, 0.098f} * k, Vec3{0.14f, 0.022f, 0.026f} * k), scaled(c.skin, 0.72f), kPlain);
+  out.box(h * at(Vec3{0, -0.027f, 0.106f} * k, Vec3{0.032f, 0.055f, 0.042f} * k) * rot_x(-8), scaled(c.skin, 0.92f),
           kPlain);
-  out.box(h * at(Vec3{0, -0.062f, 0.09f} * k, Vec3{0.055f, 0.012f, 0.012f} * k), kLip, kPlain);
+  out.box(h * at(Vec3{0, -0.07f, 0.088f} * k, Vec3{0.055f, 0.013f, 0.014f} * k), kLip, kPlain);
   for (float x : {-0.094f, 0.094f})
-    out.ellipsoid(h * at(Vec3{x, 0.0f, -0.005f} * k, Vec3{0.03f, 0.06f, 0.045f} * k), scaled(c.skin, 0.92f), 5, 4,
+    out.ellipsoid(h * at(Vec3{x, -0.005f, -0.005f} * k, Vec3{0.03f, 0.06f, 0.045f} * k), scaled(c.skin, 0.92f), 5, 4,
                   kPlain);
 }
 
@@ -142,7 +144,7 @@ void head(const FigurePose& p, const Clothes& c, LitBatch& out) {
     out.capsule(p.torso, p.neck_base, p.neck_base + Vec3{0, 0.09f, 0.005f} * k, 0.055f * k, 0.05f * k, c.skin, r.sides,
                 kPlain);
   out.ellipsoid(h * scale(Vec3{0.19f, 0.235f, 0.215f} * k), c.skin, r.sides, r.rings, kPlain, {0.85f, 1});
-  if (p.detail >= 1) face(p, c, out);
+  if (p.detail >= 2) face(p, c, out);
   if (p.civilian) {
     // Hair over the crown and down the back; on some a cap or a brimmed hat.
     out.ellipsoid(h * at(Vec3{0, 0.012f, -0.012f} * k, Vec3{0.205f, 0.25f, 0.225f} * k), c.hair, r.sides, r.rings,
@@ -168,7 +170,7 @@ void head(const FigurePose& p, const Clothes& c, LitBatch& out) {
                 kPlain, {0.8f, 1}, true);
   if (p.detail >= 1)
     out.prism(h * at(Vec3{0, 0.032f, -0.008f} * k, Vec3{0.265f, 0.022f, 0.29f} * k), scaled(c.helmet, 0.78f),
-              r.sides + 2, 1, kPlain);
+              p.detail >= 2 ? r.sides + 2 : r.sides, 1, kPlain);
   if (p.detail >= 2)  // its band
     out.prism(h * at(Vec3{0, 0.06f, -0.008f} * k, Vec3{0.252f, 0.02f, 0.277f} * k), scaled(c.gear, 0.7f), r.sides + 2,
               1, kCloth);

@@ -161,7 +161,6 @@ PoseWeights weights_of(Pose pose, bool civilian) {
   w.move = pose == Pose::Walk || pose == Pose::Run ? 1.0f : 0.0f;
   w.run = pose == Pose::Run ? 1.0f : 0.0f;
   w.aim = pose == Pose::Shoot && !civilian ? 1.0f : 0.0f;
-  w.dead = pose == Pose::Dead ? 1.0f : 0.0f;
   w.set = true;
   return w;
 }
@@ -215,7 +214,7 @@ FigurePose pose_figure(const Object& root, Pose pose, float in_state, bool civil
   p.dead_w = p.dead ? ease(in_state / 0.45f) : 0.0f;
   p.k = size_of(root);
   const float away = length(root.position() - eye);
-  p.detail = away < 14 ? 2 : away < 32 ? 1 : 0;
+  p.detail = away < 14 ? 2 : away < 26 ? 1 : 0;
 
   // Timing.
   p.stride = fig.stride;

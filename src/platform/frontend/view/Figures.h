@@ -25,8 +25,8 @@ inline float ease(float t) {
 // How much of each way of standing a figure is in (0..1): weights that follow its animator's
 // state over kBlendSeconds, so that no change of state snaps a limb to a new place.
 struct PoseWeights {
-  float move = 0, run = 0, aim = 0, dead = 0;
-  bool set = false;  // false until first taken: a figure first seen takes its state at once
+  float move = 0, run = 0, aim = 0;  // a fall keeps its own time (its seconds in the state)
+  bool set = false;                  // false until first taken: a figure first seen takes its state at once
 };
 inline constexpr float kBlendSeconds = 0.2f;
 PoseWeights weights_of(Pose pose, bool civilian);

@@ -10,7 +10,7 @@
 namespace eng::desktop {
 namespace {
 
-const Rgb kDark{0.1f, 0.1f, 0.11f}, kSteel{0.2f, 0.2f, 0.22f}, kPolymer{0.15f, 0.15f, 0.14f};
+const Rgb kDark{0.13f, 0.13f, 0.14f}, kSteel{0.26f, 0.26f, 0.28f}, kPolymer{0.19f, 0.19f, 0.18f};
 const float kMetal = static_cast<float>(Material::Metal), kWood = static_cast<float>(Material::Wood),
             kPlain = static_cast<float>(Material::Plain);
 
@@ -54,9 +54,10 @@ void rail(Parts& p, float y, float z0, float z1) {
   for (float z = z0 + 0.012f; z < z1; z += 0.028f) p.box({0, y + 0.008f, z}, {0.034f, 0.006f, 0.012f}, kDark);
 }
 
-// The shop's first: a black carbine, a red dot on its rail, a ribbed handguard, a tube stock.
+// The shop's first: a black carbine with sand-coloured furniture, a red dot on its rail, a ribbed
+// handguard, a tube stock.
 void carbine(Parts& p) {
-  const Rgb f{0.19f, 0.19f, 0.2f};
+  const Rgb f{0.22f, 0.22f, 0.23f}, sand{0.55f, 0.46f, 0.32f};
   p.part(GunPart::Receiver);
   p.box({0, 0.012f, 0.05f}, {0.056f, 0.058f, 0.3f}, f);
   p.box({0, -0.03f, 0.04f}, {0.05f, 0.04f, 0.2f}, scaled(f, 0.85f));
@@ -68,23 +69,23 @@ void carbine(Parts& p) {
   p.box({0, 0.06f, 0.44f}, {0.02f, 0.026f, 0.022f}, kDark);  // the front sight
   p.box({0, 0.088f, 0.44f}, {0.007f, 0.034f, 0.008f}, kDark);
   p.part(GunPart::Handguard);
-  p.tube({0, 0.006f, 0.33f}, 0.066f, 0.26f, scaled(f, 1.2f), 8);
+  p.tube({0, 0.006f, 0.33f}, 0.066f, 0.26f, scaled(sand, 0.9f), 8);
   for (float z : {0.24f, 0.3f, 0.36f, 0.42f}) p.box({0, -0.028f, z}, {0.03f, 0.008f, 0.03f}, kDark);
   p.part(GunPart::Barrel);
   p.tube({0, 0.006f, 0.54f}, 0.022f, 0.18f, kDark);
   p.part(GunPart::Muzzle);
   p.tube({0, 0.006f, 0.655f}, 0.032f, 0.06f, kDark, 6);
   p.part(GunPart::Grip);
-  p.box({0, -0.09f, -0.045f}, {0.04f, 0.11f, 0.05f}, kPolymer, kPlain, 18);
+  p.box({0, -0.09f, -0.045f}, {0.04f, 0.11f, 0.05f}, sand, kPlain, 18);
   trigger_guard(p, 0.02f);
   p.part(GunPart::Stock);
   p.tube({0, 0.005f, -0.17f}, 0.032f, 0.16f, kDark);
-  p.box({0, -0.018f, -0.28f}, {0.046f, 0.1f, 0.12f}, kPolymer, kPlain);
-  p.box({0, 0.028f, -0.26f}, {0.04f, 0.02f, 0.14f}, kPolymer, kPlain);
+  p.box({0, -0.018f, -0.28f}, {0.046f, 0.1f, 0.12f}, sand, kPlain);
+  p.box({0, 0.028f, -0.26f}, {0.04f, 0.02f, 0.14f}, sand, kPlain);
   p.box({0, -0.025f, -0.345f}, {0.05f, 0.125f, 0.014f}, kDark);
   p.part(GunPart::Magazine);
-  p.box({0, -0.1f, 0.115f}, {0.044f, 0.12f, 0.068f}, kPolymer, kPlain, -6);
-  p.box({0, -0.175f, 0.127f}, {0.044f, 0.05f, 0.068f}, kPolymer, kPlain, -16);
+  p.box({0, -0.1f, 0.115f}, {0.044f, 0.12f, 0.068f}, sand, kPlain, -6);
+  p.box({0, -0.175f, 0.127f}, {0.044f, 0.05f, 0.068f}, sand, kPlain, -16);
   p.part(GunPart::Bolt);
   p.box({0, 0.044f, -0.11f}, {0.05f, 0.012f, 0.022f}, kDark);
   p.f.grip = {0, -0.07f, -0.04f};

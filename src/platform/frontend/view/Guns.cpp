@@ -14,7 +14,7 @@ namespace eng::desktop {
 namespace {
 
 constexpr float kHeldSize = 0.8f;  // the models are made a little large for the shop
-const Rgb kGlove{0.16f, 0.15f, 0.13f}, kKnuckle{0.22f, 0.2f, 0.17f}, kSleeve{0.26f, 0.28f, 0.2f},
+const Rgb kGlove{0.36f, 0.3f, 0.22f}, kKnuckle{0.27f, 0.23f, 0.17f}, kSleeve{0.26f, 0.28f, 0.2f},
     kCuff{0.2f, 0.21f, 0.16f};
 const float kCloth = static_cast<float>(Material::Cloth);
 
@@ -53,9 +53,11 @@ void glove(LitBatch& b, const M4& m, Vec3 palm, bool right, float grip_rake) {
     box({-0.03f, 0.025f, 0.005f}, {0.016f, 0.02f, 0.06f}, kKnuckle);            // the thumb over
     box({0.004f, -0.045f, -0.055f}, {0.06f, 0.05f, 0.05f}, kGlove, grip_rake);  // the heel of the hand
   } else {
-    box({0, -0.018f, 0}, {0.072f, 0.03f, 0.09f}, kGlove);             // the palm under it
-    box({0.04f, 0.012f, 0.005f}, {0.02f, 0.055f, 0.085f}, kKnuckle);  // the fingers up its far side
-    box({-0.038f, 0.0f, -0.01f}, {0.018f, 0.034f, 0.07f}, kGlove);    // the thumb on the near side
+    // Under the handguard and round its near side: the back of the hand and the thumb show.
+    box({-0.002f, -0.036f, 0}, {0.07f, 0.026f, 0.09f}, kGlove);          // the palm under it
+    box({-0.04f, -0.012f, 0.004f}, {0.022f, 0.06f, 0.092f}, kKnuckle);   // the back of the hand
+    box({0.038f, -0.01f, 0.01f}, {0.018f, 0.04f, 0.08f}, kGlove);        // the fingers up its far side
+    box({-0.03f, 0.028f, 0.035f}, {0.02f, 0.02f, 0.06f}, kKnuckle, -8);  // the thumb along the top
   }
 }
 
@@ -220,7 +222,8 @@ void SceneBuilder::held_gun(const Object& o, const Object& camera, const GunMode
   const float t = static_cast<float>(now), calm = 1 - raised;
   const float breathe = std::sin(t * 2 * kPi / 3.6f);
   const float step = h.stride * 2 * kPi;
-  Vec3 shift = rest + Vec3{h.sway_x, h.sway_y, 0} * calm + rp.lift;
+  // A little left, so that its turn in brings its stock no nearer the controls at the right.
+  Vec3 shift = rest + Vec3{-0.018f, 0, 0} + Vec3{h.sway_x, h.sway_y, 0} * calm + rp.lift;
   shift = shift + Vec3{0.012f * std::sin(step) * h.walking,
                        (0.003f * breathe - 0.01f * std::fabs(std::cos(step)) * h.walking) * calm, 0};
   const Vec3 to_eye = Vec3{0, 0, 0.06f} - turn * (gf.sight * kHeldSize);
@@ -271,9 +274,10 @@ void SceneBuilder::weapons(const Engine& e, const Object& camera, SceneDescripti
       held_gun(*o, camera, g, variant, d, muzzle);
       have_muzzle = true;
     }
-    // Close to the eye: a small flash fills enough of the view.
+    // Close to the eye: a small flash fills enough of the view. At the muzzle as the gun is held
+    // this moment (turned, kicked), which the scene's flash only stands near.
     if (auto* fx = o->get<ParticleEffect>(); fx && fx->enabled && fx->showing()) {
-      spawn_flash(o->position(), o->forward(), true, d);
+      spawn_flash(have_muzzle ? muzzle : o->position(), o->forward(), true, d);
       flashed = true;
     }
   }

@@ -1,12 +1,14 @@
 #include "platform/frontend/view/Meshes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace eng::desktop {
 namespace {
 
-uint8_t unorm(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+// Rounded to the nearest step (halves up); lround itself costs more than the rest of a vertex.
+uint8_t unorm(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); }
 
 // A flat quad, wound counter-clockwise seen from the side its normal points to (the engine's
 // meshes all are; the view's mirror into OpenGL's axes makes that clockwise on screen).
@@ -16,6 +18,24 @@ void flat_quad(LitBatch& b, const Vec3 (&p)[4], Vec3 n, const float (&u)[4], con
   for (int j = 0; j < 4; ++j) k[j] = b.add(p[j], n, u[j], t[j], c, ao[j], layer);
   if (dot(cross(p[1] - p[0], p[2] - p[0]), n) >= 0) b.quad(k[0], k[1], k[2], k[3]);
   else b.quad(k[0], k[3], k[2], k[1]);
+}
+
+// Cosines and sines round a circle of `sides` steps, worked out once: the round parts of every
+// figure ask for them each frame.
+struct Circle {
+  float c[17], s[17];
+};
+const Circle& circle_of(int sides) {
+  static const auto table = [] {
+    std::array<Circle, 17> t{};
+    for (int n = 1; n <= 16; ++n)
+      for (int k = 0; k <= n; ++k) {
+        const float a = 2 * kPi * static_cast<float>(k) / static_cast<float>(n);
+        t[n].c[k] = std::cos(a), t[n].s[k] = std::sin(a);
+      }
+    return t;
+  }();
+  return table[std::clamp(sides, 1, 16)];
 }
 
 }  // namespace
@@ -97,15 +117,17 @@ void LitBatch::prism(const M4& m, Rgb c, int sides, float taper, float layer, Sh
 void LitBatch::ellipsoid(const M4& m, Rgb c, int sides, int rings, float layer, Shade s, bool dome) {
   float nm[9];
   normal_matrix(m, nm);
+  sides = std::clamp(sides, 3, 16);
+  const Circle& ring = circle_of(sides);
   const float lat0 = dome ? 0.0f : -kPi / 2;
   const int bands = dome ? std::max(1, rings / 2) : rings;
   const uint32_t first = static_cast<uint32_t>(v.size());
   // Rings from the bottom (or the equator) up; the top pole closes it.
   for (int r = 0; r < bands; ++r) {
     const float lat = lat0 + (kPi / 2 - lat0) * static_cast<float>(r) / static_cast<float>(bands);
+    const float cl = std::cos(lat), sl = std::sin(lat);
     for (int k = 0; k < sides; ++k) {
-      const float a = 2 * kPi * static_cast<float>(k) / static_cast<float>(sides);
-      const Vec3 n{std::cos(lat) * std::cos(a), std::sin(lat), std::cos(lat) * std::sin(a)};
+      const Vec3 n{cl * ring.c[k], sl, cl * ring.s[k]};
       add(apply(m, n * 0.5f), apply_normal(nm, n), static_cast<float>(k) / static_cast<float>(sides), 0.5f - n.y * 0.5f,
           c, s.low + (s.high - s.low) * (n.y * 0.5f + 0.5f), layer);
     }
@@ -127,6 +149,8 @@ void LitBatch::ellipsoid(const M4& m, Rgb c, int sides, int rings, float layer, 
 }
 
 void LitBatch::capsule(const M4& m, Vec3 a, Vec3 b, float ra, float rb, Rgb c, int sides, float layer, Shade s) {
+  sides = std::clamp(sides, 3, 16);
+  const Circle& ring = circle_of(sides);
   const Vec3 along = b - a;
   const float len = std::max(length(along), 1e-4f);
   const Vec3 y = along * (1 / len);
@@ -145,8 +169,7 @@ void LitBatch::capsule(const M4& m, Vec3 a, Vec3 b, float ra, float rb, Rgb c, i
   const uint32_t first = static_cast<uint32_t>(v.size());
   for (int r = 0; r < 4; ++r)
     for (int k = 0; k < sides; ++k) {
-      const float ang = 2 * kPi * static_cast<float>(k) / static_cast<float>(sides);
-      const Vec3 radial = x * std::cos(ang) + z * std::sin(ang);
+      const Vec3 radial = x * ring.c[k] + z * ring.s[k];
       const float cl = std::sqrt(1 - ringsv[r].lean * ringsv[r].lean);
       const Vec3 n = radial * cl + y * ringsv[r].lean;
       const float ao = r < 2 ? s.low : s.high;
