@@ -25,7 +25,7 @@ std::map<std::string, eng::Atmosphere> atmospheres() {
                  .horizon = "#e6d3b3",
                  .zenith = "#3f7ccc",
                  .below = "#c9a66b",
-                 .haze = 0.0036f};
+                 .haze = 0.0028f};
   // Morning in the hills: a low warm sun, cool green shade.
   t["village"] = {.sun_height = 26,
                   .sun_turn = 115,
@@ -35,7 +35,7 @@ std::map<std::string, eng::Atmosphere> atmospheres() {
                   .horizon = "#cfdfe6",
                   .zenith = "#4a86d0",
                   .below = "#6f8f45",
-                  .haze = 0.0042f};
+                  .haze = 0.0032f};
   // A clear afternoon in the city.
   t["city"] = {.sun_height = 42,
                .sun_turn = 125,
@@ -45,7 +45,7 @@ std::map<std::string, eng::Atmosphere> atmospheres() {
                .horizon = "#c2d2e2",
                .zenith = "#2e6cc4",
                .below = "#4e5054",
-               .haze = 0.0034f};
+               .haze = 0.0027f};
   // The old town at dusk: an orange sun on the roofs, a violet sky.
   t["dusk"] = {.sun_height = 11,
                .sun_turn = 100,
@@ -55,7 +55,7 @@ std::map<std::string, eng::Atmosphere> atmospheres() {
                .horizon = "#f2a877",
                .zenith = "#34427e",
                .below = "#55504c",
-               .haze = 0.0046f};
+               .haze = 0.0036f};
   // A bright harbour: sea haze, a blue sky.
   t["port"] = {.sun_height = 36,
                .sun_turn = 135,
@@ -65,7 +65,7 @@ std::map<std::string, eng::Atmosphere> atmospheres() {
                .horizon = "#d0dee8",
                .zenith = "#3a78c8",
                .below = "#2f6380",
-               .haze = 0.0038f};
+               .haze = 0.0030f};
   // An overcast yard: a soft grey light, smoke in the air.
   t["industrial"] = {.sun_height = 32,
                      .sun_turn = 150,
@@ -75,7 +75,7 @@ std::map<std::string, eng::Atmosphere> atmospheres() {
                      .horizon = "#b9b8b0",
                      .zenith = "#6a7f98",
                      .below = "#7e7866",
-                     .haze = 0.0052f};
+                     .haze = 0.0041f};
   return t;
 }
 

@@ -33,7 +33,7 @@ Palette palette_of(std::string_view theme) {
     return {"#c9a66bff", "#d2ad72ff", {"#c99b6aff", "#b5835aff", "#d8b888ff", "#a8744cff"},
             "#8a6444ff", "#e2caa0ff", "#2b3440ff",
             "#5a3a26ff", "#6d8a3aff", "#7a5a3aff",
-            "#b8834fff", "#55504aff", "#e8e0c8ff",
+            "#9a663eff", "#55504aff", "#e8e0c8ff",
             "#a89a80ff", "dirt"};
   if (theme == "village")
     return {"#6f8f45ff", "#7a9a4cff", {"#e6dccbff", "#d9cdb4ff", "#efe6d2ff", "#c9b99aff"},
@@ -446,8 +446,8 @@ void desert(Builder& b, Dice& r, const Palette& p, const PlayArea& area, bool vi
             glass = b.finish(p.glass, "plain"), door = b.finish(p.door, "wood"), leaf = b.finish(p.leaf, "plain"),
             leaf2 = b.finish(village ? "#4f7a3cff" : "#7d9446ff", "plain"), trunk = b.finish(p.trunk, "wood"),
             hill = b.finish(p.hill, village ? "plain" : "sand"),
-            hill2 = b.finish(village ? "#6f8f4aff" : "#c89a62ff", village ? "plain" : "sand"),
-            far = b.finish(village ? "#56687aff" : "#a07c5cff", "plain"),
+            hill2 = b.finish(village ? "#6f8f4aff" : "#a8744aff", village ? "plain" : "sand"),
+            far = b.finish(village ? "#56687aff" : "#8a6040ff", "plain"),
             dirt = b.finish(village ? "#8a7a55ff" : "#b8935eff", "dirt"), wood = b.finish("#8a6a44ff", "wood");
   const Look k{walls[0], roof, trim, glass, door};
   // A dirt track round the walls, with fence posts along it.
@@ -477,9 +477,9 @@ void desert(Builder& b, Dice& r, const Palette& p, const PlayArea& area, bool vi
     const double w = r.in(40, 70);
     if (b.take(x, z, w * 0.5)) heap(b, r, x, z, w, r.in(14, 28), hill, hill2, 3);
   });
-  ring(b, r, 300, 420, 7, [&](double x, double z, double) {
-    const double w = r.in(60, 110);
-    if (b.take(x, z, w * 0.4)) heap(b, r, x, z, w, r.in(45, 90), far, far, village ? 4 : 2);
+  ring(b, r, 200, 250, 7, [&](double x, double z, double) {
+    const double w = r.in(45, 80);
+    if (b.take(x, z, w * 0.4)) heap(b, r, x, z, w, r.in(30, 60), far, far, village ? 4 : 2);
   });
   backdrop(r, kEdgeNear, kEdgeFar, kAll,
            [&](double x, double z, double wide) { heap(b, r, x, z, wide, r.in(26, 45), far, far, village ? 3 : 2); });
