@@ -116,7 +116,9 @@ eng::GameLook look() {
       {"street", {.material = Material::Paving, .checkered = true, .floor = true}},
       {"yard", {.material = Material::Concrete, .checkered = true, .floor = true}},
       // The land round the levels: a village's fields, the harbour's water.
-      {"grass", {.material = Material::Sand, .checkered = true, .floor = true}},
+      {"grass", {.material = Material::Grass, .checkered = true, .floor = true}},
+      // The roads round them.
+      {"asphalt", {.material = Material::Asphalt, .floor = true}},
       {"water", {.material = Material::Plain, .floor = true}},
       {"sand", {.material = Material::Sand}},
       {"plain", {}},

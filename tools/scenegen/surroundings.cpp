@@ -402,7 +402,7 @@ void city(Builder& b, Dice& r, const Palette& p, const PlayArea& area, bool dusk
   for (const auto& w : p.walls) walls.push_back(b.finish(w, "plaster"));
   const int glass = b.finish(p.glass, "metal"), roof = b.finish(p.roof, "concrete"),
             trim = b.finish(p.trim, "concrete");
-  const int asphalt = b.finish(p.road, "yard"), marking = b.finish(p.marking, "plain"),
+  const int asphalt = b.finish(p.road, "asphalt"), marking = b.finish(p.marking, "plain"),
             kerb = b.finish(p.kerb, "concrete"), pole = b.finish("#3a3d42ff", "metal"),
             light = b.finish(dusk ? "#ffe9a8ff" : "#e8eef2ff", "plain"), leaf = b.finish(p.leaf, "plain"),
             leaf2 = b.finish("#5f8a42ff", "plain"), trunk = b.finish(p.trunk, "wood"),
@@ -489,7 +489,7 @@ void harbour(Builder& b, Dice& r, const Palette& p, const PlayArea& area, bool i
   std::vector<int> walls;
   for (const auto& w : p.walls) walls.push_back(b.finish(w, "metal"));
   const int roof = b.finish(p.roof, "metal"), trim = b.finish(p.trim, "concrete"), glass = b.finish(p.glass, "plain"),
-            asphalt = b.finish(p.road, "yard"), marking = b.finish(p.marking, "plain"),
+            asphalt = b.finish(p.road, "asphalt"), marking = b.finish(p.marking, "plain"),
             kerb = b.finish(p.kerb, "concrete"), steel = b.finish(industrial ? "#c8a030ff" : "#c8402eff", "metal"),
             white = b.finish("#e8e6e0ff", "metal"), hull = b.finish("#2e3e5aff", "metal"),
             deck = b.finish("#8a3a2eff", "metal"), funnel = b.finish("#e0b030ff", "metal"),
