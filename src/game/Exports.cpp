@@ -27,7 +27,7 @@ std::map<std::string, eng::Atmosphere> atmospheres() {
                  .horizon = "#e6d3b3",
                  .zenith = "#3f7ccc",
                  .below = "#c9a66b",
-                 .haze = 0.0036f};
+                 .haze = 0.0028f};
   // Morning in the hills: a low warm sun, cool green shade.
   t["village"] = {.sun_height = 26,
                   .sun_turn = 115,
@@ -37,7 +37,7 @@ std::map<std::string, eng::Atmosphere> atmospheres() {
                   .horizon = "#cfdfe6",
                   .zenith = "#4a86d0",
                   .below = "#6f8f45",
-                  .haze = 0.0042f};
+                  .haze = 0.0032f};
   // A clear afternoon in the city.
   t["city"] = {.sun_height = 42,
                .sun_turn = 125,
@@ -47,7 +47,7 @@ std::map<std::string, eng::Atmosphere> atmospheres() {
                .horizon = "#c2d2e2",
                .zenith = "#2e6cc4",
                .below = "#4e5054",
-               .haze = 0.0034f};
+               .haze = 0.0027f};
   // The old town at dusk: an orange sun on the roofs, a violet sky.
   t["dusk"] = {.sun_height = 11,
                .sun_turn = 100,
@@ -57,7 +57,7 @@ std::map<std::string, eng::Atmosphere> atmospheres() {
                .horizon = "#f2a877",
                .zenith = "#34427e",
                .below = "#55504c",
-               .haze = 0.0046f};
+               .haze = 0.0036f};
   // A bright harbour: sea haze, a blue sky.
   t["port"] = {.sun_height = 36,
                .sun_turn = 135,
@@ -67,7 +67,7 @@ std::map<std::string, eng::Atmosphere> atmospheres() {
                .horizon = "#d0dee8",
                .zenith = "#3a78c8",
                .below = "#2f6380",
-               .haze = 0.0038f};
+               .haze = 0.0030f};
   // An overcast yard: a soft grey light, smoke in the air.
   t["industrial"] = {.sun_height = 32,
                      .sun_turn = 150,
@@ -77,7 +77,7 @@ std::map<std::string, eng::Atmosphere> atmospheres() {
                      .horizon = "#b9b8b0",
                      .zenith = "#6a7f98",
                      .below = "#7e7866",
-                     .haze = 0.0052f};
+                     .haze = 0.0041f};
   return t;
 }
 
@@ -123,7 +123,9 @@ eng::GameLook look() {
       {"street", {.material = Material::Paving, .checkered = true, .floor = true}},
       {"yard", {.material = Material::Concrete, .checkered = true, .floor = true}},
       // The land round the levels: a village's fields, the harbour's water.
-      {"grass", {.material = Material::Sand, .checkered = true, .floor = true}},
+      {"grass", {.material = Material::Grass, .checkered = true, .floor = true}},
+      // The roads round them.
+      {"asphalt", {.material = Material::Asphalt, .floor = true}},
       {"water", {.material = Material::Plain, .floor = true}},
       {"sand", {.material = Material::Sand}},
       {"plain", {}},

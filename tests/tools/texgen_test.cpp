@@ -40,8 +40,9 @@ TEST(Textures, ThePaintedPartAveragesToMidGreyAndTheRestKeepsItsOwnColour) {
     const char* name;
     double own_from, own_to;  // the share of texels (alpha below a half) that keep their own colour
   } cases[] = {
-      {"concrete", 0, 0}, {"brick", 0.15, 0.25}, {"plaster", 0, 0},        {"wood", 0.05, 0.08},    {"metal", 0, 0},
-      {"sand", 0, 0},     {"paving", 0.08, 0.1}, {"container", 0.01, 0.3}, {"sandbag", 0.03, 0.25}, {"cloth", 0, 0},
+      {"concrete", 0, 0},      {"brick", 0.15, 0.25}, {"plaster", 0, 0},     {"wood", 0.05, 0.08},
+      {"metal", 0, 0},         {"sand", 0, 0},        {"paving", 0.08, 0.1}, {"container", 0.01, 0.3},
+      {"sandbag", 0.03, 0.25}, {"cloth", 0, 0},       {"asphalt", 0, 0},     {"grass", 0, 0},
   };
   ASSERT_EQ(std::size(cases), std::size(texgen::kTextures));
   for (size_t i = 0; i < std::size(cases); ++i) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,47 @@ inline std::string scaled(const std::string& hex, double k) {
     out += digits[v % 16];
   }
   return out + "ff";
+}
+
+// A number in [0, 1) from a seed and a counter: the generators' own sequences (the surroundings',
+// the props'), apart from the play area's, so that a change to one never moves the other.
+class Dice {
+ public:
+  explicit Dice(uint64_t seed) : n_(seed * 0xD1B54A32D192ED03ull) {}
+  double next() {
+    uint64_t z = (n_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<double>((z ^ (z >> 31)) >> 11) / 9007199254740992.0;
+  }
+  double in(double lo, double hi) { return lo + (hi - lo) * next(); }
+  int below(int n) { return std::min(n - 1, static_cast<int>(next() * n)); }
+  bool chance(double p) { return next() < p; }
+  template <class T>
+  const T& pick(const std::vector<T>& v) {
+    return v[static_cast<size_t>(below(static_cast<int>(v.size())))];
+  }
+
+ private:
+  uint64_t n_;
+};
+
+// Whether a segment, from `from` along `dir` (t from 0 to 1), passes through the box `lo`..`hi`,
+// all in the box's own axes.
+inline bool segment_meets_box(const double lo[3], const double hi[3], const double from[3], const double dir[3]) {
+  double t0 = 0, t1 = 1;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(dir[i]) < 1e-12) {
+      if (from[i] < lo[i] || from[i] > hi[i]) return false;
+      continue;
+    }
+    double ta = (lo[i] - from[i]) / dir[i], tb = (hi[i] - from[i]) / dir[i];
+    if (ta > tb) std::swap(ta, tb);
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tb);
+    if (t0 > t1) return false;
+  }
+  return true;
 }
 
 // --- Objects and components --------------------------------------------------------------

@@ -94,19 +94,7 @@ bool segment_hits_grown(const Box& box, P3 a, P3 b, double margin) {
   const double lo[3] = {-box.w / 2 - margin, box.base - margin, -box.d / 2 - margin};
   const double hi[3] = {box.w / 2 + margin, box.top() + margin, box.d / 2 + margin};
   const double from[3] = {la.x, a.y, la.z}, dir[3] = {lb.x - la.x, b.y - a.y, lb.z - la.z};
-  double t0 = 0, t1 = 1;
-  for (int i = 0; i < 3; ++i) {
-    if (std::fabs(dir[i]) < 1e-12) {
-      if (from[i] < lo[i] || from[i] > hi[i]) return false;
-      continue;
-    }
-    double ta = (lo[i] - from[i]) / dir[i], tb = (hi[i] - from[i]) / dir[i];
-    if (ta > tb) std::swap(ta, tb);
-    t0 = std::max(t0, ta);
-    t1 = std::min(t1, tb);
-    if (t0 > t1) return false;
-  }
-  return true;
+  return segment_meets_box(lo, hi, from, dir);
 }
 
 // Whether a sight line from the eye `a` to a target `b` comes too close to a box. The eye is
@@ -925,7 +913,7 @@ json props_object(PlayArea& area, const Placed& at) {
   return group;
 }
 
-const Finish kGround[3] = {{"#7d7050ff", "dirt"}, {"#5d5f61ff", "street"}, {"#8f8c82ff", "yard"}};  // by theme
+const Finish kGround[3] = {{"#7d7050ff", "dirt"}, {"#5d5f61ff", "street"}, {"#75736cff", "yard"}};  // by theme
 
 // Clothing. Enemies wear their fire group's field colours, each slot a shade lighter or darker
 // than the next, so a squad reads as one and its members apart; civilians wear the blues and

@@ -15,23 +15,6 @@
 namespace scenegen {
 namespace {
 
-// The props' own sequence, apart from the level's, so that a prop moves no one.
-class Dice {
- public:
-  explicit Dice(uint64_t seed) : n_(seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull) {}
-  double next() {
-    uint64_t z = (n_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return static_cast<double>((z ^ (z >> 31)) >> 11) / 9007199254740992.0;
-  }
-  double in(double lo, double hi) { return lo + (hi - lo) * next(); }
-  int below(int n) { return std::min(n - 1, static_cast<int>(next() * n)); }
-
- private:
-  uint64_t n_;
-};
-
 constexpr double kDeg = kPi / 180;
 
 struct V3 {
@@ -49,19 +32,7 @@ bool crosses(const PropBox& p, V3 a, V3 b, double margin) {
   const double lo[3] = {-p.w / 2 - margin, p.base - margin, -p.d / 2 - margin};
   const double hi[3] = {p.w / 2 + margin, p.base + p.h + margin, p.d / 2 + margin};
   const double from[3] = {la.x, la.y, la.z}, dir[3] = {lb.x - la.x, lb.y - la.y, lb.z - la.z};
-  double t0 = 0, t1 = 1;
-  for (int i = 0; i < 3; ++i) {
-    if (std::fabs(dir[i]) < 1e-12) {
-      if (from[i] < lo[i] || from[i] > hi[i]) return false;
-      continue;
-    }
-    double ta = (lo[i] - from[i]) / dir[i], tb = (hi[i] - from[i]) / dir[i];
-    if (ta > tb) std::swap(ta, tb);
-    t0 = std::max(t0, ta);
-    t1 = std::min(t1, tb);
-    if (t0 > t1) return false;
-  }
-  return true;
+  return segment_meets_box(lo, hi, from, dir);
 }
 
 PropBox of(const PlayBox& b) { return {b.x, b.z, b.base, b.w, b.h, b.d, b.yaw, "", "", true}; }
@@ -412,9 +383,6 @@ Theme theme_of(std::string_view name) {
 // One prop of the theme at (x, z), turned by `yaw`.
 Kit any_prop(const Theme& t, Dice& r, double x, double z, double yaw, bool outside) {
   Kit k(x, z, yaw);
-  auto pick = [&](const std::vector<std::string>& v) {
-    return v[static_cast<size_t>(r.below(static_cast<int>(v.size())))];
-  };
   const int roll = r.below(10);
   if (outside && (t.trees || t.palms) && roll < 5) {
     if (t.palms) palm(k, r, t.leaf, t.trunk);
@@ -426,7 +394,7 @@ Kit any_prop(const Theme& t, Dice& r, double x, double z, double yaw, bool outsi
     case 0:
     case 1: {
       const int n = 1 + r.below(4);
-      for (int i = 0; i < n; ++i) drum(k, (i % 2) * 0.68, (i / 2) * 0.68, pick(t.drums));
+      for (int i = 0; i < n; ++i) drum(k, (i % 2) * 0.68, (i / 2) * 0.68, r.pick(t.drums));
       break;
     }
     case 2:
@@ -435,13 +403,13 @@ Kit any_prop(const Theme& t, Dice& r, double x, double z, double yaw, bool outsi
       break;
     case 3:
       if (t.port) forklift(k);
-      else car(k, pick(t.cars), !t.street);
+      else car(k, r.pick(t.cars), !t.street);
       break;
     case 4:
       rubble(k, r, t.stone);
       break;
     case 5:
-      if (t.street) bin(k, pick(t.drums));
+      if (t.street) bin(k, r.pick(t.drums));
       else if (t.port) bollard(k);
       else if (t.yard) pipes(k);
       else if (t.trees) hay(k);
@@ -453,14 +421,14 @@ Kit any_prop(const Theme& t, Dice& r, double x, double z, double yaw, bool outsi
     case 7:
       if (t.port || t.yard) cable_drum(k);
       else if (t.trees) cart(k);
-      else car(k, pick(t.cars), true);
+      else car(k, r.pick(t.cars), true);
       break;
     case 8:
       if (t.street || t.trees) bush(k, r, t.leaf);
       else fence(k, r.in(4, 8), t.wood);
       break;
     default:
-      if (t.port || t.yard) lorry(k, pick(t.cars), "#4f6b45ff container");
+      if (t.port || t.yard) lorry(k, r.pick(t.cars), "#4f6b45ff container");
       else fence(k, r.in(4, 8), t.wood);
       break;
   }
@@ -492,12 +460,12 @@ void pole_line(Stage& s, const Theme& t, double x0, double z0, double x1, double
 std::vector<PropBox> props_of(const PlayArea& area) {
   const Theme t = theme_of(themes::of_level(area.level).name);
   Stage s(area);
-  Dice r(static_cast<uint64_t>(area.level) * 6151 + 3);
+  Dice r(static_cast<uint64_t>(area.level) * 6151 + 3);  // apart from the surroundings' own
   // Wires on poles along the ground's sides, beyond the walls; lamps along the street's kerbs.
   const double gx = area.ground_x - 4;
   if (!t.street) {
-    pole_line(s, t, -gx, area.ground_z0 + 6, -gx, area.ground_z1 - 6, 7.5, 14, t.port || t.yard);
-    pole_line(s, t, gx, area.ground_z0 + 6, gx, area.ground_z1 - 6, 7.5, 14, t.port || t.yard);
+    pole_line(s, t, -gx, area.ground_z0 + 6, -gx, area.ground_z1 - 6, 7.5, 18, t.port || t.yard);
+    pole_line(s, t, gx, area.ground_z0 + 6, gx, area.ground_z1 - 6, 7.5, 18, t.port || t.yard);
   }
   for (const PlayBox& b : area.boxes)
     if (t.street && b.name.rfind("House", 0) == 0 && b.name.find("Roof") == std::string::npos) {
@@ -518,7 +486,7 @@ std::vector<PropBox> props_of(const PlayArea& area) {
       }
   // Props about the ground: inside the walls where they hide no one, and out beyond them.
   int placed = 0;
-  for (int tries = 0; tries < 900 && placed < 60; ++tries) {
+  for (int tries = 0; tries < 900 && placed < 40; ++tries) {
     const bool outside = tries % 3 == 0;
     double x, z;
     if (outside) {

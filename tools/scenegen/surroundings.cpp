@@ -19,25 +19,6 @@
 namespace scenegen {
 namespace {
 
-// A number in [0, 1) from a seed and a counter: the surroundings' own sequence, apart from the
-// play area's, so that a change to one never moves the other.
-class Dice {
- public:
-  explicit Dice(uint64_t seed) : n_(seed * 0xD1B54A32D192ED03ull) {}
-  double next() {
-    uint64_t z = (n_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return static_cast<double>((z ^ (z >> 31)) >> 11) / 9007199254740992.0;
-  }
-  double in(double lo, double hi) { return lo + (hi - lo) * next(); }
-  int below(int n) { return std::min(n - 1, static_cast<int>(next() * n)); }
-  bool chance(double p) { return next() < p; }
-
- private:
-  uint64_t n_;
-};
-
 struct Palette {
   std::string ground, land;             // the play ground's surroundings, the far land
   std::vector<std::string> walls;       // houses and blocks
@@ -52,7 +33,7 @@ Palette palette_of(std::string_view theme) {
     return {"#c9a66bff", "#d2ad72ff", {"#c99b6aff", "#b5835aff", "#d8b888ff", "#a8744cff"},
             "#8a6444ff", "#e2caa0ff", "#2b3440ff",
             "#5a3a26ff", "#6d8a3aff", "#7a5a3aff",
-            "#b8834fff", "#55504aff", "#e8e0c8ff",
+            "#9a663eff", "#55504aff", "#e8e0c8ff",
             "#a89a80ff", "dirt"};
   if (theme == "village")
     return {"#6f8f45ff", "#7a9a4cff", {"#e6dccbff", "#d9cdb4ff", "#efe6d2ff", "#c9b99aff"},
@@ -72,8 +53,8 @@ Palette palette_of(std::string_view theme) {
             "#4a2a1eff", "#4a6a3aff", "#5a4030ff",
             "#6a5a6aff", "#3e3a38ff", "#f0e2c0ff",
             "#b0a090ff", "street"};
-  if (theme == "port")
-    return {"#8f8c82ff", "#8a8880ff", {"#8a9aa8ff", "#c8c0b0ff", "#a85a3aff", "#5a7a9aff"},
+  if (theme == "port")  // the yard's concrete darkened by oil and tyres, so the sea light leaves it grey
+    return {"#6f6d68ff", "#6a6964ff", {"#8a9aa8ff", "#c8c0b0ff", "#a85a3aff", "#5a7a9aff"},
             "#4a4d52ff", "#e8e4dcff", "#2a3440ff",
             "#3a3a40ff", "#4f7a3aff", "#5a4632ff",
             "#7a8a80ff", "#45474aff", "#f2d24aff",
@@ -275,6 +256,25 @@ void road(Builder& b, double x, double z, double len, double width, double yaw, 
   }
 }
 
+// Roads round the play ground on its sides and, when asked, behind it (`back`) and before it
+// (`front`), kerbed and marked, with lamps every `lamps` metres along the sides (0: none).
+struct Streets {
+  double width;
+  bool back, front;
+  double lamps;
+  int asphalt, marking, kerb, pole = 0, light = 0;
+};
+void streets_round(Builder& b, const PlayArea& area, const Streets& s) {
+  const double gx = area.ground_x, z0 = area.ground_z0, z1 = area.ground_z1, out = s.width / 2 + 2;
+  for (double side : {-1.0, 1.0})
+    road(b, side * (gx + out), (z0 + z1) / 2, z1 - z0 + 2 * s.width + 8, s.width, 0, s.asphalt, s.marking, s.kerb);
+  if (s.back) road(b, 0, z1 + out, 2 * gx + 4, s.width, 90, s.asphalt, s.marking, s.kerb);
+  if (s.front) road(b, 0, z0 - out, 2 * gx + 4, s.width, 90, s.asphalt, s.marking, s.kerb);
+  if (s.lamps > 0)
+    for (double z = z0; z <= z1; z += s.lamps)
+      for (double side : {-1.0, 1.0}) lamp(b, side * (gx + 1.5), z, -side * 90, s.pole, s.light);
+}
+
 // A crane on the quay: four legs, the girder over them and the boom out over the water.
 void crane(Builder& b, double x, double z, double yaw, int steel, int cabin) {
   const Axes ax(yaw);
@@ -303,7 +303,7 @@ void ship(Builder& b, Dice& r, double x, double z, double yaw, int hull, int dec
   for (double t = -len / 2 + 20; t < len / 2 - 8; t += 6.5)
     for (int tier = 0; tier < 1 + r.below(3); ++tier) {
       const auto [px, pz] = ax.at(x, z, 0, t);
-      b.box(px, 7.6 + 2.6 * tier, pz, beam - 3, 2.5, 6.1, yaw, boxes[r.below(static_cast<int>(boxes.size()))]);
+      b.box(px, 7.6 + 2.6 * tier, pz, beam - 3, 2.5, 6.1, yaw, r.pick(boxes));
     }
 }
 
@@ -358,26 +358,59 @@ void backdrop(Dice& r, double near, double far, Keep keep, Piece piece) {
   }
 }
 constexpr auto kAll = [](double, double) { return true; };
+// The far edge stands this far out: near enough that the haze leaves it a silhouette.
+constexpr double kEdgeNear = 250, kEdgeFar = 290;
+
+// What the far edge's skyline is made of: a block and what stands on its roof (a stepped top,
+// a mast, a pitched roof, a water tank or a stack), a lower one beside it. Its paint is dark for
+// its distance, so the haze turns it to a hazy blue-grey shape, not to the sky's own white.
+void far_block(Builder& b, Dice& r, double x, double z, double wide, double h, int wall, int top) {
+  const double yaw = r.in(0, 90), w = wide * r.in(0.95, 1.1), d = wide * 0.5;
+  b.box(x, 0, z, w, h, d, yaw, wall);
+  const Axes ax(yaw);
+  const auto [nx, nz] = ax.at(x, z, w * 0.5 + wide * 0.12, r.in(-4, 4));
+  b.box(nx, 0, nz, wide * r.in(0.2, 0.35), h * r.in(0.45, 0.7), d * 0.9, yaw, wall);
+  switch (r.below(5)) {
+    case 0:  // a stepped top
+      b.box(x, h, z, w * 0.7, h * 0.12, d * 0.7, yaw, wall);
+      b.box(x, h * 1.12, z, w * 0.4, h * 0.08, d * 0.4, yaw, top);
+      break;
+    case 1:  // a mast
+      b.box(x, h, z, w * 0.25, 3, d * 0.25, yaw, top);
+      b.box(x, h + 3, z, 0.8, h * 0.3, 0.8, yaw, top);
+      break;
+    case 2: {  // a pitched roof
+      const double rise = d * 0.35, slope = std::atan2(rise, d / 2) / kDeg, len = std::hypot(d / 2, rise) + 0.5;
+      for (double side : {-1.0, 1.0}) {
+        const auto [px, pz] = ax.at(x, z, 0, side * d / 4);
+        b.box(px, h + rise / 2 - 0.5, pz, w + 1, 1, len, yaw, top, side * -slope);
+      }
+      break;
+    }
+    case 3:  // a water tank on legs
+      b.box(x + w * 0.2, h, z, 1, 4, 1, yaw, top);
+      b.box(x + w * 0.2, h + 4, z, 5, 4, 5, yaw + 45, top);
+      break;
+    default:  // a stack
+      b.box(x - w * 0.25, h, z, 2.5, h * 0.35, 2.5, 0, top);
+      break;
+  }
+}
 
 void city(Builder& b, Dice& r, const Palette& p, const PlayArea& area, bool dusk) {
   std::vector<int> walls;
   for (const auto& w : p.walls) walls.push_back(b.finish(w, "plaster"));
   const int glass = b.finish(p.glass, "metal"), roof = b.finish(p.roof, "concrete"),
             trim = b.finish(p.trim, "concrete");
-  const int asphalt = b.finish(p.road, "plain"), marking = b.finish(p.marking, "plain"),
+  const int asphalt = b.finish(p.road, "asphalt"), marking = b.finish(p.marking, "plain"),
             kerb = b.finish(p.kerb, "concrete"), pole = b.finish("#3a3d42ff", "metal"),
             light = b.finish(dusk ? "#ffe9a8ff" : "#e8eef2ff", "plain"), leaf = b.finish(p.leaf, "plain"),
             leaf2 = b.finish("#5f8a42ff", "plain"), trunk = b.finish(p.trunk, "wood"),
             brick = b.finish("#9a5a45ff", "brick");
   // The streets round the play ground, lamps and trees along them.
   const double gx = area.ground_x, z0 = area.ground_z0, z1 = area.ground_z1;
-  road(b, -gx - 7, (z0 + z1) / 2, z1 - z0 + 28, 10, 0, asphalt, marking, kerb);
-  road(b, gx + 7, (z0 + z1) / 2, z1 - z0 + 28, 10, 0, asphalt, marking, kerb);
-  road(b, 0, z1 + 7, 2 * gx + 4, 10, 90, asphalt, marking, kerb);
-  road(b, 0, z0 - 7, 2 * gx + 4, 10, 90, asphalt, marking, kerb);
+  streets_round(b, area, {10, true, true, 16, asphalt, marking, kerb, pole, light});
   for (double z = z0; z <= z1; z += 16) {
-    lamp(b, -gx - 1.5, z, 90, pole, light);
-    lamp(b, gx + 1.5, z, -90, pole, light);
     tree(b, r, -gx - 13.5, z + 8, 0.9, trunk, leaf, leaf2);
     tree(b, r, gx + 13.5, z + 8, 0.9, trunk, leaf, leaf2);
   }
@@ -387,20 +420,20 @@ void city(Builder& b, Dice& r, const Palette& p, const PlayArea& area, bool dusk
     const double w = r.in(10, 16), d = r.in(10, 14), h = r.in(8, 16);
     if (!b.take(x, z, std::hypot(w, d) / 2)) return;
     Look kk = k;
-    kk.wall = walls[r.below(static_cast<int>(walls.size()))];
+    kk.wall = r.pick(walls);
     house(b, r, x, z, w, d, h, -a, kk, false, true);
   });
   ring(b, r, 150, 220, 8, [&](double x, double z, double a) {
     const double w = r.in(14, 24), h = r.in(24, 60);
     if (!b.take(x, z, w * 0.75)) return;
-    tower(b, r, x, z, w, w * r.in(0.7, 1.2), h, -a + r.in(-10, 10), walls[r.below(static_cast<int>(walls.size()))],
-          glass, roof);
+    tower(b, r, x, z, w, w * r.in(0.7, 1.2), h, -a + r.in(-10, 10), r.pick(walls), glass, roof);
   });
   // The tall ones stand at the far edge, over the haze.
-  backdrop(r, 340, 400, kAll, [&](double x, double z, double wide) {
-    tower(b, r, x, z, wide * 0.7, wide * 0.5, r.in(50, 110), r.in(0, 90),
-          walls[r.below(static_cast<int>(walls.size()))], glass, roof, false);
-  });
+  std::vector<int> far;
+  for (const auto& w : p.walls) far.push_back(b.finish(scaled(w, 0.6), "plain"));
+  const int far_top = b.finish(scaled(p.roof, 0.8), "plain");
+  backdrop(r, kEdgeNear, kEdgeFar, kAll,
+           [&](double x, double z, double wide) { far_block(b, r, x, z, wide, r.in(38, 80), r.pick(far), far_top); });
   ring(b, r, 100, 130, 45, [&](double x, double z, double) {
     if (b.take(x, z, 2)) chimney(b, x, z, 14, brick, trim);
   });
@@ -413,15 +446,13 @@ void desert(Builder& b, Dice& r, const Palette& p, const PlayArea& area, bool vi
             glass = b.finish(p.glass, "plain"), door = b.finish(p.door, "wood"), leaf = b.finish(p.leaf, "plain"),
             leaf2 = b.finish(village ? "#4f7a3cff" : "#7d9446ff", "plain"), trunk = b.finish(p.trunk, "wood"),
             hill = b.finish(p.hill, village ? "plain" : "sand"),
-            hill2 = b.finish(village ? "#6f8f4aff" : "#c89a62ff", village ? "plain" : "sand"),
-            far = b.finish(village ? "#7c8e9aff" : "#c8a07aff", "plain"),
-            dirt = b.finish(village ? "#8a7a55ff" : "#b8935eff", "plain"), wood = b.finish("#8a6a44ff", "wood");
+            hill2 = b.finish(village ? "#6f8f4aff" : "#a8744aff", village ? "plain" : "sand"),
+            far = b.finish(village ? "#56687aff" : "#8a6040ff", "plain"),
+            dirt = b.finish(village ? "#8a7a55ff" : "#b8935eff", "dirt"), wood = b.finish("#8a6a44ff", "wood");
   const Look k{walls[0], roof, trim, glass, door};
   // A dirt track round the walls, with fence posts along it.
   const double gx = area.ground_x, z0 = area.ground_z0, z1 = area.ground_z1;
-  road(b, -gx - 6, (z0 + z1) / 2, z1 - z0 + 20, 7, 0, dirt, dirt, dirt);
-  road(b, gx + 6, (z0 + z1) / 2, z1 - z0 + 20, 7, 0, dirt, dirt, dirt);
-  road(b, 0, z1 + 6, 2 * gx, 7, 90, dirt, dirt, dirt);
+  streets_round(b, area, {7, true, false, 0, dirt, dirt, dirt});
   for (double z = z0; z <= z1; z += 5) {
     b.box(-gx - 11, 0, z, 0.2, 1.3, 0.2, 0, wood);
     b.box(gx + 11, 0, z, 0.2, 1.3, 0.2, 0, wood);
@@ -433,7 +464,7 @@ void desert(Builder& b, Dice& r, const Palette& p, const PlayArea& area, bool vi
     const double w = r.in(7, 12), d = r.in(6, 10), h = village ? r.in(5, 7.5) : r.in(3.5, 6.5);
     if (!b.take(x, z, std::hypot(w, d) / 2 + 1)) return;
     Look kk = k;
-    kk.wall = walls[r.below(static_cast<int>(walls.size()))];
+    kk.wall = r.pick(walls);
     house(b, r, x, z, w, d, h, -a + r.in(-20, 20), kk, village, true);
     const double tx = x + r.in(-9, 9), tz = z + r.in(-9, 9);
     if (b.take(tx, tz, 2)) {
@@ -446,37 +477,31 @@ void desert(Builder& b, Dice& r, const Palette& p, const PlayArea& area, bool vi
     const double w = r.in(40, 70);
     if (b.take(x, z, w * 0.5)) heap(b, r, x, z, w, r.in(14, 28), hill, hill2, 3);
   });
-  ring(b, r, 300, 420, 7, [&](double x, double z, double) {
-    const double w = r.in(60, 110);
-    if (b.take(x, z, w * 0.4)) heap(b, r, x, z, w, r.in(45, 90), far, far, village ? 4 : 2);
+  ring(b, r, 200, 250, 7, [&](double x, double z, double) {
+    const double w = r.in(45, 80);
+    if (b.take(x, z, w * 0.4)) heap(b, r, x, z, w, r.in(30, 60), far, far, village ? 4 : 2);
   });
-  backdrop(r, 340, 400, kAll,
-           [&](double x, double z, double wide) { heap(b, r, x, z, wide, r.in(35, 60), far, far, 2); });
+  backdrop(r, kEdgeNear, kEdgeFar, kAll,
+           [&](double x, double z, double wide) { heap(b, r, x, z, wide, r.in(26, 45), far, far, village ? 3 : 2); });
 }
 
 void harbour(Builder& b, Dice& r, const Palette& p, const PlayArea& area, bool industrial) {
   std::vector<int> walls;
   for (const auto& w : p.walls) walls.push_back(b.finish(w, "metal"));
   const int roof = b.finish(p.roof, "metal"), trim = b.finish(p.trim, "concrete"), glass = b.finish(p.glass, "plain"),
-            asphalt = b.finish(p.road, "plain"), marking = b.finish(p.marking, "plain"),
+            asphalt = b.finish(p.road, "asphalt"), marking = b.finish(p.marking, "plain"),
             kerb = b.finish(p.kerb, "concrete"), steel = b.finish(industrial ? "#c8a030ff" : "#c8402eff", "metal"),
             white = b.finish("#e8e6e0ff", "metal"), hull = b.finish("#2e3e5aff", "metal"),
             deck = b.finish("#8a3a2eff", "metal"), funnel = b.finish("#e0b030ff", "metal"),
             brick = b.finish("#8a4a38ff", "brick"), band = b.finish("#e8e4dcff", "plain"),
             tankf = b.finish("#c8ccd0ff", "metal"), pole = b.finish("#3a3d42ff", "metal"),
-            light = b.finish("#e8eef2ff", "plain"), hill = b.finish("#8a9098ff", "plain"),
+            light = b.finish("#e8eef2ff", "plain"), hill = b.finish("#5f666eff", "plain"),
             leaf = b.finish(p.leaf, "plain"), trunk = b.finish(p.trunk, "wood");
   const std::vector<int> crates = {b.finish("#8a4b32ff", "container"), b.finish("#3f6384ff", "container"),
                                    b.finish("#4f6b45ff", "container"), b.finish("#a8443aff", "container"),
                                    b.finish("#c89a3aff", "container")};
-  const double gx = area.ground_x, z0 = area.ground_z0, z1 = area.ground_z1;
-  road(b, -gx - 7, (z0 + z1) / 2, z1 - z0 + 28, 10, 0, asphalt, marking, kerb);
-  road(b, gx + 7, (z0 + z1) / 2, z1 - z0 + 28, 10, 0, asphalt, marking, kerb);
-  road(b, 0, z0 - 7, 2 * gx + 4, 10, 90, asphalt, marking, kerb);
-  for (double z = z0; z <= z1; z += 20) {
-    lamp(b, -gx - 1.5, z, 90, pole, light);
-    lamp(b, gx + 1.5, z, -90, pole, light);
-  }
+  const double gx = area.ground_x, z1 = area.ground_z1;
+  streets_round(b, area, {10, false, true, 20, asphalt, marking, kerb, pole, light});
   if (!industrial) {
     // The sea beyond the quay behind the yard; cranes on the quay, ships at it and out at anchor.
     const double quay = z1 + kQuayOut;
@@ -496,21 +521,25 @@ void harbour(Builder& b, Dice& r, const Palette& p, const PlayArea& area, bool i
     const double len = r.chance(0.5) ? 12.2 : 6.1;
     if (!b.take(x, z, len / 2 + 1)) return;
     const int tiers = 1 + r.below(4);
-    for (int t = 0; t < tiers; ++t) b.box(x, 2.6 * t, z, 2.45, 2.59, len, -a + 90, crates[r.below(5)]);
+    for (int t = 0; t < tiers; ++t) b.box(x, 2.6 * t, z, 2.45, 2.59, len, -a + 90, r.pick(crates));
   });
   ring(b, r, 160, 240, 8, [&](double x, double z, double a) {
     if (!industrial && z > z1 + 8) return;
     const double w = r.in(20, 36), d = r.in(30, 50);
     if (!b.take(x, z, std::max(w, d) / 2)) return;
     if (industrial && r.chance(0.3)) tank(b, x, z, r.in(10, 16), r.in(8, 16), tankf, trim);
-    else shed(b, x, z, w, d, r.in(8, 14), -a, walls[r.below(static_cast<int>(walls.size()))], roof, glass);
+    else shed(b, x, z, w, d, r.in(8, 14), -a, r.pick(walls), roof, glass);
   });
   if (industrial) {
     ring(b, r, 250, 330, 12, [&](double x, double z, double) {
       if (b.take(x, z, 6)) chimney(b, x, z, r.in(45, 80), brick, band);
     });
-    backdrop(r, 340, 400, kAll,
-             [&](double x, double z, double wide) { heap(b, r, x, z, wide, r.in(30, 55), hill, hill, 2); });
+    // Hills with the works' stacks and sheds on them.
+    const int far_wall = b.finish("#5a5e64ff", "plain");
+    backdrop(r, kEdgeNear, kEdgeFar, kAll, [&](double x, double z, double wide) {
+      heap(b, r, x, z, wide, r.in(26, 40), hill, hill, 2);
+      if (r.chance(0.5)) far_block(b, r, x + r.in(-8, 8), z + r.in(-8, 8), wide * 0.6, r.in(16, 28), far_wall, hill);
+    });
     for (double a = 0; a < 360; a += 40) {  // pylons with their cables
       const double x = 200 * std::sin(a * kDeg), z = 200 * std::cos(a * kDeg) + 30;
       b.box(x, 0, z, 1.2, 28, 1.2, -a, steel);
@@ -520,14 +549,13 @@ void harbour(Builder& b, Dice& r, const Palette& p, const PlayArea& area, bool i
     ring(b, r, 250, 340, 8, [&](double x, double z, double a) {
       if (z > z1 + 8) return;
       const double w = r.in(16, 26), h = r.in(20, 50);
-      if (b.take(x, z, w * 0.7))
-        tower(b, r, x, z, w, w, h, -a, walls[r.below(static_cast<int>(walls.size()))], glass, roof);
+      if (b.take(x, z, w * 0.7)) tower(b, r, x, z, w, w, h, -a, r.pick(walls), glass, roof);
     });
     backdrop(
-        r, 340, 400, [&](double, double z) { return z < z1 + kQuayOut; },
+        r, kEdgeNear, kEdgeFar, [&](double, double z) { return z < z1 + kQuayOut; },
         [&](double x, double z, double wide) {
-          tower(b, r, x, z, wide * 0.8, wide * 0.5, r.in(35, 70), r.in(0, 90),
-                walls[r.below(static_cast<int>(walls.size()))], glass, roof, false);
+          if (r.chance(0.25)) crane(b, x, z, r.in(0, 180), steel, white);
+          far_block(b, r, x, z, wide, r.in(26, 55), b.finish(scaled(p.walls[0], 0.6), "plain"), hill);
         });
   }
   ring(b, r, 100, 120, 30, [&](double x, double z, double) {

@@ -266,6 +266,29 @@ inline Image cloth() {
   });
 }
 
+// Asphalt: fine grit with a few light stones, darker patches of repair, and two bands along
+// the tile where tyres run.
+inline Image asphalt() {
+  return paint([](int x, int y, double u, double v) {
+    const double patch = noise(u, v, 3, 3, 111) > 0.45 ? -0.05 : 0;
+    const double tyres = 0.025 * sin_cycles(u * 2 + 0.25);
+    double s = 0.5 + 0.09 * rand11(x, y, 112) + 0.03 * fbm(u, v, 6, 3, 113) + patch + tyres;
+    if (rand01(x, y, 114) > 0.985) s += 0.14;  // a light stone in the grit
+    return shade(s);
+  });
+}
+
+// Grass: blades in short upright strokes, clumps of lighter and darker growth, bare spots.
+inline Image grass() {
+  return paint([](int x, int y, double u, double v) {
+    const double blade = rand11(x, y / 3, 121);  // strokes three texels tall
+    const double clump = 0.07 * fbm(u, v, 5, 3, 122);
+    double s = 0.5 + 0.08 * blade + clump;
+    if (noise(u, v, 4, 4, 123) > 0.6) s += 0.06;  // a bare, sunlit spot
+    return shade(s);
+  });
+}
+
 struct Texture {
   std::string_view name;  // the file: textures/NAME.png
   Image (*make)();
@@ -273,8 +296,9 @@ struct Texture {
 
 // In the order of the front ends' materials (eng::Material, Plain left out).
 inline constexpr Texture kTextures[] = {
-    {"concrete", concrete}, {"brick", brick},   {"plaster", plaster},     {"wood", wood},       {"metal", metal},
-    {"sand", sand},         {"paving", paving}, {"container", container}, {"sandbag", sandbag}, {"cloth", cloth},
+    {"concrete", concrete}, {"brick", brick}, {"plaster", plaster}, {"wood", wood},
+    {"metal", metal},       {"sand", sand},   {"paving", paving},   {"container", container},
+    {"sandbag", sandbag},   {"cloth", cloth}, {"asphalt", asphalt}, {"grass", grass},
 };
 
 }  // namespace texgen

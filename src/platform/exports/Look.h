@@ -47,8 +47,10 @@ enum class Material : uint8_t {
   Container,  // corrugated container steel
   Sandbag,
   Cloth,
+  Asphalt,  // a road's: fine grit, patches, tyre-darkened bands
+  Grass,
 };
-constexpr int kMaterials = static_cast<int>(Material::Cloth) + 1;
+constexpr int kMaterials = static_cast<int>(Material::Grass) + 1;
 
 // How a painted surface is drawn.
 struct SurfaceStyle {

@@ -32,6 +32,10 @@ const char* material_file(Material m) {
       return "sandbag";
     case Material::Cloth:
       return "cloth";
+    case Material::Asphalt:
+      return "asphalt";
+    case Material::Grass:
+      return "grass";
   }
   return "";
 }

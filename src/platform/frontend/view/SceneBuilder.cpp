@@ -79,6 +79,10 @@ float material_tile(Material m) {
       return 1;
     case Material::Cloth:
       return 0.6f;
+    case Material::Asphalt:
+      return 4;
+    case Material::Grass:
+      return 3;
   }
   return 2;
 }
