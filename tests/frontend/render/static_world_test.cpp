@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <set>
+#include <vector>
 
 #include "platform/frontend/render/StaticWorld.h"
 
@@ -122,6 +125,41 @@ TEST(StaticWorld, CellsAShadowsEdgeCrossesAreCutFineAndEveryFaceIsCoveredOnce) {
   // diagonal is its longest side).
   EXPECT_LE(longest_side(cut, cut.floors_edged), 0.3f * std::sqrt(2.0f) + 1e-3f);
   EXPECT_GT(cut.floors_edged.count, whole.floors_edged.count);
+}
+
+// Every vertex is there once (a floor's cells share their corners), and each part of the
+// surroundings draws from one run of vertices of its own: a software renderer shades every
+// vertex between the least and the greatest index a draw names.
+TEST(StaticWorld, EachVertexIsThereOnceAndEachPartDrawsFromItsOwnRun) {
+  Yard y;
+  for (int k = 0; k < 12; ++k) {
+    StaticBox house;
+    const float a = static_cast<float>(k) * 0.52f;
+    house.centre = {std::sin(a) * (60 + 10 * static_cast<float>(k)), 6,
+                    std::cos(a) * (60 + 10 * static_cast<float>(k))};
+    house.half = {5, 6, 4};
+    house.scenery = true;
+    y.boxes.push_back(house);
+  }
+  StaticBox land;
+  land.centre = {0, -0.5f, 100};
+  land.half = {200, 0.5f, 60};
+  land.floor = land.scenery = true;
+  y.boxes.push_back(land);
+  const StaticWorldMesh m = build_static_world(y.boxes, y.eye, y.sun, true, 0.3f);
+  for (size_t a = 0; a < m.lit.v.size(); ++a)
+    for (size_t b = a + 1; b < m.lit.v.size(); ++b)
+      ASSERT_NE(std::memcmp(&m.lit.v[a], &m.lit.v[b], sizeof m.lit.v[a]), 0) << "vertices " << a << " and " << b;
+  std::vector<StaticWorldMesh::Range> parts{m.near_scenery, m.land};
+  parts.insert(parts.end(), std::begin(m.scenery), std::end(m.scenery));
+  size_t drawn = 0;
+  for (const auto& r : parts) {
+    if (!r.count) continue;
+    std::set<uint32_t> used(m.lit.i.begin() + r.first, m.lit.i.begin() + r.first + r.count);
+    EXPECT_EQ(*used.rbegin() - *used.begin() + 1, used.size()) << "a run with gaps";
+    drawn += r.count;
+  }
+  EXPECT_GT(drawn, 12u * 5 * 6) << "every house's five faces";
 }
 
 }  // namespace

@@ -140,7 +140,8 @@ void main() {
   v_col = col;
   gl_Position = vec4(p, 0.9999, 1.0);
 })";
-const char* const kSkyFs = R"(
+// The sky's and the debug lines' pixels: the colour their vertices worked out.
+const char* const kColourFs = R"(
 in vec3 v_col;
 out vec4 o_color;
 void main() { o_color = vec4(v_col, 1.0); })";
@@ -193,10 +194,6 @@ layout(location = 1) in vec3 a_col;
 uniform mat4 u_viewproj;
 out vec3 v_col;
 void main() { v_col = a_col; gl_Position = u_viewproj * vec4(a_pos, 1.0); })";
-const char* const kLineFs = R"(
-in vec3 v_col;
-out vec4 o_color;
-void main() { o_color = vec4(v_col, 1.0); })";
 
 const char* const kUiVs = R"(
 layout(location = 0) in vec2 a_pos;
@@ -239,9 +236,9 @@ struct ProgramText {
   const char* fs;
 };
 const ProgramText kOthers[] = {{"depth", kDepthVs, kDepthFs},
-                               {"sky", kSkyVs, kSkyFs},
+                               {"sky", kSkyVs, kColourFs},
                                {"fx", kFxVs, kFxFs},
-                               {"line", kLineVs, kLineFs},
+                               {"line", kLineVs, kColourFs},
                                {"ui", kUiVs, kUiFs}};
 
 // The context's own version: desktop OpenGL says "4.6 (Core Profile) ...", OpenGL ES and

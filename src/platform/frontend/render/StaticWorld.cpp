@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 namespace eng::desktop {
@@ -372,6 +373,41 @@ void add_caster(StaticWorldMesh& m, const StaticBox& b) {
   }
 }
 
+// The vertices renumbered in the order the indices first use them, each one once: the cells' cut
+// corners come out in the order the boxes were cut, far from where their ranges are drawn, and a
+// floor's cells each bring their four corners, the same as their neighbours'. A software renderer
+// shades every vertex between the least and the greatest index a draw names, so each range draws
+// from one short run of vertices.
+void in_drawing_order(LitBatch& b) {
+  static_assert(sizeof(LitVertex) == 11 * 4, "a vertex compared byte for byte has no padding");
+  struct Bytes {
+    size_t operator()(const LitVertex& v) const {
+      const auto* p = reinterpret_cast<const unsigned char*>(&v);
+      uint64_t h = 1469598103934665603ull;
+      for (size_t k = 0; k < sizeof v; ++k) h = (h ^ p[k]) * 1099511628211ull;
+      return static_cast<size_t>(h);
+    }
+  };
+  struct Same {
+    bool operator()(const LitVertex& a, const LitVertex& c) const { return std::memcmp(&a, &c, sizeof a) == 0; }
+  };
+  constexpr uint32_t kUnset = ~uint32_t{0};
+  std::vector<uint32_t> to(b.v.size(), kUnset);
+  std::unordered_map<LitVertex, uint32_t, Bytes, Same> first;
+  first.reserve(b.v.size());
+  std::vector<LitVertex> v;
+  v.reserve(b.v.size());
+  for (uint32_t& k : b.i) {
+    if (to[k] == kUnset) {
+      const auto [it, fresh] = first.emplace(b.v[k], static_cast<uint32_t>(v.size()));
+      if (fresh) v.push_back(b.v[k]);
+      to[k] = it->second;
+    }
+    k = to[k];
+  }
+  b.v = std::move(v);
+}
+
 }  // namespace
 
 // Value noise on a lattice, smoothly blended: two scales, the broad patches and the smaller wear.
@@ -468,6 +504,7 @@ StaticWorldMesh build_static_world(const std::vector<StaticBox>& boxes, Vec3 eye
   m.land = append(land_cells.baked);
   m.floors_baked = append(floor_cells.baked);
   m.floors_edged = append(floor_cells.edged);
+  in_drawing_order(m.lit);
   return m;
 }
 
