@@ -82,7 +82,11 @@ void Renderer::Impl::world(const SceneDescription& d, int w, int h, const DrawSt
     glBindFramebuffer(GL_FRAMEBUFFER, frame);
     glViewport(0, 0, w, h);
   }
-  glClearColor(0.08f, 0.1f, 0.13f, 1);
+  // A view over the land leaves no sky under the horizon (see sky()): a pixel that slips
+  // between two boxes there takes the colour of the sky low down, not the dark round a view.
+  const bool whole = vx == 0 && vy == 0 && vw == w && vh == h;
+  const Rgb under = whole && static_ranges.land.count ? mixed(horizon, below, 0.5f) : Rgb{0.08f, 0.1f, 0.13f};
+  glClearColor(under.r, under.g, under.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (scaled) {
     const float kx = static_cast<float>(world_w) / static_cast<float>(w),
@@ -257,6 +261,9 @@ void Renderer::Impl::sky(const ViewPoint& view, float aspect) {
   glUniform3f(glGetUniformLocation(p, "u_zenith"), zenith.r, zenith.g, zenith.b);
   glUniform3f(glGetUniformLocation(p, "u_below"), below.r, below.g, below.b);
   glUniform2i(glGetUniformLocation(p, "u_cells"), kSkyCellsX, kSkyCellsY);
+  // With land round the level to the horizon, nothing shows the sky more than 3 degrees below it
+  // (the land's edge is hundreds of metres off, past every wall and roof the eye stands on).
+  glUniform1f(glGetUniformLocation(p, "u_covered"), static_ranges.land.count ? -0.0523f : -2.0f);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   glDrawArrays(GL_TRIANGLES, 0, kSkyCellsX * kSkyCellsY * 6);
