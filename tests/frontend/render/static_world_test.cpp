@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/frontend/render/StaticWorld.h"
+#include "platform/frontend/view/Matrix.h"
 
 namespace {
 
@@ -160,6 +161,43 @@ TEST(StaticWorld, EachVertexIsThereOnceAndEachPartDrawsFromItsOwnRun) {
     drawn += r.count;
   }
   EXPECT_GT(drawn, 12u * 5 * 6) << "every house's five faces";
+}
+
+// The scenery drawn is what the view looks into, judged by where each piece reaches: a long
+// road beside the view whose middle stands far off to the side still shows where it crosses the
+// view, a house behind the eye is not handed to the renderer, and the land always is.
+TEST(StaticWorld, TheSceneryDrawnIsWhatTheViewReaches) {
+  Yard y;
+  y.eye = {0, 2, 0};
+  auto scenery = [&](Vec3 centre, Vec3 half, bool floor = false) {
+    StaticBox b;
+    b.centre = centre;
+    b.half = half;
+    b.scenery = true;
+    b.floor = floor;
+    y.boxes.push_back(b);
+  };
+  scenery({-150, 0.1f, 60}, {150, 0.1f, 4});  // the road: from far to the left to straight ahead
+  scenery({0, 6, 100}, {5, 6, 4});            // a house ahead
+  scenery({0, 6, -100}, {5, 6, 4});           // a house behind
+  scenery({0, -0.5f, 300}, {400, 0.5f, 200}, true);
+  const StaticWorldMesh m = build_static_world(y.boxes, y.eye, y.sun, false);
+  const eng::desktop::M4 looking_ahead =
+      eng::desktop::perspective(60, 16.0f / 9, 0.1f, 700) * eng::desktop::view_of(y.eye, Quat{});
+  // Which of the scenery's vertices the draws name, by where they stand.
+  bool road = false, ahead = false, behind = false, land = false;
+  for (const StaticWorldMesh::Range& r : eng::desktop::scenery_draws(m, looking_ahead))
+    for (uint32_t k = r.first; k < r.first + r.count; ++k) {
+      const Vec3 p = at(m.lit.v[m.lit.i[k]]);
+      road |= std::fabs(p.z - 60) <= 4 && p.y > 0.1f;
+      ahead |= p.z > 95 && p.z < 105 && p.y > 1;
+      behind |= p.z < -95;
+      land |= p.y > -0.01f && p.y < 0.01f && p.z > 100;
+    }
+  EXPECT_TRUE(road);
+  EXPECT_TRUE(ahead);
+  EXPECT_FALSE(behind);
+  EXPECT_TRUE(land);
 }
 
 }  // namespace

@@ -72,10 +72,7 @@ struct Renderer::Impl {
   // The level's geometry.
   uint64_t static_signature = 0;
   bool static_built_low = false;  // the batch was built for Low
-  struct {
-    StaticWorldMesh::Range walls_baked, walls_edged, tops_baked, tops_edged, floors_baked, floors_edged;
-    StaticWorldMesh::Range near_scenery, scenery[StaticWorldMesh::kSectors], land;
-  } static_ranges;
+  StaticWorldMesh static_ranges;  // as built, its vertices and indices let go once uploaded
   GLsizei caster_count = 0;
   Vec3 caster_min{1, 1, 1}, caster_max{0, 0, 0};
   bool shadows_stale = true;

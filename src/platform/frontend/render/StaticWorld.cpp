@@ -434,6 +434,46 @@ float mottle(Vec3 p) {
   return 0.86f + 0.16f * broad + 0.08f * wear;
 }
 
+namespace {
+
+// Whether any of a box lies inside the view's frustum: outside none of its six planes (rows of
+// the view-projection added to and taken from its last), tried at the box's corner furthest
+// along each plane's normal.
+bool seen(const M4& vp, const StaticWorldMesh::Bounds& b) {
+  if (b.min.x > b.max.x) return false;
+  const float* m = vp.m;
+  for (int plane = 0; plane < 6; ++plane) {
+    const int row = plane / 2;
+    const float s = plane % 2 ? -1.0f : 1.0f;
+    const float a = m[3] + s * m[row], c = m[7] + s * m[4 + row], e = m[11] + s * m[8 + row],
+                d = m[15] + s * m[12 + row];
+    const float x = a > 0 ? b.max.x : b.min.x, y = c > 0 ? b.max.y : b.min.y, z = e > 0 ? b.max.z : b.min.z;
+    if (a * x + c * y + e * z + d < 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<StaticWorldMesh::Range> scenery_draws(const StaticWorldMesh& m, const M4& viewproj) {
+  std::vector<StaticWorldMesh::Range> runs;
+  StaticWorldMesh::Range run = m.near_scenery;
+  auto add = [&](const StaticWorldMesh::Range& r) {
+    if (!r.count) return;
+    if (run.count && run.first + run.count == r.first) {
+      run.count += r.count;
+      return;
+    }
+    if (run.count) runs.push_back(run);
+    run = r;
+  };
+  for (int k = 0; k < StaticWorldMesh::kParts; ++k)
+    if (seen(viewproj, m.scenery_bounds[k])) add(m.scenery[k]);
+  add(m.land);
+  if (run.count) runs.push_back(run);
+  return runs;
+}
+
 float occlusion_at(const std::vector<StaticBox>& boxes, Vec3 p, Vec3 n, int self) {
   return Occluders(boxes).at(p, n, self);
 }
@@ -465,7 +505,7 @@ StaticWorldMesh build_static_world(const std::vector<StaticBox>& boxes, Vec3 eye
   // Near first: what stands in front sets the depth, and what it hides is never shaded.
   auto distance = [&](int k) { return length(boxes[k].centre - eye) - length(boxes[k].half); };
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return distance(a) < distance(b); });
-  Cells near_scenery, sectors[StaticWorldMesh::kSectors];
+  Cells near_scenery, parts[StaticWorldMesh::kParts];
   for (int k : order) {
     const StaticBox& b = boxes[k];
     const float bottom = b.centre.y - std::fabs((b.rotation * Vec3{0, b.half.y, 0}).y);
@@ -477,7 +517,10 @@ StaticWorldMesh build_static_world(const std::vector<StaticBox>& boxes, Vec3 eye
       } else {
         const float bearing = std::atan2(to.x, to.z) * 180 / 3.14159265f + 360;
         const int sector = static_cast<int>(bearing / StaticWorldMesh::kSectorDegrees) % StaticWorldMesh::kSectors;
-        walls = tops = &sectors[sector];
+        const float away = std::hypot(to.x, to.z);
+        int ring = 0;
+        while (ring < StaticWorldMesh::kRings - 1 && away >= StaticWorldMesh::kRingMetres[ring]) ++ring;
+        walls = tops = &parts[sector * StaticWorldMesh::kRings + ring];
       }
     }
     add_box(m.lit, *walls, *tops, boxes, occ, sun, sun_dir, k, bottom <= floor_top + 0.05f, eye);
@@ -500,11 +543,21 @@ StaticWorldMesh build_static_world(const std::vector<StaticBox>& boxes, Vec3 eye
   m.tops_baked = append(top_cells.baked);
   m.tops_edged = append(top_cells.edged);
   m.near_scenery = append(near_scenery.baked);
-  for (int k = 0; k < StaticWorldMesh::kSectors; ++k) m.scenery[k] = append(sectors[k].baked);
+  for (int k = 0; k < StaticWorldMesh::kParts; ++k) m.scenery[k] = append(parts[k].baked);
   m.land = append(land_cells.baked);
   m.floors_baked = append(floor_cells.baked);
   m.floors_edged = append(floor_cells.edged);
   in_drawing_order(m.lit);
+  for (int k = 0; k < StaticWorldMesh::kParts; ++k) {
+    const StaticWorldMesh::Range r = m.scenery[k];
+    StaticWorldMesh::Bounds& b = m.scenery_bounds[k];
+    for (uint32_t i = r.first; i < r.first + r.count; ++i) {
+      const LitVertex& v = m.lit.v[m.lit.i[i]];
+      const Vec3 p{v.p[0], v.p[1], v.p[2]};
+      b.min = i == r.first ? p : Vec3{std::min(b.min.x, p.x), std::min(b.min.y, p.y), std::min(b.min.z, p.z)};
+      b.max = i == r.first ? p : Vec3{std::max(b.max.x, p.x), std::max(b.max.y, p.y), std::max(b.max.z, p.z)};
+    }
+  }
   return m;
 }
 

@@ -159,22 +159,10 @@ void Renderer::Impl::prepare_world(const SceneDescription& d, float aspect) {
 // boxes textured and its floors in flat colours, each reading the shadow map only in the cells a
 // shadow's edge crosses; figures and the weapon textured and shadowed. High: all textured and
 // shadowed by a map the figures cast into too.
-// The scenery behind the play: only the sectors of bearing the view looks into (a software
-// renderer shades every vertex it is handed, seen or not), then the land it stands on.
-void Renderer::Impl::draw_scenery(const SceneDescription& d,
+// The scenery behind the play: only the parts the view looks into, then the land.
+void Renderer::Impl::draw_scenery(const SceneDescription&,
                                   const std::function<void(const StaticWorldMesh::Range&)>& draw) const {
-  draw(static_ranges.near_scenery);
-  const float half_fov = std::atan(std::tan(deg2rad(std::clamp(d.eye.field_of_view, 1.0f, 170.0f)) / 2) * view_aspect);
-  const Vec3 fwd = d.eye.forward();
-  const float yaw = std::atan2(fwd.x, fwd.z);
-  const bool all = std::fabs(fwd.y) > 0.85f;  // looking up or down: every bearing
-  constexpr float kMargin = 0.15f;            // radians: what stands across a sector's edge
-  for (int k = 0; k < StaticWorldMesh::kSectors; ++k) {
-    const float middle = deg2rad((static_cast<float>(k) + 0.5f) * StaticWorldMesh::kSectorDegrees);
-    const float off = std::fabs(std::remainder(middle - yaw, 2 * 3.14159265f));
-    if (all || off < half_fov + deg2rad(StaticWorldMesh::kSectorDegrees / 2) + kMargin) draw(static_ranges.scenery[k]);
-  }
-  draw(static_ranges.land);
+  for (const StaticWorldMesh::Range& r : scenery_draws(static_ranges, viewproj)) draw(r);
 }
 
 void Renderer::Impl::draw_world(const SceneDescription& d) {
@@ -219,7 +207,7 @@ void Renderer::Impl::rebuild_static(const std::vector<StaticBox>& boxes, uint64_
   static_signature = signature;
   const bool low = quality == Quality::Low;
   static_built_low = low;
-  const StaticWorldMesh m = build_static_world(boxes, eye, sun, low, low ? kFinestCell : 0);
+  StaticWorldMesh m = build_static_world(boxes, eye, sun, low, low ? kFinestCell : 0);
   glBindVertexArray(static_vao);
   glBindBuffer(GL_ARRAY_BUFFER, static_vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.lit.v.size() * sizeof(LitVertex)), m.lit.v.data(),
@@ -227,9 +215,6 @@ void Renderer::Impl::rebuild_static(const std::vector<StaticBox>& boxes, uint64_
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.lit.i.size() * sizeof(uint32_t)), m.lit.i.data(),
                GL_STATIC_DRAW);
-  static_ranges = {m.walls_baked,  m.walls_edged,  m.tops_baked, m.tops_edged, m.floors_baked,
-                   m.floors_edged, m.near_scenery, {},           m.land};
-  std::copy(std::begin(m.scenery), std::end(m.scenery), std::begin(static_ranges.scenery));
   glBindVertexArray(caster_vao);
   glBindBuffer(GL_ARRAY_BUFFER, caster_vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.casters.size() * sizeof(float)), m.casters.data(),
@@ -243,6 +228,10 @@ void Renderer::Impl::rebuild_static(const std::vector<StaticBox>& boxes, uint64_
   caster_max = m.caster_max;
   eye_in_sun = m.eye_in_sun;
   shadows_stale = true;
+  static_ranges = std::move(m);
+  static_ranges.lit = {};
+  static_ranges.casters = {};
+  static_ranges.caster_i = {};
 }
 
 void Renderer::Impl::sky(const ViewPoint& view, float aspect) {
