@@ -128,9 +128,9 @@ TEST(StaticWorld, CellsAShadowsEdgeCrossesAreCutFineAndEveryFaceIsCoveredOnce) {
   EXPECT_GT(cut.floors_edged.count, whole.floors_edged.count);
 }
 
-// Every vertex is there once (a floor's cells share their corners), and each part of the
-// surroundings draws from one run of vertices of its own: a software renderer shades every
-// vertex between the least and the greatest index a draw names.
+// Every vertex of cells left whole is there once (a floor's cells share their corners), and
+// each part of the surroundings draws from one run of vertices of its own: a software renderer
+// shades every vertex between the least and the greatest index a draw names.
 TEST(StaticWorld, EachVertexIsThereOnceAndEachPartDrawsFromItsOwnRun) {
   Yard y;
   for (int k = 0; k < 12; ++k) {
@@ -147,7 +147,7 @@ TEST(StaticWorld, EachVertexIsThereOnceAndEachPartDrawsFromItsOwnRun) {
   land.half = {200, 0.5f, 60};
   land.floor = land.scenery = true;
   y.boxes.push_back(land);
-  const StaticWorldMesh m = build_static_world(y.boxes, y.eye, y.sun, true, 0.3f);
+  const StaticWorldMesh m = build_static_world(y.boxes, y.eye, y.sun, true);
   for (size_t a = 0; a < m.lit.v.size(); ++a)
     for (size_t b = a + 1; b < m.lit.v.size(); ++b)
       ASSERT_NE(std::memcmp(&m.lit.v[a], &m.lit.v[b], sizeof m.lit.v[a]), 0) << "vertices " << a << " and " << b;

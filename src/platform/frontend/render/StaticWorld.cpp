@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <unordered_map>
 
 namespace eng::desktop {
@@ -304,8 +303,8 @@ void add_box(LitBatch& out, Cells& walls, Cells& tops, const std::vector<StaticB
     }
 }
 
-// A floor's top, in cells of its own: fine where the level stands, coarse further out; each cell
-// its own four corners, so that it can take its own shade.
+// A floor's top, in cells of its own: fine where the level stands, coarse further out; the
+// cells share their corners.
 void add_floor(LitBatch& out, Cells& cells, const std::vector<StaticBox>& boxes, const Occluders& occ,
                const SunRays& sun, Vec3 sun_dir, int self, Vec3 eye, bool checker) {
   const StaticBox& b = boxes[self];
@@ -318,28 +317,24 @@ void add_floor(LitBatch& out, Cells& cells, const std::vector<StaticBox>& boxes,
   const float near = std::hypot(std::max(0.0f, std::fabs(ex) - b.half.x), std::max(0.0f, std::fabs(ez) - b.half.z));
   const std::vector<float> cx = floor_cuts(b.half.x, ex, largest, near), cz = floor_cuts(b.half.z, ez, largest, near);
   const float tile = material_tile(b.material), layer = static_cast<float>(b.material);
-  // Each corner is shared by four cells: its occlusion and its sun are worked out once.
-  struct Corner {
-    float ao, sun;
-  };
-  std::unordered_map<int64_t, Corner> corners;
-  auto corner_at = [&](size_t i, size_t j, Vec3 p) {
-    const int64_t k = static_cast<int64_t>(i) << 32 | static_cast<int64_t>(j);
-    auto it = corners.find(k);
+  // Each corner is shared by four cells: its vertex (its occlusion and its sun) is made once.
+  std::unordered_map<int64_t, uint32_t> corners;
+  auto corner_at = [&](size_t i, size_t j) {
+    const int64_t key = static_cast<int64_t>(i) << 32 | static_cast<int64_t>(j);
+    auto it = corners.find(key);
     if (it != corners.end()) return it->second;
+    const Vec3 p = top + ax * cx[i] + az * cz[j];
     // The land round a level lies in cells too coarse for the occlusion's short rays.
-    return corners[k] = Corner{b.scenery ? 1.0f : occ.at(p, n, self), sun.lit(p, n, self) ? 1.0f : 0.0f};
+    const float ao = b.scenery ? 1.0f : occ.at(p, n, self);
+    return corners[key] = out.add(p, n, cx[i] / tile, cz[j] / tile, scaled(b.color, mottle(p)), ao, layer,
+                                  sun.lit(p, n, self) ? 1.0f : 0.0f);
   };
   const bool sunward = dot(n, sun_dir) > 0;
   for (size_t j = 0; j + 1 < cz.size(); ++j)
     for (size_t i = 0; i + 1 < cx.size(); ++i) {
       uint32_t k[4];
       const size_t ci[4] = {i, i + 1, i + 1, i}, cj[4] = {j, j, j + 1, j + 1};
-      for (int q = 0; q < 4; ++q) {
-        const Vec3 p = top + ax * cx[ci[q]] + az * cz[cj[q]];
-        const Corner at = corner_at(ci[q], cj[q], p);
-        k[q] = out.add(p, n, cx[ci[q]] / tile, cz[cj[q]] / tile, scaled(b.color, mottle(p)), at.ao, layer, at.sun);
-      }
+      for (int q = 0; q < 4; ++q) k[q] = corner_at(ci[q], cj[q]);
       const Vec3 p0{out.v[k[0]].p[0], out.v[k[0]].p[1], out.v[k[0]].p[2]},
           p1{out.v[k[1]].p[0], out.v[k[1]].p[1], out.v[k[1]].p[2]},
           p2{out.v[k[2]].p[0], out.v[k[2]].p[1], out.v[k[2]].p[2]};
@@ -373,35 +368,19 @@ void add_caster(StaticWorldMesh& m, const StaticBox& b) {
   }
 }
 
-// The vertices renumbered in the order the indices first use them, each one once: the cells' cut
-// corners come out in the order the boxes were cut, far from where their ranges are drawn, and a
-// floor's cells each bring their four corners, the same as their neighbours'. A software renderer
-// shades every vertex between the least and the greatest index a draw names, so each range draws
-// from one short run of vertices.
+// The vertices renumbered in the order the indices first use them: the cells' cut corners
+// come out in the order the boxes were cut, far from where their ranges are drawn. A software
+// renderer shades every vertex between the least and the greatest index a draw names, so each
+// range draws from one short run of vertices.
 void in_drawing_order(LitBatch& b) {
-  static_assert(sizeof(LitVertex) == 11 * 4, "a vertex compared byte for byte has no padding");
-  struct Bytes {
-    size_t operator()(const LitVertex& v) const {
-      const auto* p = reinterpret_cast<const unsigned char*>(&v);
-      uint64_t h = 1469598103934665603ull;
-      for (size_t k = 0; k < sizeof v; ++k) h = (h ^ p[k]) * 1099511628211ull;
-      return static_cast<size_t>(h);
-    }
-  };
-  struct Same {
-    bool operator()(const LitVertex& a, const LitVertex& c) const { return std::memcmp(&a, &c, sizeof a) == 0; }
-  };
   constexpr uint32_t kUnset = ~uint32_t{0};
   std::vector<uint32_t> to(b.v.size(), kUnset);
-  std::unordered_map<LitVertex, uint32_t, Bytes, Same> first;
-  first.reserve(b.v.size());
   std::vector<LitVertex> v;
   v.reserve(b.v.size());
   for (uint32_t& k : b.i) {
     if (to[k] == kUnset) {
-      const auto [it, fresh] = first.emplace(b.v[k], static_cast<uint32_t>(v.size()));
-      if (fresh) v.push_back(b.v[k]);
-      to[k] = it->second;
+      to[k] = static_cast<uint32_t>(v.size());
+      v.push_back(b.v[k]);
     }
     k = to[k];
   }
