@@ -1,8 +1,8 @@
 // The web page's figures, in headless Chromium with software WebGL (SwiftShader) on this machine:
 // the download (every file of the page, gzipped), the time from opening the page to the menu's
 // first frame on 127.0.0.1 (a first visit and one served by the service worker), and frames per
-// second at 844x390 in the menu and in level 20, at pixel ratio 1 and at pixel ratio 3 (where
-// the render scale picks the canvas's resolution: its ratio is given).
+// second in the menu and in level 20 on an 844x390 phone at pixel ratio 1 and 3 and on a 1024x768
+// tablet at ratio 2 (where the render scale picks the canvas's resolution: its ratio is given).
 //   SHOOTER_NODE_MODULES=build/web-deps/npm/node_modules node bench/web/page_figures.js [PAGE_DIR] [SECONDS]
 'use strict';
 const fs = require('fs');
@@ -31,9 +31,10 @@ function download() {
 
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 
-function phone(browser, ratio) {
-  return browser.newContext({ viewport: { width: 844, height: 390 }, deviceScaleFactor: ratio, isMobile: true, hasTouch: true });
+function device(browser, width, height, ratio) {
+  return browser.newContext({ viewport: { width, height }, deviceScaleFactor: ratio, isMobile: true, hasTouch: true });
 }
+const phone = (browser, ratio) => device(browser, 844, 390, ratio);
 
 // Frames per second over `s` seconds, by the game's own frame count.
 async function fps(g, s) {
@@ -68,9 +69,11 @@ async function main() {
     console.log(`menu's first frame after opening the page: median ${median(cold)} ms (${cold.join(', ')}); ` +
                 `from the service worker: median ${median(warm)} ms (${warm.join(', ')})`);
 
-    for (const ratio of [1, 3]) {
-      const context = await phone(browser, ratio);
-      const g = await GamePage.open(context, server.url, shots, `fps-${ratio}`);
+    // The phone at pixel ratio 1 and 3, and a 1024x768 tablet at 2.
+    const devices = [['phone', 844, 390, 1], ['phone', 844, 390, 3], ['tablet', 1024, 768, 2]];
+    for (const [kind, width, height, ratio] of devices) {
+      const context = await device(browser, width, height, ratio);
+      const g = await GamePage.open(context, server.url, shots, `fps-${kind}-${ratio}`);
       await g.started();
       await sleep(2000);
       const menu = await fps(g, seconds);
@@ -78,7 +81,7 @@ async function main() {
       await sleep(3000);
       const level = await fps(g, seconds);
       await g.shot('level20');
-      console.log(`pixel ratio ${ratio}: menu ${menu.fps.toFixed(1)} fps (${menu.size}, render ratio ${menu.ratio}); ` +
+      console.log(`${kind} ${width}x${height} at pixel ratio ${ratio}: menu ${menu.fps.toFixed(1)} fps (${menu.size}, render ratio ${menu.ratio}); ` +
                   `level 20 ${level.fps.toFixed(1)} fps (${level.size}, render ratio ${level.ratio})`);
       await context.close();
     }

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <set>
+#include <vector>
 
 #include "platform/frontend/render/StaticWorld.h"
+#include "platform/frontend/view/Matrix.h"
 
 namespace {
 
@@ -122,6 +126,78 @@ TEST(StaticWorld, CellsAShadowsEdgeCrossesAreCutFineAndEveryFaceIsCoveredOnce) {
   // diagonal is its longest side).
   EXPECT_LE(longest_side(cut, cut.floors_edged), 0.3f * std::sqrt(2.0f) + 1e-3f);
   EXPECT_GT(cut.floors_edged.count, whole.floors_edged.count);
+}
+
+// Every vertex of cells left whole is there once (a floor's cells share their corners), and
+// each part of the surroundings draws from one run of vertices of its own: a software renderer
+// shades every vertex between the least and the greatest index a draw names.
+TEST(StaticWorld, EachVertexIsThereOnceAndEachPartDrawsFromItsOwnRun) {
+  Yard y;
+  for (int k = 0; k < 12; ++k) {
+    StaticBox house;
+    const float a = static_cast<float>(k) * 0.52f;
+    house.centre = {std::sin(a) * (60 + 10 * static_cast<float>(k)), 6,
+                    std::cos(a) * (60 + 10 * static_cast<float>(k))};
+    house.half = {5, 6, 4};
+    house.scenery = true;
+    y.boxes.push_back(house);
+  }
+  StaticBox land;
+  land.centre = {0, -0.5f, 100};
+  land.half = {200, 0.5f, 60};
+  land.floor = land.scenery = true;
+  y.boxes.push_back(land);
+  const StaticWorldMesh m = build_static_world(y.boxes, y.eye, y.sun, true);
+  for (size_t a = 0; a < m.lit.v.size(); ++a)
+    for (size_t b = a + 1; b < m.lit.v.size(); ++b)
+      ASSERT_NE(std::memcmp(&m.lit.v[a], &m.lit.v[b], sizeof m.lit.v[a]), 0) << "vertices " << a << " and " << b;
+  std::vector<StaticWorldMesh::Range> parts{m.near_scenery, m.land};
+  parts.insert(parts.end(), std::begin(m.scenery), std::end(m.scenery));
+  size_t drawn = 0;
+  for (const auto& r : parts) {
+    if (!r.count) continue;
+    std::set<uint32_t> used(m.lit.i.begin() + r.first, m.lit.i.begin() + r.first + r.count);
+    EXPECT_EQ(*used.rbegin() - *used.begin() + 1, used.size()) << "a run with gaps";
+    drawn += r.count;
+  }
+  EXPECT_GT(drawn, 12u * 5 * 6) << "every house's five faces";
+}
+
+// The scenery drawn is what the view looks into, judged by where each piece reaches: a long
+// road beside the view whose middle stands far off to the side still shows where it crosses the
+// view, a house behind the eye is not handed to the renderer, and the land always is.
+TEST(StaticWorld, TheSceneryDrawnIsWhatTheViewReaches) {
+  Yard y;
+  y.eye = {0, 2, 0};
+  auto scenery = [&](Vec3 centre, Vec3 half, bool floor = false) {
+    StaticBox b;
+    b.centre = centre;
+    b.half = half;
+    b.scenery = true;
+    b.floor = floor;
+    y.boxes.push_back(b);
+  };
+  scenery({-150, 0.1f, 60}, {150, 0.1f, 4});  // the road: from far to the left to straight ahead
+  scenery({0, 6, 100}, {5, 6, 4});            // a house ahead
+  scenery({0, 6, -100}, {5, 6, 4});           // a house behind
+  scenery({0, -0.5f, 300}, {400, 0.5f, 200}, true);
+  const StaticWorldMesh m = build_static_world(y.boxes, y.eye, y.sun, false);
+  const eng::desktop::M4 looking_ahead =
+      eng::desktop::perspective(60, 16.0f / 9, 0.1f, 700) * eng::desktop::view_of(y.eye, Quat{});
+  // Which of the scenery's vertices the draws name, by where they stand.
+  bool road = false, ahead = false, behind = false, land = false;
+  for (const StaticWorldMesh::Range& r : eng::desktop::scenery_draws(m, looking_ahead))
+    for (uint32_t k = r.first; k < r.first + r.count; ++k) {
+      const Vec3 p = at(m.lit.v[m.lit.i[k]]);
+      road |= std::fabs(p.z - 60) <= 4 && p.y > 0.1f;
+      ahead |= p.z > 95 && p.z < 105 && p.y > 1;
+      behind |= p.z < -95;
+      land |= p.y > -0.01f && p.y < 0.01f && p.z > 100;
+    }
+  EXPECT_TRUE(road);
+  EXPECT_TRUE(ahead);
+  EXPECT_FALSE(behind);
+  EXPECT_TRUE(land);
 }
 
 }  // namespace

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/anim/Animator.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/data/Describe.h"
 #include "platform/fx/Feedback.h"
+#include "platform/fx/Scenery.h"
 #include "platform/physics/Physics.h"
 
 namespace {
@@ -167,6 +170,41 @@ TEST(SceneBuilder, AnImpactsDustLivesItsTimeThenGoes) {
   while (s.d.now < struck + 1.2) s.frame();
   EXPECT_EQ(s.d.particles, 0u);
   EXPECT_TRUE(s.d.fx_smoke.v.empty());
+}
+
+// Each Scenery's boxes are placed once and kept by its object: a level and a menu's view may
+// both carry one, and each frame draws both; one gone is one no longer drawn, and a new one in
+// its place is read anew.
+TEST(SceneBuilder, EveryScenerysBoxesAreDrawnAndAGoneOneIsNot) {
+  Street s;
+  auto scenery = [&](const char* name, Vec3 at, const char* boxes) {
+    eng::ObjectRef o = s.e.create_object(name);
+    o->set_position(at);
+    auto& sc = o->add<eng::Scenery>();
+    sc.boxes = boxes;
+    sc.finishes = {"#808080 plain"};
+    return o;
+  };
+  auto centres_x = [&] {
+    std::vector<float> x;
+    for (const auto& b : s.d.boxes)
+      if (b.scenery) x.push_back(b.centre.x);
+    std::sort(x.begin(), x.end());
+    return x;
+  };
+  eng::ObjectRef town = scenery("Town", {100, 0, 0}, "1 0 0 2 2 2 0 0 0;2 0 0 2 2 2 0 0 0;");
+  scenery("Hills", {-100, 0, 0}, "5 0 0 2 2 2 0 0 0;");
+  const std::vector<float> both{-95, 101, 102};
+  for (int k = 0; k < 3; ++k) {
+    s.frame();
+    EXPECT_EQ(centres_x(), both) << "frame " << k;
+  }
+  s.e.destroy(town);
+  s.frame();
+  EXPECT_EQ(centres_x(), std::vector<float>{-95});
+  scenery("Town", {100, 0, 0}, "7 0 0 2 2 2 0 0 0;");
+  s.frame();
+  EXPECT_EQ(centres_x(), (std::vector<float>{-95, 107}));
 }
 
 TEST(SceneBuilder, NoMainCameraIsNoWorld) {

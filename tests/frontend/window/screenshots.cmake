@@ -15,6 +15,15 @@ execute_process(
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "screenshots: exit status ${status}\n${err}")
 endif()
+# Graphics Auto keeps its step in a run at a fixed frame time, so the pictures are the same
+# however busy the machine is.
+set(prefs "")
+if(EXISTS ${WORK}/data/prefs.json)
+  file(READ ${WORK}/data/prefs.json prefs)
+endif()
+if(prefs MATCHES "auto_step")
+  message(FATAL_ERROR "screenshots: Graphics Auto changed its step in a --fast run\n${prefs}")
+endif()
 file(STRINGS ${SCRIPT} shots REGEX "^screenshot ")
 list(LENGTH shots expected)
 if(expected EQUAL 0)

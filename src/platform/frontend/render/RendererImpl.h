@@ -56,7 +56,6 @@ struct Renderer::Impl {
   GLuint shadow_fbo = 0, shadow_tex = 0;
   int shadow_size = 0;
   MaterialTextures materials;
-  PictureAtlas pictures;
   Font fonts[2];  // regular, bold
   std::vector<UiVertex> ui;
 
@@ -72,13 +71,8 @@ struct Renderer::Impl {
 
   // The level's geometry.
   uint64_t static_signature = 0;
-  Vec3 static_eye;                          // where the eye stood when the level's batch was built
-  static constexpr float kSectorsHold = 4;  // metres the eye may move before its sectors mislead
-  bool static_built_low = false;            // the batch was built for Low
-  struct {
-    StaticWorldMesh::Range walls_baked, walls_edged, tops_baked, tops_edged, floors_baked, floors_edged;
-    StaticWorldMesh::Range near_scenery, scenery[StaticWorldMesh::kSectors], land;
-  } static_ranges;
+  bool static_built_low = false;  // the batch was built for Low
+  StaticWorldMesh static_ranges;  // as built, its vertices and indices let go once uploaded
   GLsizei caster_count = 0;
   Vec3 caster_min{1, 1, 1}, caster_max{0, 0, 0};
   bool shadows_stale = true;
@@ -120,8 +114,6 @@ struct Renderer::Impl {
   }
   void text(std::string_view s, const Rect& r, float size_px, Rgba c, bool bold, const Rect& clip);
   void image(const UiItem& it, const Rect& r, Rgba tintc, const Rect& clip);
-  void lock(float cx, float cy, float size, Rgba c, const Rect& clip);  // a padlock, `size` across
-  void hud_icon(Icon icon, float cx, float cy, float size, float alpha, const Rect& clip);
   // Any four corners (window pixels), each with its colour: slanted strokes and fades.
   void corners(const float (&xy)[8], const Rgba (&c)[4]);
   void stroke(float ax, float ay, float bx, float by, float width, Rgba c);

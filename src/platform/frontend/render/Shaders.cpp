@@ -125,13 +125,27 @@ uniform vec3 u_sun_dir;
 uniform vec3 u_horizon;
 uniform vec3 u_zenith;
 uniform vec3 u_below;
+uniform float u_covered;  // the height (of a unit direction) below which the land hides the sky
 out vec3 v_col;
 const ivec2 kCorner[6] = ivec2[6](ivec2(0, 0), ivec2(1, 0), ivec2(1, 1), ivec2(0, 0), ivec2(1, 1), ivec2(0, 1));
+vec3 towards(ivec2 at) {
+  vec2 p = vec2(at) / vec2(u_cells) * 2.0 - 1.0;
+  return normalize(u_fwd + u_right * p.x * u_tan.x + u_up * p.y * u_tan.y);
+}
 void main() {
   int cell = gl_VertexID / 6;
-  ivec2 at = ivec2(cell % u_cells.x, cell / u_cells.x) + kCorner[gl_VertexID % 6];
+  ivec2 base = ivec2(cell % u_cells.x, cell / u_cells.x), at = base + kCorner[gl_VertexID % 6];
   vec2 p = vec2(at) / vec2(u_cells) * 2.0 - 1.0;
-  vec3 d = normalize(u_fwd + u_right * p.x * u_tan.x + u_up * p.y * u_tan.y);
+  vec3 d = towards(at);
+  // A cell wholly under the land's horizon is never seen: it folds to a point, and its pixels
+  // (which a software renderer would test against the depth one by one) are never visited.
+  float top = max(max(towards(base).y, towards(base + ivec2(1, 0)).y),
+                  max(towards(base + ivec2(0, 1)).y, towards(base + ivec2(1, 1)).y));
+  if (top < u_covered) {
+    v_col = vec3(0.0);
+    gl_Position = vec4(0.0, 0.0, 0.0, 1.0);
+    return;
+  }
   vec3 col = mix(u_horizon, u_zenith, pow(clamp(d.y, 0.0, 1.0), 0.55));
   if (d.y < 0.0) col = mix(u_horizon, u_below, clamp(-d.y * 5.0, 0.0, 1.0));
   // The glow round the sun, and the haze that brightens the horizon beneath it.
@@ -140,7 +154,8 @@ void main() {
   v_col = col;
   gl_Position = vec4(p, 0.9999, 1.0);
 })";
-const char* const kSkyFs = R"(
+// The sky's and the debug lines' pixels: the colour their vertices worked out.
+const char* const kColourFs = R"(
 in vec3 v_col;
 out vec4 o_color;
 void main() { o_color = vec4(v_col, 1.0); })";
@@ -193,10 +208,6 @@ layout(location = 1) in vec3 a_col;
 uniform mat4 u_viewproj;
 out vec3 v_col;
 void main() { v_col = a_col; gl_Position = u_viewproj * vec4(a_pos, 1.0); })";
-const char* const kLineFs = R"(
-in vec3 v_col;
-out vec4 o_color;
-void main() { o_color = vec4(v_col, 1.0); })";
 
 const char* const kUiVs = R"(
 layout(location = 0) in vec2 a_pos;
@@ -247,9 +258,9 @@ struct ProgramText {
   const char* fs;
 };
 const ProgramText kOthers[] = {{"depth", kDepthVs, kDepthFs},
-                               {"sky", kSkyVs, kSkyFs},
+                               {"sky", kSkyVs, kColourFs},
                                {"fx", kFxVs, kFxFs},
-                               {"line", kLineVs, kLineFs},
+                               {"line", kLineVs, kColourFs},
                                {"ui", kUiVs, kUiFs}};
 
 // The context's own version: desktop OpenGL says "4.6 (Core Profile) ...", OpenGL ES and

@@ -303,8 +303,8 @@ void add_box(LitBatch& out, Cells& walls, Cells& tops, const std::vector<StaticB
     }
 }
 
-// A floor's top, in cells of its own: fine where the level stands, coarse further out; each cell
-// its own four corners, so that it can take its own shade.
+// A floor's top, in cells of its own: fine where the level stands, coarse further out; the
+// cells share their corners.
 void add_floor(LitBatch& out, Cells& cells, const std::vector<StaticBox>& boxes, const Occluders& occ,
                const SunRays& sun, Vec3 sun_dir, int self, Vec3 eye, bool checker) {
   const StaticBox& b = boxes[self];
@@ -317,28 +317,24 @@ void add_floor(LitBatch& out, Cells& cells, const std::vector<StaticBox>& boxes,
   const float near = std::hypot(std::max(0.0f, std::fabs(ex) - b.half.x), std::max(0.0f, std::fabs(ez) - b.half.z));
   const std::vector<float> cx = floor_cuts(b.half.x, ex, largest, near), cz = floor_cuts(b.half.z, ez, largest, near);
   const float tile = material_tile(b.material), layer = static_cast<float>(b.material);
-  // Each corner is shared by four cells: its occlusion and its sun are worked out once.
-  struct Corner {
-    float ao, sun;
-  };
-  std::unordered_map<int64_t, Corner> corners;
-  auto corner_at = [&](size_t i, size_t j, Vec3 p) {
-    const int64_t k = static_cast<int64_t>(i) << 32 | static_cast<int64_t>(j);
-    auto it = corners.find(k);
+  // Each corner is shared by four cells: its vertex (its occlusion and its sun) is made once.
+  std::unordered_map<int64_t, uint32_t> corners;
+  auto corner_at = [&](size_t i, size_t j) {
+    const int64_t key = static_cast<int64_t>(i) << 32 | static_cast<int64_t>(j);
+    auto it = corners.find(key);
     if (it != corners.end()) return it->second;
+    const Vec3 p = top + ax * cx[i] + az * cz[j];
     // The land round a level lies in cells too coarse for the occlusion's short rays.
-    return corners[k] = Corner{b.scenery ? 1.0f : occ.at(p, n, self), sun.lit(p, n, self) ? 1.0f : 0.0f};
+    const float ao = b.scenery ? 1.0f : occ.at(p, n, self);
+    return corners[key] = out.add(p, n, cx[i] / tile, cz[j] / tile, scaled(b.color, mottle(p)), ao, layer,
+                                  sun.lit(p, n, self) ? 1.0f : 0.0f);
   };
   const bool sunward = dot(n, sun_dir) > 0;
   for (size_t j = 0; j + 1 < cz.size(); ++j)
     for (size_t i = 0; i + 1 < cx.size(); ++i) {
       uint32_t k[4];
       const size_t ci[4] = {i, i + 1, i + 1, i}, cj[4] = {j, j, j + 1, j + 1};
-      for (int q = 0; q < 4; ++q) {
-        const Vec3 p = top + ax * cx[ci[q]] + az * cz[cj[q]];
-        const Corner at = corner_at(ci[q], cj[q], p);
-        k[q] = out.add(p, n, cx[ci[q]] / tile, cz[cj[q]] / tile, scaled(b.color, mottle(p)), at.ao, layer, at.sun);
-      }
+      for (int q = 0; q < 4; ++q) k[q] = corner_at(ci[q], cj[q]);
       const Vec3 p0{out.v[k[0]].p[0], out.v[k[0]].p[1], out.v[k[0]].p[2]},
           p1{out.v[k[1]].p[0], out.v[k[1]].p[1], out.v[k[1]].p[2]},
           p2{out.v[k[2]].p[0], out.v[k[2]].p[1], out.v[k[2]].p[2]};
@@ -372,6 +368,25 @@ void add_caster(StaticWorldMesh& m, const StaticBox& b) {
   }
 }
 
+// The vertices renumbered in the order the indices first use them: the cells' cut corners
+// come out in the order the boxes were cut, far from where their ranges are drawn. A software
+// renderer shades every vertex between the least and the greatest index a draw names, so each
+// range draws from one short run of vertices.
+void in_drawing_order(LitBatch& b) {
+  constexpr uint32_t kUnset = ~uint32_t{0};
+  std::vector<uint32_t> to(b.v.size(), kUnset);
+  std::vector<LitVertex> v;
+  v.reserve(b.v.size());
+  for (uint32_t& k : b.i) {
+    if (to[k] == kUnset) {
+      to[k] = static_cast<uint32_t>(v.size());
+      v.push_back(b.v[k]);
+    }
+    k = to[k];
+  }
+  b.v = std::move(v);
+}
+
 }  // namespace
 
 // Value noise on a lattice, smoothly blended: two scales, the broad patches and the smaller wear.
@@ -396,6 +411,46 @@ float mottle(Vec3 p) {
   };
   const float broad = noise(p * (1.0f / 9.0f)), wear = noise(p * (1.0f / 2.5f) + Vec3{17.3f, 5.1f, 9.7f});
   return 0.86f + 0.16f * broad + 0.08f * wear;
+}
+
+namespace {
+
+// Whether any of a box lies inside the view's frustum: outside none of its six planes (rows of
+// the view-projection added to and taken from its last), tried at the box's corner furthest
+// along each plane's normal.
+bool seen(const M4& vp, const StaticWorldMesh::Bounds& b) {
+  if (b.min.x > b.max.x) return false;
+  const float* m = vp.m;
+  for (int plane = 0; plane < 6; ++plane) {
+    const int row = plane / 2;
+    const float s = plane % 2 ? -1.0f : 1.0f;
+    const float a = m[3] + s * m[row], c = m[7] + s * m[4 + row], e = m[11] + s * m[8 + row],
+                d = m[15] + s * m[12 + row];
+    const float x = a > 0 ? b.max.x : b.min.x, y = c > 0 ? b.max.y : b.min.y, z = e > 0 ? b.max.z : b.min.z;
+    if (a * x + c * y + e * z + d < 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<StaticWorldMesh::Range> scenery_draws(const StaticWorldMesh& m, const M4& viewproj) {
+  std::vector<StaticWorldMesh::Range> runs;
+  StaticWorldMesh::Range run = m.near_scenery;
+  auto add = [&](const StaticWorldMesh::Range& r) {
+    if (!r.count) return;
+    if (run.count && run.first + run.count == r.first) {
+      run.count += r.count;
+      return;
+    }
+    if (run.count) runs.push_back(run);
+    run = r;
+  };
+  for (int k = 0; k < StaticWorldMesh::kParts; ++k)
+    if (seen(viewproj, m.scenery_bounds[k])) add(m.scenery[k]);
+  add(m.land);
+  if (run.count) runs.push_back(run);
+  return runs;
 }
 
 float occlusion_at(const std::vector<StaticBox>& boxes, Vec3 p, Vec3 n, int self) {
@@ -429,7 +484,7 @@ StaticWorldMesh build_static_world(const std::vector<StaticBox>& boxes, Vec3 eye
   // Near first: what stands in front sets the depth, and what it hides is never shaded.
   auto distance = [&](int k) { return length(boxes[k].centre - eye) - length(boxes[k].half); };
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return distance(a) < distance(b); });
-  Cells near_scenery, sectors[StaticWorldMesh::kSectors];
+  Cells near_scenery, parts[StaticWorldMesh::kParts];
   for (int k : order) {
     const StaticBox& b = boxes[k];
     const float bottom = b.centre.y - std::fabs((b.rotation * Vec3{0, b.half.y, 0}).y);
@@ -441,7 +496,10 @@ StaticWorldMesh build_static_world(const std::vector<StaticBox>& boxes, Vec3 eye
       } else {
         const float bearing = std::atan2(to.x, to.z) * 180 / 3.14159265f + 360;
         const int sector = static_cast<int>(bearing / StaticWorldMesh::kSectorDegrees) % StaticWorldMesh::kSectors;
-        walls = tops = &sectors[sector];
+        const float away = std::hypot(to.x, to.z);
+        int ring = 0;
+        while (ring < StaticWorldMesh::kRings - 1 && away >= StaticWorldMesh::kRingMetres[ring]) ++ring;
+        walls = tops = &parts[sector * StaticWorldMesh::kRings + ring];
       }
     }
     add_box(m.lit, *walls, *tops, boxes, occ, sun, sun_dir, k, bottom <= floor_top + 0.05f, eye);
@@ -464,10 +522,21 @@ StaticWorldMesh build_static_world(const std::vector<StaticBox>& boxes, Vec3 eye
   m.tops_baked = append(top_cells.baked);
   m.tops_edged = append(top_cells.edged);
   m.near_scenery = append(near_scenery.baked);
-  for (int k = 0; k < StaticWorldMesh::kSectors; ++k) m.scenery[k] = append(sectors[k].baked);
+  for (int k = 0; k < StaticWorldMesh::kParts; ++k) m.scenery[k] = append(parts[k].baked);
   m.land = append(land_cells.baked);
   m.floors_baked = append(floor_cells.baked);
   m.floors_edged = append(floor_cells.edged);
+  in_drawing_order(m.lit);
+  for (int k = 0; k < StaticWorldMesh::kParts; ++k) {
+    const StaticWorldMesh::Range r = m.scenery[k];
+    StaticWorldMesh::Bounds& b = m.scenery_bounds[k];
+    for (uint32_t i = r.first; i < r.first + r.count; ++i) {
+      const LitVertex& v = m.lit.v[m.lit.i[i]];
+      const Vec3 p{v.p[0], v.p[1], v.p[2]};
+      b.min = i == r.first ? p : Vec3{std::min(b.min.x, p.x), std::min(b.min.y, p.y), std::min(b.min.z, p.z)};
+      b.max = i == r.first ? p : Vec3{std::max(b.max.x, p.x), std::max(b.max.y, p.y), std::max(b.max.z, p.z)};
+    }
+  }
   return m;
 }
 

@@ -23,14 +23,23 @@ struct StaticWorldMesh {
     uint32_t first = 0, count = 0;
   };
   Range walls_baked, walls_edged, tops_baked, tops_edged, floors_baked, floors_edged;  // walls: upright faces
-  // Scenery standing round the eye, all of it baked: what lies near
-  // the eye in `near_scenery`, the rest by the bearing it stands at from the eye, sector k from
-  // k * kSectorDegrees clockwise from +z, so that a view draws only the sectors it looks into.
-  static constexpr int kSectors = 16;
+  // Scenery standing round the eye, all of it baked: what lies near the eye in `near_scenery`,
+  // the rest in parts by the bearing it stands at from the eye (sector k from k * kSectorDegrees
+  // clockwise from +z) and then by its distance (ring r within kRingMetres[r]), part k * kRings + r,
+  // each with the box its vertices lie in, so that a view draws only the parts it looks into. The
+  // parts follow each other in the batch, so the ones seen side by side draw together.
+  static constexpr int kSectors = 48;
   static constexpr float kSectorDegrees = 360.0f / kSectors;
+  static constexpr int kRings = 4;
+  static constexpr float kRingMetres[kRings - 1] = {100, 200, 400};  // and beyond
+  static constexpr int kParts = kSectors * kRings;
   static constexpr float kNearScenery = 40;  // metres
+  struct Bounds {
+    Vec3 min{1, 1, 1}, max{0, 0, 0};  // min > max: empty
+  };
   Range near_scenery;
-  Range scenery[kSectors];
+  Range scenery[kParts];
+  Bounds scenery_bounds[kParts];
   Range land;                  // the scenery's floors: the land round the level
   std::vector<float> casters;  // positions, 3 floats a vertex
   std::vector<uint32_t> caster_i;
@@ -45,6 +54,11 @@ struct StaticWorldMesh {
 // leaves them whole.
 StaticWorldMesh build_static_world(const std::vector<StaticBox>& boxes, Vec3 eye, Vec3 sun, bool checker,
                                    float finest = 0);
+
+// What to draw of the scenery (its near part, the parts of the rest that the frustum of
+// `viewproj` meets, and the land) as runs of the batch: a software renderer shades every vertex it
+// is handed, seen or not, and parts that follow each other in the batch go in one draw.
+std::vector<StaticWorldMesh::Range> scenery_draws(const StaticWorldMesh& m, const M4& viewproj);
 
 // The ambient occlusion at a point of a surface facing `n`: 1 open to the sky, less where other
 // boxes stand close around it. `self` is left out (the box the point lies on).

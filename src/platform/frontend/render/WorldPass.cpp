@@ -82,7 +82,11 @@ void Renderer::Impl::world(const SceneDescription& d, int w, int h, const DrawSt
     glBindFramebuffer(GL_FRAMEBUFFER, frame);
     glViewport(0, 0, w, h);
   }
-  glClearColor(0.08f, 0.1f, 0.13f, 1);
+  // A view over the land leaves no sky under the horizon (see sky()): a pixel that slips
+  // between two boxes there takes the colour of the sky low down, not the dark round a view.
+  const bool whole = vx == 0 && vy == 0 && vw == w && vh == h;
+  const Rgb under = whole && static_ranges.land.count ? mixed(horizon, below, 0.5f) : Rgb{0.08f, 0.1f, 0.13f};
+  glClearColor(under.r, under.g, under.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (scaled) {
     const float kx = static_cast<float>(world_w) / static_cast<float>(w),
@@ -155,24 +159,10 @@ void Renderer::Impl::prepare_world(const SceneDescription& d, float aspect) {
 // boxes textured and its floors in flat colours, each reading the shadow map only in the cells a
 // shadow's edge crosses; figures and the weapon textured and shadowed. High: all textured and
 // shadowed by a map the figures cast into too.
-// The scenery behind the play: only the sectors of bearing the view looks into (a software
-// renderer shades every vertex it is handed, seen or not), then the land it stands on.
-void Renderer::Impl::draw_scenery(const SceneDescription& d,
+// The scenery behind the play: only the parts the view looks into, then the land.
+void Renderer::Impl::draw_scenery(const SceneDescription&,
                                   const std::function<void(const StaticWorldMesh::Range&)>& draw) const {
-  draw(static_ranges.near_scenery);
-  const float half_fov = std::atan(std::tan(deg2rad(std::clamp(d.eye.field_of_view, 1.0f, 170.0f)) / 2) * view_aspect);
-  const Vec3 fwd = d.eye.forward();
-  const float yaw = std::atan2(fwd.x, fwd.z);
-  // Looking up or down, or from far off where the sectors were cut (a camera flying round a
-  // place behind a menu): every bearing, since the sectors' bearings are the build eye's.
-  const bool all = std::fabs(fwd.y) > 0.85f || length(d.eye.at - static_eye) > kSectorsHold;
-  constexpr float kMargin = 0.15f;  // radians: what stands across a sector's edge
-  for (int k = 0; k < StaticWorldMesh::kSectors; ++k) {
-    const float middle = deg2rad((static_cast<float>(k) + 0.5f) * StaticWorldMesh::kSectorDegrees);
-    const float off = std::fabs(std::remainder(middle - yaw, 2 * 3.14159265f));
-    if (all || off < half_fov + deg2rad(StaticWorldMesh::kSectorDegrees / 2) + kMargin) draw(static_ranges.scenery[k]);
-  }
-  draw(static_ranges.land);
+  for (const StaticWorldMesh::Range& r : scenery_draws(static_ranges, viewproj)) draw(r);
 }
 
 void Renderer::Impl::draw_world(const SceneDescription& d) {
@@ -217,8 +207,7 @@ void Renderer::Impl::rebuild_static(const std::vector<StaticBox>& boxes, uint64_
   static_signature = signature;
   const bool low = quality == Quality::Low;
   static_built_low = low;
-  static_eye = eye;
-  const StaticWorldMesh m = build_static_world(boxes, eye, sun, low, low ? kFinestCell : 0);
+  StaticWorldMesh m = build_static_world(boxes, eye, sun, low, low ? kFinestCell : 0);
   glBindVertexArray(static_vao);
   glBindBuffer(GL_ARRAY_BUFFER, static_vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.lit.v.size() * sizeof(LitVertex)), m.lit.v.data(),
@@ -226,9 +215,6 @@ void Renderer::Impl::rebuild_static(const std::vector<StaticBox>& boxes, uint64_
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.lit.i.size() * sizeof(uint32_t)), m.lit.i.data(),
                GL_STATIC_DRAW);
-  static_ranges = {m.walls_baked,  m.walls_edged,  m.tops_baked, m.tops_edged, m.floors_baked,
-                   m.floors_edged, m.near_scenery, {},           m.land};
-  std::copy(std::begin(m.scenery), std::end(m.scenery), std::begin(static_ranges.scenery));
   glBindVertexArray(caster_vao);
   glBindBuffer(GL_ARRAY_BUFFER, caster_vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.casters.size() * sizeof(float)), m.casters.data(),
@@ -242,6 +228,10 @@ void Renderer::Impl::rebuild_static(const std::vector<StaticBox>& boxes, uint64_
   caster_max = m.caster_max;
   eye_in_sun = m.eye_in_sun;
   shadows_stale = true;
+  static_ranges = std::move(m);
+  static_ranges.lit = {};
+  static_ranges.casters = {};
+  static_ranges.caster_i = {};
 }
 
 void Renderer::Impl::sky(const ViewPoint& view, float aspect) {
@@ -260,6 +250,9 @@ void Renderer::Impl::sky(const ViewPoint& view, float aspect) {
   glUniform3f(glGetUniformLocation(p, "u_zenith"), zenith.r, zenith.g, zenith.b);
   glUniform3f(glGetUniformLocation(p, "u_below"), below.r, below.g, below.b);
   glUniform2i(glGetUniformLocation(p, "u_cells"), kSkyCellsX, kSkyCellsY);
+  // With land round the level to the horizon, nothing shows the sky more than 3 degrees below it
+  // (the land's edge is hundreds of metres off, past every wall and roof the eye stands on).
+  glUniform1f(glGetUniformLocation(p, "u_covered"), static_ranges.land.count ? -0.0523f : -2.0f);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   glDrawArrays(GL_TRIANGLES, 0, kSkyCellsX * kSkyCellsY * 6);

@@ -186,7 +186,8 @@ std::vector<OverlayWidget> Overlays::widgets(const Engine& e, const LocalAds* ad
   offer(out, ui);
   if (shows_settings_button(ui) && !settings.open && !presenter_.card_shown() && !card_up_)
     out.push_back(button({30, ui.height - 300, 310, ui.height - 170}, "Settings", OverlayWidget::kOpenSettings, kGrey));
-  settings.widgets(out, ui, prefs, {ads && remove_ads_binding(e).bound(), ads && ads->removed()});
+  // Finding the remove-ads button's target walks the scene: only while the panel shows it.
+  if (settings.open) settings.widgets(out, ui, prefs, {ads && remove_ads_binding(e).bound(), ads && ads->removed()});
   cards(out, ui);
   return out;
 }

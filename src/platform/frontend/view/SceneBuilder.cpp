@@ -204,6 +204,10 @@ void SceneBuilder::walk_scene(const Engine& e, const Object& camera, SceneDescri
   }
   // Dressed once the place is known: the enemies wear its uniform.
   for (size_t k = 0; k < characters.size(); ++k) figure(*characters[k], *animators[k], theme_name, d);
+  // What no longer stands in the scene (a scene left, a level restarted) is let go.
+  scenery_.erase(std::remove_if(scenery_.begin(), scenery_.end(), [](const KeptScenery& k) { return !k.seen; }),
+                 scenery_.end());
+  for (KeptScenery& k : scenery_) k.seen = false;
   // Floors alternate their shade where no texture shows their distance and their motion.
   mix(quality_ == Quality::Low ? 1 : 2);
   if (signature != signature_) {
@@ -226,11 +230,12 @@ void SceneBuilder::walk_scene(const Engine& e, const Object& camera, SceneDescri
 }
 
 // A Scenery's boxes, in its object's axes, into the level's fixed geometry; worked out once for
-// the object that carries it.
+// each object that carries one (a menu's view and a level may each have theirs).
 void SceneBuilder::scenery(ObjectRef at, const Scenery& sc, SceneDescription& d) {
-  if (at != scenery_of_ || scenery_boxes_.empty()) {
-    scenery_of_ = at;
-    scenery_boxes_.clear();
+  const uint64_t key = key_of(at);
+  auto kept = std::find_if(scenery_.begin(), scenery_.end(), [key](const KeptScenery& k) { return k.key == key; });
+  if (kept == scenery_.end()) {
+    kept = scenery_.insert(scenery_.end(), KeptScenery{key, {}, false});
     const Object& o = sc.object();
     struct Finish {
       Rgb color;
@@ -244,8 +249,8 @@ void SceneBuilder::scenery(ObjectRef at, const Scenery& sc, SceneDescription& d)
     }
     const Quat turn = o.rotation();
     const std::vector<float>& numbers = sc.numbers();
-    for (size_t k = 0; k < sc.count(); ++k) {
-      const float* v = &numbers[k * Scenery::kStride];
+    for (size_t k = 0; k + Scenery::kStride <= numbers.size(); k += Scenery::kStride) {
+      const float* v = &numbers[k];
       StaticBox b;
       b.centre = o.position() + turn * Vec3{v[0], v[1], v[2]};
       b.rotation = turn * Quat::euler({v[7], v[6], 0});
@@ -257,10 +262,11 @@ void SceneBuilder::scenery(ObjectRef at, const Scenery& sc, SceneDescription& d)
         b.floor = finishes[f].style.floor;
       }
       b.scenery = true;
-      scenery_boxes_.push_back(b);
+      kept->boxes.push_back(b);
     }
   }
-  d.boxes.insert(d.boxes.end(), scenery_boxes_.begin(), scenery_boxes_.end());
+  kept->seen = true;
+  d.boxes.insert(d.boxes.end(), kept->boxes.begin(), kept->boxes.end());
 }
 
 void SceneBuilder::static_box(const Object& o, const Collider& c, SceneDescription& d) const {

@@ -127,8 +127,13 @@ class SceneBuilder {
   uint64_t signature_ = 0;  // of the fixed boxes the sun was last aimed for
   Vec3 sun_ = normalize(Vec3{0.45f, 0.8f, 0.3f});
   SkyLight light_;
-  ObjectRef scenery_of_;  // the object whose Scenery's boxes are kept
-  std::vector<StaticBox> scenery_boxes_;
+  // The boxes of each Scenery in the scene, placed (by its object's key_of); `seen` this frame.
+  struct KeptScenery {
+    uint64_t key = 0;
+    std::vector<StaticBox> boxes;
+    bool seen = false;
+  };
+  std::vector<KeptScenery> scenery_;
 };
 
 }  // namespace eng::desktop

@@ -94,6 +94,9 @@ void Desktop::Impl::govern() {
   const double seconds = drawn_at ? std::chrono::duration<double>(now - *drawn_at).count() : 0;
   drawn_at = now;
   if (quality_override >= 0 || prefs.quality != DesktopPrefs::kAuto) return;
+  // A script run as fast as the machine goes (--fast) is no player's frame rate, and its
+  // pictures must not hang on how busy the machine is.
+  if (!real_speed) return;
   if (auto_quality.step() != prefs.auto_step) auto_quality = AutoQuality(prefs.auto_step);
   uint64_t level = 0;
   if (e.scene_name() == names.hud.level_scene && !e.roots().empty())
