@@ -56,6 +56,7 @@ struct Renderer::Impl {
   GLuint shadow_fbo = 0, shadow_tex = 0;
   int shadow_size = 0;
   MaterialTextures materials;
+  PictureAtlas pictures;
   Font fonts[2];  // regular, bold
   std::vector<UiVertex> ui;
 
@@ -114,6 +115,8 @@ struct Renderer::Impl {
   }
   void text(std::string_view s, const Rect& r, float size_px, Rgba c, bool bold, const Rect& clip);
   void image(const UiItem& it, const Rect& r, Rgba tintc, const Rect& clip);
+  void lock(float cx, float cy, float size, Rgba c, const Rect& clip);  // a padlock, `size` across
+  void hud_icon(Icon icon, float cx, float cy, float size, float alpha, const Rect& clip);
   // Any four corners (window pixels), each with its colour: slanted strokes and fades.
   void corners(const float (&xy)[8], const Rgba (&c)[4]);
   void stroke(float ax, float ay, float bx, float by, float width, Rgba c);
