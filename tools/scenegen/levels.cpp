@@ -329,7 +329,8 @@ void perch(Layout& l, Perch p) {
       l.floor = 4.5;
       add(l, "House", {0, -2.3}, 10, 4.5, 7, kPlaster);
       add(l, "RoofEdge", {0, 1.1}, 10, 0.35, 0.2, kRoof, 0, 4.5);
-      add(l, "StairHut", {3.2, -4.4}, 2.4, 2.4, 2.4, kRoof, 0, 4.5);
+      add(l, "StairHut", {3.2, -4.4}, 2.4, 2.4, 2.4, kPlaster, 0,
+          4.5);  // lit walls: a dark one a step away reads as a hole
       add(l, "AirVent", {-3.4, -3.6}, 1.4, 0.9, 1.2, kDark, 0, 4.5);
       break;
     case Perch::Containers:
