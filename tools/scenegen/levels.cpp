@@ -591,15 +591,25 @@ std::vector<P2> walk(const Placer& pl, P2 start, P2 firing, Rng& r) {
 constexpr int kWaveGunsOnFrom = 3;
 
 double hardness(int level) { return (level - 1) / double(slots::kLevels - 1); }
+// The first half of the levels, whose posts are near enough to pick a walker off in a moment.
+bool posts_are_near(int level) { return hardness(level) < 0.5; }
 
 constexpr double kWalkSpeed = 3.5;    // the enemies' agents (gameplay.cpp)
 constexpr double kCreepSpeed = 0.35;  // the slowest a lurking enemy moves behind cover
 
 // When an enemy's walker starts: at once for the first three, at its wave for the others.
-double wakes_at(int slot) {
-  const int wave = slots::kSlots[slot].alert_wave;
-  return wave == 0 ? 0 : slots::kWavePlayAfter + slots::kWaveDelay[wave];
+double wave_wakes_at(int wave) { return wave == 0 ? 0 : slots::kWavePlayAfter + slots::kWaveDelay[wave]; }
+double wakes_at(int slot) { return wave_wakes_at(slots::kSlots[slot].alert_wave); }
+
+bool has_wave(int level, int wave) {
+  for (int i = 0; i < slots::kCount; ++i)
+    if (slots::counts_in(level, i) && slots::kSlots[i].alert_wave == wave) return true;
+  return false;
 }
+
+// About how long a waking enemy takes from his hiding place into sight.
+constexpr double kWalkIntoSight = 4;
+constexpr int kFirstOfWaveOne = 3;  // slot "4"; "5" and "6" follow him
 
 // When the guns of a wave slot's fire class open, counted from the level start, and their beat.
 double fire_opens(int slot) { return slots::fire_timing(slots::kSlots[slot].fire_class).start_delay; }
@@ -626,7 +636,15 @@ double shows_at(int level, int slot) {
   }
   // Between two shots of his group's beat, so that whether the shot at the moment he steps out
   // clears the cover never hangs on a frame's length.
-  const double at = kShowsAt[slot] - (1 - h) * kEarlier, opens = fire_opens(slot), beat = fire_beat(slot);
+  const double opens = fire_opens(slot), beat = fire_beat(slot);
+  double at = kShowsAt[slot] - (1 - h) * kEarlier;
+  // Where the posts are near, the third of the first three seldom lives to come out again:
+  // the first wave's other two fill the wait for the second instead, a third and two thirds of
+  // the way from the first wave's first sight to the second's.
+  if (const int k = slot - kFirstOfWaveOne; k >= 1 && k <= 2 && posts_are_near(level) && has_wave(level, 2)) {
+    const double from = wave_wakes_at(1) + kWalkIntoSight, to = wave_wakes_at(2) + kWalkIntoSight;
+    at = from + (to - from) * k / 3;
+  }
   return at < opens - beat ? at : opens + (std::floor((at - opens) / beat) + 0.5) * beat;
 }
 
