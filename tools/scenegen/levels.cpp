@@ -639,11 +639,11 @@ double shows_at(int level, int slot) {
   const double opens = fire_opens(slot), beat = fire_beat(slot);
   double at = kShowsAt[slot] - (1 - h) * kEarlier;
   // Where the posts are near, the third of the first three seldom lives to come out again:
-  // the first wave's other two fill the wait for the second instead, a third and two thirds of
-  // the way from the first wave's first sight to the second's.
+  // the first wave's other two fill the wait for the second instead, its last man a third and
+  // the one before him two thirds of the way from the first wave's first sight to the second's.
   if (const int k = slot - kFirstOfWaveOne; k >= 1 && k <= 2 && posts_are_near(level) && has_wave(level, 2)) {
     const double from = wave_wakes_at(1) + kWalkIntoSight, to = wave_wakes_at(2) + kWalkIntoSight;
-    at = from + (to - from) * k / 3;
+    at = from + (to - from) * (3 - k) / 3;
   }
   return at < opens - beat ? at : opens + (std::floor((at - opens) / beat) + 0.5) * beat;
 }
@@ -806,6 +806,7 @@ Placed try_to_place(const Layout& l, int level, const std::vector<int>& roster, 
     // In sight from the start: a long walk in the open to a near post in the first levels, a
     // short one to a far post later, or a step behind cover to lurk there and come out late.
     const double h = hardness(level), lurks_for = slot == 0 ? 0 : shows_at(level, slot);
+    const bool quick_kills = posts_are_near(level) && has_wave(level, 2);
     double best = -1e9, chosen_speed = kWalkSpeed;
     std::vector<P2> chosen, hidden;
     for (int tries = 0; tries < 1500; ++tries) {
@@ -817,7 +818,10 @@ Placed try_to_place(const Layout& l, int level, const std::vector<int>& roster, 
       if (lurks_for > 8) {
         const P2 a = hiding_place(pl, firing, 4, 14, r);
         if (length(a - firing) < 1) continue;
-        start = a + at_bearing(r.range(-180, 180), r.range(2.5, 5));
+        // Where a walker is picked off in a moment, he starts a step or two from his cover
+        // (farther only where no such spot is found).
+        const double step_in = quick_kills ? r.range(1.5, 2.5 + tries / 400.0) : r.range(2.5, 5);
+        start = a + at_bearing(r.range(-180, 180), step_in);
         const std::optional<Lurk> w = lurk(pl, start, a, firing, lurks_for, r);
         if (!w) continue;
         nodes = w->nodes;
