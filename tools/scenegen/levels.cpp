@@ -590,9 +590,27 @@ std::vector<P2> walk(const Placer& pl, P2 start, P2 firing, Rng& r) {
 // From this level on the waves' guns are on from the start (below they wait for their hooks).
 constexpr int kWaveGunsOnFrom = 3;
 
-double hardness(int level) { return (level - 1) / double(slots::kLevels - 1); }
+// How far a level is along the curve, 0 to 1.
+double progress(int level) { return (level - 1) / double(slots::kLevels - 1); }
+bool has_wave(int level, int wave) {
+  for (int i = 0; i < slots::kCount; ++i)
+    if (slots::counts_in(level, i) && slots::kSlots[i].alert_wave == wave) return true;
+  return false;
+}
+// Whether the level's roster brings in an alert wave that the level before had not.
+bool brings_a_wave(int level) {
+  for (int wave = 1; wave < static_cast<int>(slots::kWaveDelay.size()); ++wave)
+    if (has_wave(level, wave) && !has_wave(level - 1, wave)) return true;
+  return false;
+}
+// In the second half a level that brings in a new wave shows its men as a level a few before
+// it would, so that the step to the new roster is not a wall.
+constexpr int kNewWaveEaseIn = 3;
+double hardness(int level) {
+  return progress(progress(level) > 0.5 && brings_a_wave(level) ? level - kNewWaveEaseIn : level);
+}
 // The first half of the levels, whose posts are near enough to pick a walker off in a moment.
-bool posts_are_near(int level) { return hardness(level) < 0.5; }
+bool posts_are_near(int level) { return progress(level) < 0.5; }
 
 constexpr double kWalkSpeed = 3.5;    // the enemies' agents (gameplay.cpp)
 constexpr double kCreepSpeed = 0.35;  // the slowest a lurking enemy moves behind cover
@@ -600,12 +618,6 @@ constexpr double kCreepSpeed = 0.35;  // the slowest a lurking enemy moves behin
 // When an enemy's walker starts: at once for the first three, at its wave for the others.
 double wave_wakes_at(int wave) { return wave == 0 ? 0 : slots::kWavePlayAfter + slots::kWaveDelay[wave]; }
 double wakes_at(int slot) { return wave_wakes_at(slots::kSlots[slot].alert_wave); }
-
-bool has_wave(int level, int wave) {
-  for (int i = 0; i < slots::kCount; ++i)
-    if (slots::counts_in(level, i) && slots::kSlots[i].alert_wave == wave) return true;
-  return false;
-}
 
 // About how long a waking enemy takes from his hiding place into sight.
 constexpr double kWalkIntoSight = 4;
@@ -652,8 +664,8 @@ double shows_at(int level, int slot) {
 // that he shows under about 28 pixels tall on a 1280x720 screen without the scope (a grown man
 // at 40 m from the eye, which stands up to 6.8 m over the ground).
 constexpr double kFarthestPost = 38.5;
-double post_near(int level) { return 13 + 14 * hardness(level); }
-double post_far(int level) { return std::min(kFarthestPost, 26 + 16 * hardness(level)); }
+double post_near(int level) { return 13 + 14 * progress(level); }
+double post_far(int level) { return std::min(kFarthestPost, 26 + 16 * progress(level)); }
 
 // A hiding place `lo` to `hi` from `from`, free for a walker, or `from` itself when none is.
 P2 hiding_place(const Placer& pl, P2 from, double lo, double hi, Rng& r) {
