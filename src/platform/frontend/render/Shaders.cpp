@@ -224,29 +224,38 @@ void main() {
   v_kind = a_kind;
   gl_Position = vec4(a_pos.x / u_size.x * 2.0 - 1.0, 1.0 - a_pos.y / u_size.y * 2.0, 0.0, 1.0);
 })";
+// The UI in three programs, each drawing its own runs of the batch: a software renderer runs
+// every branch of a shader at every pixel, so a plate's flat colour must not pay for the
+// fonts' and the pictures' lookups. UI_SOLID: a flat colour; UI_PICTURE: the pictures' atlas
+// (greyed for a control that is shut); else text, the scope's mask and discs.
 const char* const kUiFs = R"(
 in vec2 v_uv;
 in vec4 v_col;
 in float v_kind;
+out vec4 o_color;
+#if defined(UI_SOLID)
+void main() { o_color = v_col; }
+#elif defined(UI_PICTURE)
+uniform mediump sampler2D u_pictures;
+void main() {
+  vec4 t = texture(u_pictures, v_uv);
+  vec3 rgb = t.rgb;
+  if (v_kind > 5.5) rgb = vec3(dot(rgb, vec3(0.3, 0.55, 0.15))) * 0.6;
+  o_color = vec4(rgb * v_col.rgb, t.a * v_col.a);
+}
+#else
 uniform mediump sampler2D u_font;
 uniform mediump sampler2D u_bold;
-uniform mediump sampler2D u_pictures;
-out vec4 o_color;
 void main() {
   float a = 1.0;
-  if (v_kind > 4.5) {
-    vec4 t = texture(u_pictures, v_uv);
-    vec3 rgb = t.rgb;
-    if (v_kind > 5.5) rgb = vec3(dot(rgb, vec3(0.3, 0.55, 0.15))) * 0.6;
-    o_color = vec4(rgb * v_col.rgb, t.a * v_col.a);
-    return;
-  }
-  if (v_kind > 0.5 && v_kind < 1.5) a = texture(u_font, v_uv).r;
-  else if (v_kind > 1.5 && v_kind < 2.5) a = texture(u_bold, v_uv).r;
-  else if (v_kind > 2.5 && v_kind < 3.5) a = smoothstep(0.985, 1.0, length(v_uv));  // outside the scope's circle
-  else if (v_kind > 3.5) a = 1.0 - smoothstep(0.9, 1.0, length(v_uv));  // a disc
+  if (v_kind < 1.5) a = texture(u_font, v_uv).r;
+  else if (v_kind < 2.5) a = texture(u_bold, v_uv).r;
+  else if (v_kind < 3.5) a = smoothstep(0.985, 1.0, length(v_uv));  // outside the scope's circle
+  else a = 1.0 - smoothstep(0.9, 1.0, length(v_uv));                // a disc
   o_color = vec4(v_col.rgb, v_col.a * a);
-})";
+}
+#endif
+)";
 
 // The variants, as LitProgram numbers them.
 const char* const kLitDefines[5] = {"", "#define TEXTURED\n", "#define TEXTURED\n#define SHADOWS\n",
@@ -332,6 +341,8 @@ bool Programs::build(std::string& err) {
       err = std::string(kOthers[i].name) + " " + err;
       return false;
     }
+  if (!(ui_solid = link_program(kUiVs, kUiFs, err, "#define UI_SOLID\n"))) return false;
+  if (!(ui_picture = link_program(kUiVs, kUiFs, err, "#define UI_PICTURE\n"))) return false;
   return true;
 }
 

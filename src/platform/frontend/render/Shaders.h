@@ -18,9 +18,13 @@ GLuint compile_shader(GLenum kind, const char* body, std::string& err, const std
 GLuint link_program(const char* vertex_body, const char* fragment_body, std::string& err,
                     const std::string& defines = "");
 
-// What a UI vertex draws (the UI program's a_kind).
+// What a UI vertex draws (the UI program's a_kind); solids and pictures are drawn by programs of
+// their own (ui_program_of).
 // kPicture samples the pictures' atlas; kPictureShut draws it greyed, for a control that is shut.
 enum UiKind { kSolid = 0, kText = 1, kBold = 2, kScope = 3, kDisc = 4, kPicture = 5, kPictureShut = 6 };
+
+// Which of the UI's programs draws a kind: 0 the flat one, 1 text, masks and discs, 2 pictures.
+constexpr int ui_program_of(float kind) { return kind < 0.5f ? 0 : kind > 4.5f ? 2 : 1; }
 
 // The sky is a smooth gradient, so it is worked out at the corners of a coarse screen grid
 // and only blended across each cell: a software renderer pays for every instruction of a
@@ -42,6 +46,7 @@ enum LitProgram {
 struct Programs {
   GLuint lit[5] = {0, 0, 0, 0, 0};  // by LitProgram
   GLuint depth = 0, sky = 0, fx = 0, line = 0, ui = 0;
+  GLuint ui_solid = 0, ui_picture = 0;  // the UI's flat colours and its pictures (ui: text, masks, discs)
   // Compiles and links them all; false with the compiler's log in `err`.
   bool build(std::string& err);
 };

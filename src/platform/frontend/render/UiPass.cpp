@@ -326,11 +326,16 @@ void Renderer::Impl::draw_ui(const DrawState& s) {
 
 void Renderer::Impl::flush_ui(int w, int h) {
   if (ui.empty()) return;
+  const GLuint progs[3] = {programs.ui_solid, programs.ui, programs.ui_picture};
+  for (GLuint p : progs) {
+    glUseProgram(p);
+    glUniform2f(glGetUniformLocation(p, "u_size"), static_cast<float>(w), static_cast<float>(h));
+  }
   glUseProgram(programs.ui);
-  glUniform2f(glGetUniformLocation(programs.ui, "u_size"), static_cast<float>(w), static_cast<float>(h));
   glUniform1i(glGetUniformLocation(programs.ui, "u_font"), 0);
   glUniform1i(glGetUniformLocation(programs.ui, "u_bold"), 1);
-  glUniform1i(glGetUniformLocation(programs.ui, "u_pictures"), 2);
+  glUseProgram(programs.ui_picture);
+  glUniform1i(glGetUniformLocation(programs.ui_picture, "u_pictures"), 2);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, font_tex[0]);
   glActiveTexture(GL_TEXTURE1);
@@ -341,7 +346,17 @@ void Renderer::Impl::flush_ui(int w, int h) {
   glBindVertexArray(ui_vao);
   glBindBuffer(GL_ARRAY_BUFFER, ui_vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui.size() * sizeof(UiVertex)), ui.data(), GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(ui.size()));
+  // In order, each run of quads of one program in one draw.
+  constexpr size_t kQuad = 6;
+  for (size_t from = 0; from < ui.size();) {
+    const int prog = ui_program_of(ui[from].kind);
+    size_t to = from + kQuad;
+    while (to < ui.size() && ui_program_of(ui[to].kind) == prog) to += kQuad;
+    to = std::min(to, ui.size());
+    glUseProgram(progs[prog]);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(from), static_cast<GLsizei>(to - from));
+    from = to;
+  }
   ui.clear();
 }
 
