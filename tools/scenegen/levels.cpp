@@ -579,16 +579,38 @@ std::vector<P2> walk(const Placer& pl, P2 start, P2 firing, Rng& r) {
 // From this level on the waves' guns are on from the start (below they wait for their hooks).
 constexpr int kWaveGunsOnFrom = 3;
 
-double hardness(int level) { return (level - 1) / double(slots::kLevels - 1); }
+// How far a level is along the curve, 0 to 1.
+double progress(int level) { return (level - 1) / double(slots::kLevels - 1); }
+bool has_wave(int level, int wave) {
+  for (int i = 0; i < slots::kCount; ++i)
+    if (slots::counts_in(level, i) && slots::kSlots[i].alert_wave == wave) return true;
+  return false;
+}
+// Whether the level's roster brings in an alert wave that the level before had not.
+bool brings_a_wave(int level) {
+  for (int wave = 1; wave < static_cast<int>(slots::kWaveDelay.size()); ++wave)
+    if (has_wave(level, wave) && !has_wave(level - 1, wave)) return true;
+  return false;
+}
+// In the second half a level that brings in a new wave shows its men as a level a few before
+// it would, so that the step to the new roster is not a wall.
+constexpr int kNewWaveEaseIn = 3;
+double hardness(int level) {
+  return progress(progress(level) > 0.5 && brings_a_wave(level) ? level - kNewWaveEaseIn : level);
+}
+// The first half of the levels, whose posts are near enough to pick a walker off in a moment.
+bool posts_are_near(int level) { return progress(level) < 0.5; }
 
 constexpr double kWalkSpeed = 3.5;    // the enemies' agents (gameplay.cpp)
 constexpr double kCreepSpeed = 0.35;  // the slowest a lurking enemy moves behind cover
 
 // When an enemy's walker starts: at once for the first three, at its wave for the others.
-double wakes_at(int slot) {
-  const int wave = slots::kSlots[slot].alert_wave;
-  return wave == 0 ? 0 : slots::kWavePlayAfter + slots::kWaveDelay[wave];
-}
+double wave_wakes_at(int wave) { return wave == 0 ? 0 : slots::kWavePlayAfter + slots::kWaveDelay[wave]; }
+double wakes_at(int slot) { return wave_wakes_at(slots::kSlots[slot].alert_wave); }
+
+// About how long a waking enemy takes from his hiding place into sight.
+constexpr double kWalkIntoSight = 4;
+constexpr int kFirstOfWaveOne = 3;  // slot "4"; "5" and "6" follow him
 
 // When the guns of a wave slot's fire class open, counted from the level start, and their beat.
 double fire_opens(int slot) { return slots::fire_timing(slots::kSlots[slot].fire_class).start_delay; }
@@ -615,7 +637,15 @@ double shows_at(int level, int slot) {
   }
   // Between two shots of his group's beat, so that whether the shot at the moment he steps out
   // clears the cover never hangs on a frame's length.
-  const double at = kShowsAt[slot] - (1 - h) * kEarlier, opens = fire_opens(slot), beat = fire_beat(slot);
+  const double opens = fire_opens(slot), beat = fire_beat(slot);
+  double at = kShowsAt[slot] - (1 - h) * kEarlier;
+  // Where the posts are near, the third of the first three seldom lives to come out again:
+  // the first wave's other two fill the wait for the second instead, its last man a third and
+  // the one before him two thirds of the way from the first wave's first sight to the second's.
+  if (const int k = slot - kFirstOfWaveOne; k >= 1 && k <= 2 && posts_are_near(level) && has_wave(level, 2)) {
+    const double from = wave_wakes_at(1) + kWalkIntoSight, to = wave_wakes_at(2) + kWalkIntoSight;
+    at = from + (to - from) * (3 - k) / 3;
+  }
   return at < opens - beat ? at : opens + (std::floor((at - opens) / beat) + 0.5) * beat;
 }
 
@@ -623,8 +653,8 @@ double shows_at(int level, int slot) {
 // that he shows under about 28 pixels tall on a 1280x720 screen without the scope (a grown man
 // at 40 m from the eye, which stands up to 6.8 m over the ground).
 constexpr double kFarthestPost = 38.5;
-double post_near(int level) { return 13 + 14 * hardness(level); }
-double post_far(int level) { return std::min(kFarthestPost, 26 + 16 * hardness(level)); }
+double post_near(int level) { return 13 + 14 * progress(level); }
+double post_far(int level) { return std::min(kFarthestPost, 26 + 16 * progress(level)); }
 
 // A hiding place `lo` to `hi` from `from`, free for a walker, or `from` itself when none is.
 P2 hiding_place(const Placer& pl, P2 from, double lo, double hi, Rng& r) {
@@ -777,6 +807,7 @@ Placed try_to_place(const Layout& l, int level, const std::vector<int>& roster, 
     // In sight from the start: a long walk in the open to a near post in the first levels, a
     // short one to a far post later, or a step behind cover to lurk there and come out late.
     const double h = hardness(level), lurks_for = slot == 0 ? 0 : shows_at(level, slot);
+    const bool quick_kills = posts_are_near(level) && has_wave(level, 2);
     double best = -1e9, chosen_speed = kWalkSpeed;
     std::vector<P2> chosen, hidden;
     for (int tries = 0; tries < 1500; ++tries) {
@@ -788,7 +819,10 @@ Placed try_to_place(const Layout& l, int level, const std::vector<int>& roster, 
       if (lurks_for > 8) {
         const P2 a = hiding_place(pl, firing, 4, 14, r);
         if (length(a - firing) < 1) continue;
-        start = a + at_bearing(r.range(-180, 180), r.range(2.5, 5));
+        // Where a walker is picked off in a moment, he starts a step or two from his cover
+        // (farther only where no such spot is found).
+        const double step_in = quick_kills ? r.range(1.5, 2.5 + tries / 400.0) : r.range(2.5, 5);
+        start = a + at_bearing(r.range(-180, 180), step_in);
         const std::optional<Lurk> w = lurk(pl, start, a, firing, lurks_for, r);
         if (!w) continue;
         nodes = w->nodes;
