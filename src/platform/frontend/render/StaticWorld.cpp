@@ -33,6 +33,13 @@ struct RayBox {
       hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
     }
   }
+  // Whether the box lies wholly behind the plane through `p` facing `n`, where no ray of the
+  // hemisphere about `n` goes.
+  bool behind(Vec3 p, Vec3 n) const {
+    const float reach =
+        (hi.x - lo.x) * std::fabs(n.x) + (hi.y - lo.y) * std::fabs(n.y) + (hi.z - lo.z) * std::fabs(n.z);
+    return dot((lo + hi) * 0.5f - p, n) + reach * 0.5f < -kSlack;
+  }
   Vec3 local(Vec3 v) const { return turned ? inv * v : v; }
   // How far `p` lies from the box's world bounds, squared.
   float outside2(Vec3 p) const {
@@ -152,7 +159,7 @@ class Occluders {
     // Each box near enough is met by all the rays at once; one out of reach by none of them.
     auto meet = [&](int k) {
       const RayBox& b = prepared_[static_cast<size_t>(k)];
-      if (k == self || b.outside2(from) > (kRayReach + kSlack) * (kRayReach + kSlack)) return;
+      if (k == self || b.outside2(from) > (kRayReach + kSlack) * (kRayReach + kSlack) || b.behind(from, n)) return;
       const Vec3 o = b.local(from - b.centre);
       for (int r = 0; r < kRays; ++r) nearest[r] = std::min(nearest[r], ray_box(o, b.local(dir[r]), b.half, kRayReach));
     };
@@ -177,6 +184,8 @@ class SunRays {
  public:
   SunRays(const std::vector<StaticBox>& boxes, Vec3 sun) : sun_(sun) {
     if (sun_.y < 0.05f) return;  // a sun on the horizon: no shadows worth the count
+    const float along[3] = {sun_.x, sun_.y, sun_.z};
+    for (int i = 0; i < 3; ++i) step_[i] = std::fabs(along[i]) < 1e-20f ? 0 : 1 / along[i];
     prepared_.reserve(boxes.size());
     for (size_t k = 0; k < boxes.size(); ++k) {
       const StaticBox& b = boxes[k];
@@ -208,7 +217,7 @@ class SunRays {
     for (int k : near) {
       const Caster& c = prepared_[static_cast<size_t>(k)];
       // The ray only climbs: a box wholly below where it starts is never on its way.
-      if (k == self || (!scenery && c.scenery) || c.box.hi.y + kSlack < from.y) continue;
+      if (k == self || (!scenery && c.scenery) || c.box.hi.y + kSlack < from.y || misses(c.box, from)) continue;
       if (ray_box(c.box.local(from - c.box.centre), c.sun, c.box.half, kSunReach) < kSunReach) return false;
     }
     return true;
@@ -220,6 +229,23 @@ class SunRays {
     Vec3 sun;  // towards the sun in the box's own axes
     bool scenery;
   };
+  // Whether the ray towards the sun surely passes by the box's world bounds: a test without a
+  // turn or a division, before the exact one.
+  bool misses(const RayBox& b, Vec3 from) const {
+    float t0 = 0, t1 = kSunReach;
+    const float o[3] = {from.x, from.y, from.z}, lo[3] = {b.lo.x, b.lo.y, b.lo.z}, hi[3] = {b.hi.x, b.hi.y, b.hi.z};
+    for (int i = 0; i < 3; ++i) {
+      if (!step_[i]) {
+        if (o[i] < lo[i] - kSlack || o[i] > hi[i] + kSlack) return true;
+        continue;
+      }
+      float a = (lo[i] - kSlack - o[i]) * step_[i], c = (hi[i] + kSlack - o[i]) * step_[i];
+      if (a > c) std::swap(a, c);
+      t0 = std::max(t0, a);
+      t1 = std::min(t1, c);
+    }
+    return t0 > t1 + kSlack;
+  }
   void ground(Vec3 p, float& x, float& z) const {
     const float t = p.y / sun_.y;
     x = p.x - sun_.x * t;
@@ -227,6 +253,7 @@ class SunRays {
   }
 
   Vec3 sun_;
+  float step_[3] = {0, 0, 0};  // 1 / the sun's direction by axis, 0 along an axis it keeps to
   std::vector<Caster> prepared_;
   CellIndex grid_;
 };
