@@ -90,7 +90,7 @@ void BM_Level20StaticWorld(benchmark::State& state) {
   state.counters["land_tris"] = tris(m.land);
   state.counters["vertices"] = static_cast<double>(m.lit.v.size());
 }
-BENCHMARK(BM_Level20StaticWorld)->ArgName("quality")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Level20StaticWorld)->ArgName("quality")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

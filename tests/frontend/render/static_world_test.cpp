@@ -3,8 +3,10 @@
 // shadow map, and every face covered once whatever the cutting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -55,6 +57,133 @@ float longest_side(const StaticWorldMesh& m, StaticWorldMesh::Range r) {
     for (int e = 0; e < 3; ++e)
       longest = std::max(longest, eng::length(at(m.lit.v[m.lit.i[k + e]]) - at(m.lit.v[m.lit.i[k + (e + 1) % 3]])));
   return longest;
+}
+
+// A crowded yard: crates of every size, stacked, some turned, thin scenery slabs among them and
+// land beyond, so that the grid the queries go through is crossed every way.
+std::vector<StaticBox> crowded_yard() {
+  std::mt19937 rng(20);
+  auto in = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  std::vector<StaticBox> boxes;
+  StaticBox floor;
+  floor.centre = {0, -0.5f, 0};
+  floor.half = {30, 0.5f, 30};
+  floor.floor = true;
+  boxes.push_back(floor);
+  StaticBox land = floor;
+  land.centre = {0, -0.6f, 0};
+  land.half = {200, 0.5f, 200};
+  land.scenery = true;
+  boxes.push_back(land);
+  for (int k = 0; k < 90; ++k) {
+    StaticBox b;
+    b.half = {in(0.3f, 2.5f), in(0.3f, 3.0f), in(0.3f, 2.5f)};
+    const float base = k % 5 == 4 ? boxes.back().centre.y + boxes.back().half.y : 0;  // one in five stacked
+    b.centre = k % 5 == 4 ? Vec3{boxes.back().centre.x + in(-0.5f, 0.5f), base + b.half.y,
+                                 boxes.back().centre.z + in(-0.5f, 0.5f)}
+                          : Vec3{in(-26, 26), b.half.y, in(-26, 26)};
+    if (k % 3 == 0) b.rotation = Quat::axis_angle({0, 1, 0}, in(0, 3.1f));
+    if (k % 11 == 0) b.rotation = Quat::axis_angle(eng::normalize(Vec3{1, 0, 1}), in(0.1f, 0.6f));
+    if (k % 7 == 0) {
+      b.scenery = true;
+      b.half.z = 0.05f;  // a slab: a sign, a window
+    }
+    boxes.push_back(b);
+  }
+  return boxes;
+}
+
+// The occlusion and the sun asked of every box, as a reference: the slow way, every ray against
+// every box, with nothing skipped.
+float ray_box_slow(const StaticBox& b, Vec3 from, Vec3 dir, float reach) {
+  const Quat inv = b.rotation.inverse();
+  const Vec3 o = inv * (from - b.centre), d = inv * dir;
+  float t0 = 0, t1 = reach;
+  const float oo[3] = {o.x, o.y, o.z}, dd[3] = {d.x, d.y, d.z}, hh[3] = {b.half.x, b.half.y, b.half.z};
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(dd[i]) < 1e-7f) {
+      if (oo[i] < -hh[i] || oo[i] > hh[i]) return reach;
+      continue;
+    }
+    float a = (-hh[i] - oo[i]) / dd[i], c = (hh[i] - oo[i]) / dd[i];
+    if (a > c) std::swap(a, c);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, c);
+    if (t0 > t1) return reach;
+  }
+  return t0;
+}
+
+float occlusion_slow(const std::vector<StaticBox>& boxes, Vec3 p, Vec3 n, int self) {
+  const Vec3 t = eng::normalize(std::fabs(n.y) < 0.9f ? eng::cross(n, Vec3{0, 1, 0}) : eng::cross(n, Vec3{1, 0, 0}));
+  const Vec3 s = eng::cross(t, n), from = p + n * 0.02f;
+  float blocked = 0;
+  for (int k = 0; k < 16; ++k) {
+    const float r = std::sqrt((static_cast<float>(k) + 0.5f) / 16), a = 2.39996323f * static_cast<float>(k);
+    const Vec3 dir = t * (r * std::cos(a)) + n * std::sqrt(1 - r * r) + s * (r * std::sin(a));
+    float nearest = 3;
+    for (size_t b = 0; b < boxes.size(); ++b)
+      if (static_cast<int>(b) != self) nearest = std::min(nearest, ray_box_slow(boxes[b], from, dir, 3));
+    blocked += 1 - nearest / 3;
+  }
+  return std::clamp(1 - 1.15f * blocked / 16, 0.3f, 1.0f);
+}
+
+bool lit_slow(const std::vector<StaticBox>& boxes, Vec3 sun, Vec3 p, Vec3 n, int self) {
+  if (eng::dot(n, sun) <= 0) return false;
+  const Vec3 from = p + n * 0.03f;
+  for (size_t b = 0; b < boxes.size(); ++b)
+    if (static_cast<int>(b) != self && !boxes[b].floor && (boxes[self].scenery || !boxes[b].scenery) &&
+        ray_box_slow(boxes[b], from, sun, 1e6f) < 1e6f)
+      return false;
+  return true;
+}
+
+// The box whose face a vertex lies on (facing its normal), or -1 when none or more than one.
+int face_of(const std::vector<StaticBox>& boxes, Vec3 p, Vec3 n) {
+  int found = -1;
+  for (size_t k = 0; k < boxes.size(); ++k) {
+    const StaticBox& b = boxes[k];
+    const Vec3 o = b.rotation.inverse() * (p - b.centre), m = b.rotation.inverse() * n;
+    const float h[3] = {b.half.x, b.half.y, b.half.z}, oo[3] = {o.x, o.y, o.z}, mm[3] = {m.x, m.y, m.z};
+    bool on = std::fabs(mm[0]) > 0.99f || std::fabs(mm[1]) > 0.99f || std::fabs(mm[2]) > 0.99f;
+    for (int a = 0; a < 3 && on; ++a)
+      on = std::fabs(mm[a]) > 0.99f ? std::fabs(oo[a] - (mm[a] > 0 ? h[a] : -h[a])) < 1e-3f
+                                    : std::fabs(oo[a]) <= h[a] + 1e-3f;
+    if (!on) continue;
+    if (found >= 0) return -1;
+    found = static_cast<int>(k);
+  }
+  return found;
+}
+
+// Every corner of the batch carries the occlusion and the sun the slow way gives at it: the
+// quick queries skip only boxes that cannot be on a ray's way.
+TEST(StaticWorld, TheBakedOcclusionAndSunAreThoseOfEveryRayAgainstEveryBox) {
+  const std::vector<StaticBox> boxes = crowded_yard();
+  const Vec3 sun = eng::normalize(Vec3{0.45f, 0.8f, 0.3f});
+  const StaticWorldMesh m = build_static_world(boxes, {0, 1.7f, 0}, sun, false);
+  int rayed = 0, sunned = 0, ambiguous = 0;
+  for (const eng::desktop::LitVertex& v : m.lit.v) {
+    const Vec3 p = at(v), n{v.n[0], v.n[1], v.n[2]};
+    const int self = face_of(boxes, p, n);
+    if (self < 0) {
+      ++ambiguous;
+      continue;
+    }
+    EXPECT_EQ(v.sun, lit_slow(boxes, sun, p, n, self) ? 1.0f : 0.0f)
+        << "box " << self << " at " << p.x << " " << p.y << " " << p.z;
+    ++sunned;
+    if (boxes[self].scenery) continue;  // scenery's shade is no ray's
+    const float slow = occlusion_slow(boxes, p, n, self);
+    EXPECT_NEAR(v.c[3], std::lround(slow * 255), 1) << "box " << self << " at " << p.x << " " << p.y << " " << p.z;
+    EXPECT_NEAR(eng::desktop::occlusion_at(boxes, p, n, self), slow, 1e-5f);
+    rayed += slow < 0.99f;
+  }
+  // The yard is crowded enough that the queries are tried both ways, and few corners are shared.
+  EXPECT_GT(rayed, 500);
+  EXPECT_GT(sunned, 2000);
+  EXPECT_LT(ambiguous, sunned / 50);
 }
 
 TEST(StaticWorld, OcclusionDarkensWhereBoxesCloseInAndNotInTheOpen) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace eng::desktop {
 namespace {
@@ -10,17 +9,51 @@ namespace {
 constexpr float kRayReach = 3.0f;  // how far around a point other boxes darken it
 constexpr int kRays = 16;
 constexpr float kSunReach = 1e6f;  // a ray towards the sun: any box on its way
+// Slack on the world bounds of a box, for the rounding of its turned corners: a box is skipped
+// only when it lies surely out of a ray's way.
+constexpr float kSlack = 0.01f;
 
-// The ground cell (of 4 x 4 units) of a coordinate, and a cell's key in a grid of box lists.
+// The ground cell (of 4 x 4 units) of a coordinate.
 int cell(float v) { return static_cast<int>(std::floor(v / 4)); }
-int64_t key(int x, int z) { return (static_cast<int64_t>(x) << 32) ^ static_cast<uint32_t>(z); }
 
-// Where the ray from `from` along `dir` first meets the box, or `reach` when it does not within it.
-float ray_box(const StaticBox& b, Vec3 from, Vec3 dir, float reach) {
-  const Quat inv = b.rotation.inverse();
-  const Vec3 o = inv * (from - b.centre), d = inv * dir;
+// A box as the rays meet it: its turn undone once, and its world bounds for a quick miss.
+struct RayBox {
+  Vec3 centre, half, lo, hi;
+  Quat inv;
+  bool turned = false;  // an unturned box takes no rotation at all (the same numbers, cheaper)
+
+  explicit RayBox(const StaticBox& b) : centre(b.centre), half(b.half), inv(b.rotation.inverse()) {
+    turned = !(b.rotation.x == 0 && b.rotation.y == 0 && b.rotation.z == 0 && b.rotation.w == 1);
+    lo = {1e30f, 1e30f, 1e30f};
+    hi = {-1e30f, -1e30f, -1e30f};
+    for (int c = 0; c < 8; ++c) {
+      const Vec3 p =
+          b.centre + b.rotation * Vec3{c & 1 ? half.x : -half.x, c & 2 ? half.y : -half.y, c & 4 ? half.z : -half.z};
+      lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+      hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+  }
+  // Whether the box lies wholly behind the plane through `p` facing `n`, where no ray of the
+  // hemisphere about `n` goes.
+  bool behind(Vec3 p, Vec3 n) const {
+    const float reach =
+        (hi.x - lo.x) * std::fabs(n.x) + (hi.y - lo.y) * std::fabs(n.y) + (hi.z - lo.z) * std::fabs(n.z);
+    return dot((lo + hi) * 0.5f - p, n) + reach * 0.5f < -kSlack;
+  }
+  Vec3 local(Vec3 v) const { return turned ? inv * v : v; }
+  // How far `p` lies from the box's world bounds, squared.
+  float outside2(Vec3 p) const {
+    const float x = std::max({lo.x - p.x, 0.0f, p.x - hi.x}), y = std::max({lo.y - p.y, 0.0f, p.y - hi.y}),
+                z = std::max({lo.z - p.z, 0.0f, p.z - hi.z});
+    return x * x + y * y + z * z;
+  }
+};
+
+// Where the ray from `o` along `d` (both in the box's own axes, about its centre) first meets a
+// box of half size `h`, or `reach` when it does not within it.
+float ray_box(Vec3 o, Vec3 d, Vec3 h, float reach) {
   float t0 = 0, t1 = reach;
-  const float oo[3] = {o.x, o.y, o.z}, dd[3] = {d.x, d.y, d.z}, hh[3] = {b.half.x, b.half.y, b.half.z};
+  const float oo[3] = {o.x, o.y, o.z}, dd[3] = {d.x, d.y, d.z}, hh[3] = {h.x, h.y, h.z};
   for (int i = 0; i < 3; ++i) {
     if (std::fabs(dd[i]) < 1e-7f) {
       if (oo[i] < -hh[i] || oo[i] > hh[i]) return reach;
@@ -35,22 +68,75 @@ float ray_box(const StaticBox& b, Vec3 from, Vec3 dir, float reach) {
   return t0;
 }
 
+// Box numbers listed by ground cell, all in one block over the cells the boxes cover: a cell's
+// boxes are a run, in the order they were added. Over a very wide level, cells are merged two by
+// two along each side until the block is of a sane size (a cell then lists a few more boxes).
+class CellIndex {
+ public:
+  void add(int x0, int x1, int z0, int z1, int box) { spans_.push_back({x0, x1, z0, z1, box}); }
+  void finish() {
+    if (spans_.empty()) return;
+    int x0 = spans_[0].x0, x1 = spans_[0].x1, z0 = spans_[0].z0, z1 = spans_[0].z1;
+    for (const Span& s : spans_)
+      x0 = std::min(x0, s.x0), x1 = std::max(x1, s.x1), z0 = std::min(z0, s.z0), z1 = std::max(z1, s.z1);
+    constexpr int64_t kMostCells = 1 << 20;
+    while ((static_cast<int64_t>(x1 >> shift_) - (x0 >> shift_) + 1) * ((z1 >> shift_) - (z0 >> shift_) + 1) >
+           kMostCells)
+      ++shift_;
+    x0_ = x0 >> shift_, z0_ = z0 >> shift_;
+    w_ = (x1 >> shift_) - x0_ + 1, h_ = (z1 >> shift_) - z0_ + 1;
+    start_.assign(static_cast<size_t>(w_) * static_cast<size_t>(h_) + 1, 0);
+    auto each = [&](const Span& s, auto&& f) {
+      for (int x = (s.x0 >> shift_) - x0_; x <= (s.x1 >> shift_) - x0_; ++x)
+        for (int z = (s.z0 >> shift_) - z0_; z <= (s.z1 >> shift_) - z0_; ++z) f(static_cast<size_t>(x) * h_ + z);
+    };
+    for (const Span& s : spans_) each(s, [&](size_t c) { ++start_[c + 1]; });
+    for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+    std::vector<uint32_t> next(start_.begin(), start_.end() - 1);
+    boxes_.resize(start_.back());
+    for (const Span& s : spans_) each(s, [&](size_t c) { boxes_[next[c]++] = s.box; });
+    spans_ = {};
+  }
+  struct Run {
+    const int *first, *last;
+    const int* begin() const { return first; }
+    const int* end() const { return last; }
+  };
+  Run at(int x, int z) const {
+    x = (x >> shift_) - x0_, z = (z >> shift_) - z0_;
+    if (start_.empty() || x < 0 || z < 0 || x >= w_ || z >= h_) return {nullptr, nullptr};
+    const size_t c = static_cast<size_t>(x) * static_cast<size_t>(h_) + static_cast<size_t>(z);
+    return {boxes_.data() + start_[c], boxes_.data() + start_[c + 1]};
+  }
+
+ private:
+  struct Span {
+    int x0, x1, z0, z1, box;
+  };
+  std::vector<Span> spans_;
+  std::vector<uint32_t> start_;  // cell c's boxes: boxes_[start_[c]] to boxes_[start_[c + 1]]
+  std::vector<int> boxes_;
+  int x0_ = 0, z0_ = 0, w_ = 0, h_ = 0, shift_ = 0;
+};
+
 // Boxes by the ground cells (of 4 x 4 units) their reach covers, so a point asks only its
 // neighbours; floors, which cover everything, are asked always.
 class Occluders {
  public:
-  explicit Occluders(const std::vector<StaticBox>& boxes) : boxes_(boxes) {
+  explicit Occluders(const std::vector<StaticBox>& boxes) {
+    prepared_.reserve(boxes.size());
     for (size_t k = 0; k < boxes.size(); ++k) {
       const StaticBox& b = boxes[k];
+      prepared_.emplace_back(b);
       if (b.floor) {
         floors_.push_back(static_cast<int>(k));
         continue;
       }
       const float r = length(b.half) + kRayReach;
-      for (int x = cell(b.centre.x - r); x <= cell(b.centre.x + r); ++x)
-        for (int z = cell(b.centre.z - r); z <= cell(b.centre.z + r); ++z)
-          grid_[key(x, z)].push_back(static_cast<int>(k));
+      grid_.add(cell(b.centre.x - r), cell(b.centre.x + r), cell(b.centre.z - r), cell(b.centre.z + r),
+                static_cast<int>(k));
     }
+    grid_.finish();
     // Directions over the hemisphere about +y, denser towards the top (cosine-weighted): the
     // sky overhead lights a surface more than the sky at its horizon.
     for (int k = 0; k < kRays; ++k) {
@@ -64,24 +150,29 @@ class Occluders {
     const Vec3 t = normalize(std::fabs(n.y) < 0.9f ? cross(n, Vec3{0, 1, 0}) : cross(n, Vec3{1, 0, 0}));
     const Vec3 s = cross(t, n);
     const Vec3 from = p + n * 0.02f;
-    static const std::vector<int> kNone;
-    auto it = grid_.find(key(cell(p.x), cell(p.z)));
-    const std::vector<int>& near = it == grid_.end() ? kNone : it->second;
-    float blocked = 0;
-    for (const Vec3& d : dirs_) {
-      const Vec3 dir = t * d.x + n * d.y + s * d.z;
-      float nearest = kRayReach;
-      for (const std::vector<int>* list : {&near, &floors_})
-        for (int k : *list)
-          if (k != self) nearest = std::min(nearest, ray_box(boxes_[k], from, dir, kRayReach));
-      blocked += 1 - nearest / kRayReach;
+    Vec3 dir[kRays];
+    float nearest[kRays];
+    for (int r = 0; r < kRays; ++r) {
+      dir[r] = t * dirs_[r].x + n * dirs_[r].y + s * dirs_[r].z;
+      nearest[r] = kRayReach;
     }
+    // Each box near enough is met by all the rays at once; one out of reach by none of them.
+    auto meet = [&](int k) {
+      const RayBox& b = prepared_[static_cast<size_t>(k)];
+      if (k == self || b.outside2(from) > (kRayReach + kSlack) * (kRayReach + kSlack) || b.behind(from, n)) return;
+      const Vec3 o = b.local(from - b.centre);
+      for (int r = 0; r < kRays; ++r) nearest[r] = std::min(nearest[r], ray_box(o, b.local(dir[r]), b.half, kRayReach));
+    };
+    for (int k : grid_.at(cell(p.x), cell(p.z))) meet(k);
+    for (int k : floors_) meet(k);
+    float blocked = 0;
+    for (float d : nearest) blocked += 1 - d / kRayReach;
     return std::clamp(1 - 1.15f * blocked / kRays, 0.3f, 1.0f);
   }
 
  private:
-  const std::vector<StaticBox>& boxes_;
-  std::unordered_map<int64_t, std::vector<int>> grid_;
+  std::vector<RayBox> prepared_;
+  CellIndex grid_;
   std::vector<int> floors_;
   Vec3 dirs_[kRays];
 };
@@ -91,10 +182,15 @@ class Occluders {
 // the ground covers that point: the boxes are listed by the ground cells their shadows cover.
 class SunRays {
  public:
-  SunRays(const std::vector<StaticBox>& boxes, Vec3 sun) : boxes_(boxes), sun_(sun) {
+  SunRays(const std::vector<StaticBox>& boxes, Vec3 sun) : sun_(sun) {
     if (sun_.y < 0.05f) return;  // a sun on the horizon: no shadows worth the count
+    const float along[3] = {sun_.x, sun_.y, sun_.z};
+    for (int i = 0; i < 3; ++i) step_[i] = std::fabs(along[i]) < 1e-20f ? 0 : 1 / along[i];
+    prepared_.reserve(boxes.size());
     for (size_t k = 0; k < boxes.size(); ++k) {
       const StaticBox& b = boxes[k];
+      prepared_.push_back({RayBox(b), {}, b.scenery});
+      prepared_.back().sun = prepared_.back().box.local(sun_);
       if (b.floor) continue;
       float x0 = 1e9f, x1 = -1e9f, z0 = 1e9f, z1 = -1e9f;
       for (int c = 0; c < 8; ++c) {
@@ -104,9 +200,9 @@ class SunRays {
         ground(p, gx, gz);
         x0 = std::min(x0, gx), x1 = std::max(x1, gx), z0 = std::min(z0, gz), z1 = std::max(z1, gz);
       }
-      for (int x = cell(x0); x <= cell(x1); ++x)
-        for (int z = cell(z0); z <= cell(z1); ++z) grid_[key(x, z)].push_back(static_cast<int>(k));
+      grid_.add(cell(x0), cell(x1), cell(z0), cell(z1), static_cast<int>(k));
     }
+    grid_.finish();
   }
 
   // Whether the sun reaches the point of a surface facing `n` (that of box `self`).
@@ -114,26 +210,52 @@ class SunRays {
     if (sun_.y < 0.05f || dot(n, sun_) <= 0) return false;
     float gx, gz;
     ground(p, gx, gz);
-    auto it = grid_.find(key(cell(gx), cell(gz)));
-    if (it == grid_.end()) return true;
+    const CellIndex::Run near = grid_.at(cell(gx), cell(gz));
+    if (near.begin() == near.end()) return true;
     const Vec3 from = p + n * 0.03f;
-    const bool scenery = self >= 0 && boxes_[self].scenery;
-    for (int k : it->second)
-      if (k != self && (scenery || !boxes_[k].scenery) && blocks(boxes_[k], from)) return false;
+    const bool scenery = self >= 0 && prepared_[static_cast<size_t>(self)].scenery;
+    for (int k : near) {
+      const Caster& c = prepared_[static_cast<size_t>(k)];
+      // The ray only climbs: a box wholly below where it starts is never on its way.
+      if (k == self || (!scenery && c.scenery) || c.box.hi.y + kSlack < from.y || misses(c.box, from)) continue;
+      if (ray_box(c.box.local(from - c.box.centre), c.sun, c.box.half, kSunReach) < kSunReach) return false;
+    }
     return true;
   }
 
  private:
+  struct Caster {
+    RayBox box;
+    Vec3 sun;  // towards the sun in the box's own axes
+    bool scenery;
+  };
+  // Whether the ray towards the sun surely passes by the box's world bounds: a test without a
+  // turn or a division, before the exact one.
+  bool misses(const RayBox& b, Vec3 from) const {
+    float t0 = 0, t1 = kSunReach;
+    const float o[3] = {from.x, from.y, from.z}, lo[3] = {b.lo.x, b.lo.y, b.lo.z}, hi[3] = {b.hi.x, b.hi.y, b.hi.z};
+    for (int i = 0; i < 3; ++i) {
+      if (!step_[i]) {
+        if (o[i] < lo[i] - kSlack || o[i] > hi[i] + kSlack) return true;
+        continue;
+      }
+      float a = (lo[i] - kSlack - o[i]) * step_[i], c = (hi[i] + kSlack - o[i]) * step_[i];
+      if (a > c) std::swap(a, c);
+      t0 = std::max(t0, a);
+      t1 = std::min(t1, c);
+    }
+    return t0 > t1 + kSlack;
+  }
   void ground(Vec3 p, float& x, float& z) const {
     const float t = p.y / sun_.y;
     x = p.x - sun_.x * t;
     z = p.z - sun_.z * t;
   }
-  bool blocks(const StaticBox& b, Vec3 from) const { return ray_box(b, from, sun_, kSunReach) < kSunReach; }
 
-  const std::vector<StaticBox>& boxes_;
   Vec3 sun_;
-  std::unordered_map<int64_t, std::vector<int>> grid_;
+  float step_[3] = {0, 0, 0};  // 1 / the sun's direction by axis, 0 along an axis it keeps to
+  std::vector<Caster> prepared_;
+  CellIndex grid_;
 };
 
 // The cells of the level by how the sun falls on them.
@@ -318,16 +440,16 @@ void add_floor(LitBatch& out, Cells& cells, const std::vector<StaticBox>& boxes,
   const std::vector<float> cx = floor_cuts(b.half.x, ex, largest, near), cz = floor_cuts(b.half.z, ez, largest, near);
   const float tile = material_tile(b.material), layer = static_cast<float>(b.material);
   // Each corner is shared by four cells: its vertex (its occlusion and its sun) is made once.
-  std::unordered_map<int64_t, uint32_t> corners;
+  constexpr uint32_t kUnmade = ~uint32_t{0};
+  std::vector<uint32_t> corners(cx.size() * cz.size(), kUnmade);
   auto corner_at = [&](size_t i, size_t j) {
-    const int64_t key = static_cast<int64_t>(i) << 32 | static_cast<int64_t>(j);
-    auto it = corners.find(key);
-    if (it != corners.end()) return it->second;
+    uint32_t& made = corners[j * cx.size() + i];
+    if (made != kUnmade) return made;
     const Vec3 p = top + ax * cx[i] + az * cz[j];
     // The land round a level lies in cells too coarse for the occlusion's short rays.
     const float ao = b.scenery ? 1.0f : occ.at(p, n, self);
-    return corners[key] = out.add(p, n, cx[i] / tile, cz[j] / tile, scaled(b.color, mottle(p)), ao, layer,
-                                  sun.lit(p, n, self) ? 1.0f : 0.0f);
+    return made = out.add(p, n, cx[i] / tile, cz[j] / tile, scaled(b.color, mottle(p)), ao, layer,
+                          sun.lit(p, n, self) ? 1.0f : 0.0f);
   };
   const bool sunward = dot(n, sun_dir) > 0;
   for (size_t j = 0; j + 1 < cz.size(); ++j)
