@@ -53,7 +53,9 @@ runTest(async (t) => {
     t.check(colours(png) > 20, `the menu is drawn (${path.basename(png.file)}, first frame at ${ms} ms)`);
     const css = await g.page.evaluate(() => [innerWidth, innerHeight, devicePixelRatio]);
     let s = await g.stats();
-    // The canvas at the screen's own ratio (the HUD and text sharp), the 3D at the render scale's.
+    // The canvas at the screen's own ratio (the HUD and text sharp), the 3D at the render scale's;
+    // once the 3D's scale fell under 2, the canvas at 2 (never under the 3D's).
+    const canvasRatio = (r) => Math.max(r < 2 ? 2 : 3, r);
     t.check(css.join() === '844,390,3' && s.width === 844 * 3 && s.height === 390 * 3 && s.ratio >= 1 && s.ratio <= 3,
             `the canvas fills the page at the screen's pixel ratio (${s.width}x${s.height}, 3D at ratio ${s.ratio})`);
     const before = await audio();
@@ -188,11 +190,11 @@ runTest(async (t) => {
     await g.page.setViewportSize({ width: 844, height: 390 });
     await g.until(async () => {
       const now = await g.stats();
-      return now.width === Math.round(844 * now.ratio) && now.height === Math.round(390 * now.ratio);
+      return now.width === Math.round(844 * canvasRatio(now.ratio)) && now.height === Math.round(390 * canvasRatio(now.ratio));
     });
     s = await g.stats();
     const gone = await g.page.evaluate(() => getComputedStyle(document.getElementById('turn')).display === 'none');
-    t.check(gone && s.width === 844 * 3 && s.height === 390 * 3,
+    t.check(gone && s.width === Math.round(844 * canvasRatio(s.ratio)) && s.height === Math.round(390 * canvasRatio(s.ratio)),
             `turned back, the canvas follows the new size (${s.width}x${s.height})`);
     await g.tap('Resume');
 

@@ -91,3 +91,15 @@ TEST(RenderScale, SaysWhenTheRatioChanges) {
 }
 
 }  // namespace
+
+// The canvas keeps the screen's ratio while the 3D keeps pace; a dense screen whose 3D fell
+// under 2 has a canvas of 2, never one under its 3D's; bad ratios count as 1.
+TEST(RenderScale, TheCanvasRatioFollowsTheScreenUntilADenseOnesFramesFallBehind) {
+  struct Case {
+    float device, scale, canvas;
+  } const cases[] = {{1, 1, 1},    {2, 2, 2}, {2, 1.6f, 2},    {3, 3, 3},          {3, 2, 3},
+                     {3, 1.6f, 2}, {3, 1, 2}, {1.5f, 1, 1.5f}, {2.6f, 2.6f, 2.6f}, {2.6f, 1.28f, 2},
+                     {NAN, 1, 1},  {0, 1, 1}, {-3, 1, 1},      {3, NAN, 2}};
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(eng::web::canvas_ratio(c.device, c.scale), c.canvas) << c.device << " at " << c.scale;
+}

@@ -56,8 +56,8 @@ struct Page::Impl {
   Impl(Engine& eng, const GameExports& game, PageOptions o)
       : e(eng), options(std::move(o)), desk(eng, game), mirror(options.data_dir) {}
 
-  // The canvas's backing store: its CSS size times the screen's own ratio, so that the HUD and
-  // every text are sharp; the 3D is drawn at the render scale's share of it.
+  // The canvas's backing store: its CSS size times its ratio (canvas_ratio: the screen's, so that
+  // the HUD and every text are sharp); the 3D is drawn at the render scale's share of it.
   void fit_canvas() {
     const float dpr = static_cast<float>(emscripten_get_device_pixel_ratio());
     if (dpr != device_ratio) {  // another screen, or the page zoomed
@@ -66,8 +66,7 @@ struct Page::Impl {
     }
     double css_w = 0, css_h = 0;
     emscripten_get_element_css_size(kCanvas, &css_w, &css_h);
-    const float device = std::isfinite(device_ratio) && device_ratio > 0 ? device_ratio : 1;
-    const float full = std::max(device, scale.ratio());
+    const float full = canvas_ratio(device_ratio, scale.ratio());
     const int w = std::max(1, static_cast<int>(std::lround(css_w * full)));
     const int h = std::max(1, static_cast<int>(std::lround(css_h * full)));
     int now_w = 0, now_h = 0;

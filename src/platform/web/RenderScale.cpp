@@ -6,6 +6,13 @@
 
 namespace eng::web {
 
+float canvas_ratio(float device_ratio, float scale) {
+  const float device = std::isfinite(device_ratio) && device_ratio > 0 ? device_ratio : 1;
+  const float three_d = std::isfinite(scale) && scale > 0 ? scale : 1;
+  const float canvas = three_d < kDenseCanvas ? std::min(device, kDenseCanvas) : device;
+  return std::max(canvas, three_d);
+}
+
 RenderScale::RenderScale(float device_ratio) {
   const float device = std::isfinite(device_ratio) && device_ratio > 0 ? device_ratio : 1;
   floor_ = std::min(1.0f, device);

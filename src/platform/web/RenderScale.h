@@ -15,6 +15,15 @@
 
 namespace eng::web {
 
+// The canvas's own ratio (its backing store's pixels per CSS pixel), for a screen of
+// `device_ratio` whose 3D is drawn at `scale`: the screen's, so that the HUD and text are sharp,
+// and never under the 3D's; but a screen denser than kDenseCanvas whose 3D could not keep pace
+// at that ratio (the scale went under it) gets a canvas of kDenseCanvas, still sharp, since the
+// page's costs for each of the canvas's pixels (clearing it, drawing the 3D up, the browser's
+// compositing) are what then hold the frames back. Bad ratios count as 1.
+constexpr float kDenseCanvas = 2;
+float canvas_ratio(float device_ratio, float scale);
+
 class RenderScale {
  public:
   static constexpr float kStartRatio = 2;
